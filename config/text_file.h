@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace glim {
+
+// Reads a text file in the DOS way: a line ends at CR (a LF right after it belongs to the line
+// end), a lone LF is text, and a Ctrl-Z ends the file wherever it stands. Buffered; failures
+// raise RunTimeError with the mapped code.
+class TextReader {
+ public:
+  // Opens an existing file for reading (53 when it is missing, 76 for a missing directory...).
+  explicit TextReader(const std::filesystem::path& hostPath);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // No byte left, or the next byte is Ctrl-Z.
+  bool atEnd();
+  // Error 62 when at the end before any byte.
+  std::string readTextLine();
+  // Error 62 at the end, error 6 outside -32768..32767.
+  std::int16_t readNumber();
+  // The byte offset of the next byte to be read, and a way back to it.
+  std::uint64_t position() const;
+  void seek(std::uint64_t position);
+  void close();
+
+ private:
+  int peekByte();
+  int getByte();
+  bool fill();
+
+  std::FILE* file_ = nullptr;
+  std::string buffer_;
+  std::size_t bufferPos_ = 0;
+  std::uint64_t bufferStart_ = 0;
+};
+
+// Writes lines with CR LF ends and no end-of-file byte. Failures raise RunTimeError.
+class TextWriter {
+ public:
+  enum class Mode { Create, Append };
+  TextWriter(const std::filesystem::path& hostPath, Mode mode);
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  void writeTextLine(std::string_view text);
+  // A sign position (space or "-"), the digits and one space.
+  void writeNumberLine(std::int16_t value);
+  // Flushes to the disk (fsync) and closes, checking every step.
+  void close(bool syncToDisk = false);
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace glim

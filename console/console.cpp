@@ -1,0 +1,81 @@
+#include "console.h"
+
+#include <cmath>
+
+namespace glim {
+namespace {
+// During long work the screen is sent at most this often (25 times a second).
+constexpr std::int64_t kPresentIntervalMs = 40;
+constexpr double kTicksPerSecond = 18.2065;
+}  // namespace
+
+int Console::pauseTicks(double seconds) {
+  return static_cast<int>(std::nearbyint(seconds * kTicksPerSecond));  // ties to even
+}
+
+void Console::presentIfDue() {
+  std::int64_t now = backend_.nowMilliseconds();
+  if (now - lastPresent_ >= kPresentIntervalMs) {
+    backend_.present(screen_);
+    lastPresent_ = now;
+  }
+}
+
+void Console::present() {
+  backend_.present(screen_);
+  lastPresent_ = backend_.nowMilliseconds();
+}
+
+void Console::setTextScreen() {
+  screen_.setColor(7, 0);
+  screen_.clearScreen();
+}
+
+void Console::clearScreen() {
+  screen_.clearScreen();
+  presentIfDue();
+}
+
+void Console::locate(std::optional<int> row, std::optional<int> column) {
+  screen_.locate(row, column);
+}
+
+void Console::showCursor(bool on) { screen_.showCursor(on); }
+
+void Console::cursorShape(int start, int stop) { screen_.cursorShape(start, stop); }
+
+void Console::setColor(std::optional<int> foreground, std::optional<int> background) {
+  screen_.setColor(foreground, background);
+}
+
+void Console::write(std::string_view text) {
+  int bells = screen_.write(text);
+  for (int i = 0; i < bells; ++i) tone(800, 4);
+  presentIfDue();
+}
+
+void Console::newLine() { screen_.newLine(); }
+
+void Console::writeSpaces(int n) { screen_.writeSpaces(n); }
+
+std::string Console::readKey() {
+  presentIfDue();
+  auto key = backend_.pollKey();
+  return key ? *key : std::string();
+}
+
+std::string Console::waitKey() {
+  present();
+  return backend_.waitKey();
+}
+
+void Console::tone(int frequency, int ticks) { backend_.tone(frequency, ticks); }
+
+void Console::pause(double seconds) {
+  present();
+  backend_.sleepTicks(pauseTicks(seconds));
+}
+
+void Console::shutdown(bool leaveVisible) { backend_.shutdown(screen_, leaveVisible); }
+
+}  // namespace glim

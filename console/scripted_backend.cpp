@@ -1,0 +1,51 @@
+#include "scripted_backend.h"
+
+namespace glim {
+
+void ScriptedBackend::pressKeys(const std::string& keys) {
+  for (char c : keys) pressKey(std::string(1, c));
+}
+
+void ScriptedBackend::pressKey(const std::string& key) { keys_.push_back({clock_, key}); }
+
+void ScriptedBackend::pressKeyAt(std::int64_t tick, const std::string& key) {
+  keys_.push_back({tick, key});
+}
+
+void ScriptedBackend::present(const Screen&) { ++presents_; }
+
+std::optional<std::string> ScriptedBackend::pollKey() {
+  if (keys_.empty() || keys_.front().atTick > clock_) return std::nullopt;
+  std::string key = keys_.front().bytes;
+  keys_.pop_front();
+  return key;
+}
+
+std::string ScriptedBackend::waitKey() {
+  if (keys_.empty()) throw ScriptExhausted{};
+  if (keys_.front().atTick > clock_) clock_ = keys_.front().atTick;
+  std::string key = keys_.front().bytes;
+  keys_.pop_front();
+  return key;
+}
+
+void ScriptedBackend::tone(int frequency, int ticks) {
+  tones_.push_back({frequency, ticks, clock_});
+}
+
+void ScriptedBackend::sleepTicks(int ticks) {
+  pauses_.push_back(ticks);
+  clock_ += ticks;
+}
+
+std::int64_t ScriptedBackend::nowMilliseconds() {
+  return static_cast<std::int64_t>(static_cast<double>(clock_) * 1000.0 / 18.2065);
+}
+
+void ScriptedBackend::shutdown(const Screen& screen, bool leaveVisible) {
+  shutDown_ = true;
+  leftVisible_ = leaveVisible;
+  finalScreen_ = screen;
+}
+
+}  // namespace glim

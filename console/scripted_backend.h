@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "screen.h"
+
+namespace glim {
+
+// The program waited for a key and the script had none left: the defined stop of a scripted
+// run, at which a test reads the screen.
+struct ScriptExhausted {};
+
+// A back end for tests: keys from a script, a virtual clock counted in ticks (pauses take no
+// real time and are recorded), tones recorded.
+class ScriptedBackend : public Backend {
+ public:
+  struct Tone {
+    int frequency;
+    int ticks;
+    std::int64_t atTick;
+  };
+
+  // Queues each byte of `keys` as one key, available now.
+  void pressKeys(const std::string& keys);
+  // Queues one key (one byte, or an extended key from keys.h).
+  void pressKey(const std::string& key);
+  // Queues a key that becomes available at virtual tick `tick`.
+  void pressKeyAt(std::int64_t tick, const std::string& key);
+
+  void present(const Screen& screen) override;
+  std::optional<std::string> pollKey() override;
+  std::string waitKey() override;
+  void tone(int frequency, int ticks) override;
+  void sleepTicks(int ticks) override;
+  std::int64_t nowMilliseconds() override;
+  void shutdown(const Screen& screen, bool leaveVisible) override;
+
+  std::int64_t clockTicks() const { return clock_; }
+  const std::vector<Tone>& tones() const { return tones_; }
+  const std::vector<int>& pauses() const { return pauses_; }
+  std::size_t keysLeft() const { return keys_.size(); }
+  int presentCount() const { return presents_; }
+  bool wasShutDown() const { return shutDown_; }
+  bool leftVisible() const { return leftVisible_; }
+  // The screen as it was when the program ended.
+  const std::optional<Screen>& finalScreen() const { return finalScreen_; }
+
+ private:
+  struct Key {
+    std::int64_t atTick;
+    std::string bytes;
+  };
+  std::deque<Key> keys_;
+  std::int64_t clock_ = 0;
+  std::vector<Tone> tones_;
+  std::vector<int> pauses_;
+  int presents_ = 0;
+  bool shutDown_ = false;
+  bool leftVisible_ = false;
+  std::optional<Screen> finalScreen_;
+};
+
+}  // namespace glim

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "backend.h"
+
+namespace glim {
+
+// Both standard input and standard output are terminals.
+bool onTerminal();
+
+// The real terminal (ncursesw): CP437 glyphs, the 16 PC colours, PC keys, signals handled and
+// the terminal restored on every way out.
+std::unique_ptr<Backend> openTerminalBackend();
+
+// For output that is no terminal (a program that needs no keyboard): pauses are skipped and
+// the last screen's text rows are printed as plain lines at the end.
+std::unique_ptr<Backend> openPlainOutputBackend();
+
+}  // namespace glim

@@ -1,0 +1,11 @@
+#include "editor/commands.h"
+
+namespace glim {
+
+// Not built yet: refuses with a beep.
+Next exitCommand(EditorState& state) {
+  beep(state.console);
+  return Next::CommandPrompt;
+}
+
+}  // namespace glim

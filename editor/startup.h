@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+
+namespace glim {
+
+struct EditorRunOptions {
+  std::string commandLine;                 // the arguments joined by spaces
+  std::optional<std::uint32_t> randomSeed; // tests fix it; otherwise the clock
+};
+
+// The whole editor run on a console: start-up, the command loop and the three ends. Returns the
+// exit status (0 after quitting or the exit command, non-zero after an error report).
+// A scripted console's ScriptExhausted passes through, so tests stop at any key wait.
+int runGlimcfg(Console& console, const EditorRunOptions& options);
+
+}  // namespace glim
