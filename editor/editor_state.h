@@ -7,6 +7,7 @@
 
 #include "config/config_record.h"
 #include "config/display_options.h"
+#include "config/file_ops.h"
 #include "console/console.h"
 #include "editor/screen_helpers/screen_helpers.h"
 
@@ -59,6 +60,8 @@ struct EditorState {
 
   // Tests fix the random order's seed; otherwise it comes from the clock.
   std::optional<std::uint32_t> randomSeed;
+  // The file layer; tests put one in that fails at a chosen step.
+  FileOps* files = &hostFileOps();
 };
 
 // Where a command ends.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/file_ops.h"
 #include "console/console.h"
 
 namespace glim {
@@ -11,6 +12,7 @@ namespace glim {
 struct EditorRunOptions {
   std::string commandLine;                 // the arguments joined by spaces
   std::optional<std::uint32_t> randomSeed; // tests fix it; otherwise the clock
+  FileOps* files = nullptr;                // nullptr: the host's
 };
 
 // The whole editor run on a console: start-up, the command loop and the three ends. Returns the
