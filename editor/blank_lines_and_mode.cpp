@@ -1,17 +1,56 @@
+#include <string>
+
 #include "editor/commands.h"
+#include "editor/line_input.h"
 
 namespace glim {
+namespace {
 
-// Not built yet: refuses with a beep.
-Next blankLinesCommand(EditorState& state) {
-  beep(state.console);
-  return Next::CommandPrompt;
+constexpr const char* kRetrievalModeNames[] = {"Sequential", "Randomized"};
+
+// Asks for one of the two blank-line numbers until a digit 0-6 is given; Enter keeps the
+// current number only when it is itself 0-6.
+void askBlankLines(EditorState& state, std::int16_t& number, const char* word) {
+  Console& console = state.console;
+  for (;;) {
+    openPromptBox(state, 21);
+    console.setColor(7, 0);
+    console.locate(21, 25);
+    console.write(std::string("[0-6] ") + word + " Blank Lines: ");
+    LineInputOptions options = singleKeyOptions(false);
+    options.preset = std::to_string(number);
+    const std::string entry = lineInput(state, options);
+    if (entry.size() != 1 || entry[0] < '0' || entry[0] > '6') {
+      beep(console);
+      continue;
+    }
+    const std::int16_t value = static_cast<std::int16_t>(entry[0] - '0');
+    if (value != number) state.settingChanged[kBlankLinesSetting] = true;
+    number = value;
+    return;
+  }
 }
 
-// Not built yet: refuses with a beep.
+}  // namespace
+
+Next blankLinesCommand(EditorState& state) {
+  askBlankLines(state, state.record.leadingBlankLines, "LEADING");
+  askBlankLines(state, state.record.trailingBlankLines, "TRAILING");
+  return Next::MainScreen;
+}
+
 Next retrievalModeCommand(EditorState& state) {
-  beep(state.console);
-  return Next::CommandPrompt;
+  Console& console = state.console;
+  openPromptBox(state, 20);
+  console.setColor(7, 0);
+  console.locate(21, 24);
+  const char* other = kRetrievalModeNames[state.record.retrievalMode == 0 ? 1 : 0];
+  console.write(std::string("Switch To ") + other + " Mode (Y/n)? ");
+  if (askYesNo(state, true) == YesNoAnswer::Yes) {
+    state.record.retrievalMode = state.record.retrievalMode == 0 ? 1 : 0;
+    state.settingChanged[kRetrievalSetting] = true;
+  }
+  return Next::MainScreen;
 }
 
 }  // namespace glim

@@ -1,11 +1,64 @@
+#include <string>
+
 #include "editor/commands.h"
+#include "editor/line_input.h"
+#include "editor/maker_texts.h"
 
 namespace glim {
+namespace {
 
-// Not built yet: refuses with a beep.
+void closingScreen(Console& console, const std::string& status1, const std::string& status2) {
+  console.setColor(7, 0);
+  console.clearScreen();
+  console.locate(6);
+  console.setColor(14);
+  printCentered(console, status1);  // an empty line writes nothing
+  printCentered(console, status2);
+  console.locate(10);
+  console.setColor(15);
+  printCentered(console, kProgramTitle);
+  printCentered(console, kMakerNotice);
+  console.locate(13);
+  console.setColor(12);
+  printCentered(console, kMakerContact1);
+  printCentered(console, kMakerContact2);
+  printCentered(console, kMakerContact3);
+}
+
+}  // namespace
+
 Next exitCommand(EditorState& state) {
-  beep(state.console);
-  return Next::CommandPrompt;
+  Console& console = state.console;
+  state.boxStyle = BoxStyle::Single;
+  drawBox(console, state.boxStyle, 21, 59, 20, 22);
+  std::string status1;
+  std::string status2;
+  if (state.anyChanged) {
+    console.locate(21, 25);
+    console.write("Write CONFIG File (Y/n/a)? ");
+    switch (askYesNo(state, true)) {
+      case YesNoAnswer::Abort:
+        return Next::MainScreen;
+      case YesNoAnswer::No:
+        status1 = "Configuration Data has NOT been saved!";
+        break;
+      case YesNoAnswer::Yes:
+        if (atVariableConflict(state)) {
+          showAtVariableWarning(state);
+          return Next::MainScreen;
+        }
+        state.fileBeingOpened = state.configPath;
+        writeConfig(state.configPath, state.record);
+        status1 = "GLIMBER is now custom configured for your BBS!";
+        status2 = "Remember to include GLIMBER.EXE in your nightly EVENT routine.";
+        break;
+    }
+  }
+  closingScreen(console, status1, status2);
+  console.setColor(7);
+  console.showCursor(false);
+  console.pause(4);
+  throw QuitEditor{};
 }
 
 }  // namespace glim
