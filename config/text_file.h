@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace glim {
 
@@ -24,7 +25,8 @@ class TextReader {
   std::string readTextLine();
   // Error 62 at the end, error 6 outside -32768..32767.
   std::int16_t readNumber();
-  // The byte offset of the next byte to be read, and a way back to it.
+  // The byte offset of the next byte to be read, and a way back to it. A seek within the
+  // buffered range costs nothing.
   std::uint64_t position() const;
   void seek(std::uint64_t position);
   void close();
@@ -32,9 +34,11 @@ class TextReader {
  private:
   int peekByte();
   int getByte();
+  // Makes at least one byte available unless the file has ended; false at the end.
   bool fill();
 
-  std::FILE* file_ = nullptr;
+  std::filesystem::path path_;
+  int fd_ = -1;
   std::string buffer_;
   std::size_t bufferPos_ = 0;
   std::uint64_t bufferStart_ = 0;
@@ -56,7 +60,17 @@ class TextWriter {
   void close(bool syncToDisk = false);
 
  private:
+  void writeBytes(std::string_view bytes);
+
+  std::filesystem::path path_;
   std::FILE* file_ = nullptr;
 };
+
+// The text of a number line without its CR LF: " 2 ", " 125 ", "-1 ".
+std::string numberLineText(std::int16_t value);
+
+// The number a text reads as in a number line, by the rules of TextReader::readNumber
+// (sign, digits, point and fraction; ties to even; error 6 outside the 16-bit range).
+std::int16_t numberFromText(std::string_view token);
 
 }  // namespace glim

@@ -1,0 +1,45 @@
+#include "config/host_errors.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "console/run_time_error.h"
+
+namespace glim {
+namespace {
+
+bool parentDirectoryExists(const std::filesystem::path& path) {
+  std::filesystem::path parent = path.parent_path();
+  if (parent.empty()) return true;  // the current directory
+  struct stat st {};
+  return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int runTimeCodeOf(int err, const std::filesystem::path& path) {
+  switch (err) {
+    case ENOENT:
+      return parentDirectoryExists(path) ? kFileNotFound : kPathNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    default:
+      return kPathFileAccessError;
+  }
+}
+
+void raiseHostError(int err, const std::filesystem::path& path) {
+  throw RunTimeError(runTimeCodeOf(err, path));
+}
+
+}  // namespace glim

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+
+namespace glim {
+
+// The one mapping of host errors (errno values) onto the programs' run-time error codes:
+// a missing file 53, a missing directory 76, a refused access or read-only file system 70, a
+// full disk or a file over its size limit 61, anything else 75. For ENOENT the parent directory
+// of `path` decides between 53 (it exists) and 76 (it does not).
+int runTimeCodeOf(int err, const std::filesystem::path& path);
+
+// Raises RunTimeError with the mapped code.
+[[noreturn]] void raiseHostError(int err, const std::filesystem::path& path);
+
+}  // namespace glim

@@ -1,0 +1,235 @@
+#include "config/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "config/host_errors.h"
+#include "console/run_time_error.h"
+
+namespace glim {
+namespace {
+
+constexpr int kCtrlZ = 0x1A;
+constexpr std::size_t kReadChunk = 1 << 16;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Number text
+
+std::int16_t numberFromText(std::string_view token) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+    negative = token[i] == '-';
+    ++i;
+  }
+  while (i < token.size() && token[i] == '0') ++i;  // leading zeros carry nothing
+  std::size_t intStart = i;
+  while (i < token.size() && isDigit(token[i])) ++i;
+  std::string_view intDigits = token.substr(intStart, i - intStart);
+  std::string_view fraction;
+  if (i < token.size() && token[i] == '.') {
+    std::size_t fracStart = ++i;
+    while (i < token.size() && isDigit(token[i])) ++i;
+    fraction = token.substr(fracStart, i - fracStart);
+  }
+  // More than six integer digits is far outside the range; the value is not needed.
+  if (intDigits.size() > 6) throw RunTimeError(kOverflow);
+  long magnitude = 0;
+  for (char c : intDigits) magnitude = magnitude * 10 + (c - '0');
+  if (!fraction.empty()) {
+    int first = fraction[0] - '0';
+    bool restNonZero = fraction.find_first_not_of('0', 1) != std::string_view::npos;
+    if (first > 5 || (first == 5 && (restNonZero || magnitude % 2 == 1))) ++magnitude;
+  }
+  long value = negative ? -magnitude : magnitude;
+  if (value < -32768 || value > 32767) throw RunTimeError(kOverflow);
+  return static_cast<std::int16_t>(value);
+}
+
+std::string numberLineText(std::int16_t value) {
+  int v = value;
+  std::string text = v < 0 ? "-" : " ";
+  text += std::to_string(v < 0 ? -v : v);
+  text += ' ';
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TextReader
+
+TextReader::TextReader(const std::filesystem::path& hostPath) : path_(hostPath) {
+  int fd;
+  do {
+    fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) raiseHostError(errno, hostPath);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    raiseHostError(err, hostPath);
+  }
+  fd_ = fd;
+}
+
+TextReader::~TextReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TextReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  bufferStart_ += buffer_.size();
+  buffer_.clear();
+  bufferPos_ = 0;
+}
+
+bool TextReader::fill() {
+  if (bufferPos_ < buffer_.size()) return true;
+  if (fd_ < 0) return false;
+  bufferStart_ += buffer_.size();
+  bufferPos_ = 0;
+  buffer_.resize(kReadChunk);
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.data(), kReadChunk);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    int err = errno;
+    buffer_.clear();
+    raiseHostError(err, path_);
+  }
+  buffer_.resize(static_cast<std::size_t>(n));
+  return n > 0;
+}
+
+int TextReader::peekByte() {
+  if (!fill()) return -1;
+  return static_cast<unsigned char>(buffer_[bufferPos_]);
+}
+
+int TextReader::getByte() {
+  if (!fill()) return -1;
+  return static_cast<unsigned char>(buffer_[bufferPos_++]);
+}
+
+bool TextReader::atEnd() {
+  int c = peekByte();
+  return c < 0 || c == kCtrlZ;
+}
+
+std::uint64_t TextReader::position() const { return bufferStart_ + bufferPos_; }
+
+void TextReader::seek(std::uint64_t position) {
+  if (position >= bufferStart_ && position <= bufferStart_ + buffer_.size()) {
+    bufferPos_ = static_cast<std::size_t>(position - bufferStart_);
+    return;
+  }
+  if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) raiseHostError(errno, path_);
+  buffer_.clear();
+  bufferPos_ = 0;
+  bufferStart_ = position;
+}
+
+std::string TextReader::readTextLine() {
+  std::string line;
+  bool readAny = false;
+  while (fill()) {
+    // Take the run up to the next CR or Ctrl-Z in one step.
+    const char* begin = buffer_.data() + bufferPos_;
+    std::size_t avail = buffer_.size() - bufferPos_;
+    std::size_t n = 0;
+    while (n < avail && begin[n] != '\r' && begin[n] != kCtrlZ) ++n;
+    if (n > 0) {
+      line.append(begin, n);
+      bufferPos_ += n;
+      readAny = true;
+    }
+    if (n == avail) continue;
+    if (begin[n] == kCtrlZ) break;  // not consumed: every later read stops here again
+    ++bufferPos_;                   // the CR
+    if (peekByte() == '\n') ++bufferPos_;
+    return line;
+  }
+  if (!readAny) throw RunTimeError(kInputPastEnd);
+  return line;
+}
+
+std::int16_t TextReader::readNumber() {
+  while (peekByte() == ' ') getByte();
+  if (atEnd()) throw RunTimeError(kInputPastEnd);
+  std::string token;
+  for (;;) {
+    int c = peekByte();
+    if (c < 0 || c == ',' || c == ' ' || c == '\r' || c == kCtrlZ) break;
+    getByte();
+    if (c == '\t' || c == '\n') continue;
+    token.push_back(static_cast<char>(c));
+  }
+  for (int c = peekByte(); c == ' ' || c == '\t' || c == '\n'; c = peekByte()) getByte();
+  int c = peekByte();
+  if (c == '\r') {
+    getByte();
+    if (peekByte() == '\n') getByte();
+  } else if (c == ',') {
+    getByte();
+  }
+  return numberFromText(token);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TextWriter
+
+TextWriter::TextWriter(const std::filesystem::path& hostPath, Mode mode) : path_(hostPath) {
+  errno = 0;
+  file_ = std::fopen(hostPath.c_str(), mode == Mode::Create ? "wbe" : "abe");
+  if (!file_) raiseHostError(errno != 0 ? errno : EIO, hostPath);
+  std::setvbuf(file_, nullptr, _IOFBF, kReadChunk);
+}
+
+TextWriter::~TextWriter() {
+  if (file_) std::fclose(file_);
+}
+
+void TextWriter::writeBytes(std::string_view bytes) {
+  if (!file_) throw RunTimeError(kPathFileAccessError);
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    raiseHostError(errno != 0 ? errno : EIO, path_);
+  }
+}
+
+void TextWriter::writeTextLine(std::string_view text) {
+  writeBytes(text);
+  writeBytes("\r\n");
+}
+
+void TextWriter::writeNumberLine(std::int16_t value) {
+  writeBytes(numberLineText(value));
+  writeBytes("\r\n");
+}
+
+void TextWriter::close(bool syncToDisk) {
+  if (!file_) return;
+  std::FILE* file = file_;
+  file_ = nullptr;
+  int err = 0;
+  errno = 0;
+  if (std::fflush(file) != 0) err = errno != 0 ? errno : EIO;
+  // EINVAL: the file is of a kind that cannot be synced (a pipe, a device); nothing is lost.
+  if (err == 0 && syncToDisk && ::fsync(fileno(file)) != 0 && errno != EINVAL) err = errno;
+  errno = 0;
+  if (std::fclose(file) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+  if (err != 0) raiseHostError(err, path_);
+}
+
+}  // namespace glim
