@@ -1,0 +1,43 @@
+#include <string>
+
+#include "editor/commands.h"
+
+namespace glim {
+
+bool atVariableConflict(const EditorState& state) {
+  return state.record.prefaceText.find('@') != std::string::npos &&
+         (state.prefaceUnderline || state.options.backgroundColor != 40);
+}
+
+void showAtVariableWarning(EditorState& state) {
+  Console& console = state.console;
+  console.clearScreen();
+
+  std::string first = state.prefaceUnderline ? "Preface Text Underlining" : "";
+  std::string second = state.options.backgroundColor != 40 ? "Color Background" : "";
+  if (!first.empty() && !second.empty()) second = " and " + second;
+
+  struct Line {
+    int row;
+    int color;
+    std::string text;
+  };
+  const Line lines[] = {
+      {8, 12, "WARNING! WARNING! WARNING!"},
+      {10, 14, "Your GLIMBER Preface Text contains an @-Variable and"},
+      {11, 14, "the following incompatible configuration setting:"},
+      {13, 15, first + second},
+      {15, 14, "Be sure to correct this condition before saving!"},
+  };
+  for (const Line& line : lines) {
+    console.locate(line.row);
+    console.setColor(line.color);
+    printCentered(console, line.text);
+  }
+  console.setColor(7);
+  console.locate(20, 1);
+  console.write("Press any key to continue....");
+  waitEditorKey(state);
+}
+
+}  // namespace glim

@@ -1,0 +1,97 @@
+#include <cstdlib>
+#include <string>
+
+#include "config/text_file.h"
+#include "editor/commands.h"
+#include "editor/maker_texts.h"
+
+namespace glim {
+namespace {
+
+struct SettingLine {
+  Setting setting;
+  std::string label;
+  std::string value;
+};
+
+}  // namespace
+
+void mainScreen(EditorState& state) {
+  Console& console = state.console;
+  const ConfigRecord& record = state.record;
+
+  for (bool changed : state.settingChanged) {
+    if (changed) state.anyChanged = true;
+  }
+
+  std::string prefaceShown;
+  std::string underlineTag;
+  if (record.prefaceText.empty()) {
+    prefaceShown = "[NONE]";
+    underlineTag = "[NU]";
+    state.prefaceUnderline = false;
+  } else if (record.prefaceText[0] == kNoUnderlineMarker) {
+    prefaceShown = record.prefaceText.substr(1);
+    underlineTag = "[NU]";
+    state.prefaceUnderline = false;
+  } else {
+    prefaceShown = record.prefaceText;
+    underlineTag = " [U]";
+    state.prefaceUnderline = true;
+  }
+  std::string destinationShown =
+      record.destinationPath.empty() ? "[GLIMBER RESIDENT]" : record.destinationPath;
+  state.options = parseDisplayOptions(record.displayOptions);
+  std::string graphicsText = state.options.graphicsOn != 0 ? "Graphics ON" : "Graphics OFF";
+  std::string modeName = record.retrievalMode != 0 ? "Randomized" : "Sequential";
+  std::string title = std::string(state.anyChanged ? "PROPOSED " : "PRESENT ") + "CONFIGURATION";
+  // Shown without a sign: a negative count loses its minus.
+  std::string blankLines = std::to_string(std::abs(int{record.leadingBlankLines})) + "/" +
+                           std::to_string(std::abs(int{record.trailingBlankLines}));
+
+  const SettingLine lines[] = {
+      {kColorFileSetting, "[1]  Color Output Filename    : ", record.colorOutputFile},
+      {kMonoFileSetting, "[2]  Mono Output Filename     : ", record.monoOutputFile},
+      {kDestinationSetting, "[3]  File Destination Path    : ", destinationShown},
+      {kDatabaseSetting, "[4]  Message Database Filename: ", record.databaseFile},
+      {kPrefaceSetting, "[5]  Message Preface Text " + underlineTag + ": ", prefaceShown},
+      {kOptionsSetting, "[6]  Color/Graphics Options   : ", graphicsText},
+      {kBlankLinesSetting, "[7]  Lead/Trailing Blank Lines: ", blankLines},
+      {kRetrievalSetting, "[8]  Message Retrieval Mode   : ", modeName},
+      {kMessageCountSetting,
+       "[9]  Total/Sort GLIMBER Msgs  :", numberLineText(record.messageCount)},
+      {kNextMessageSetting, "[0]  Next GLIMBER To Retrieve :", numberLineText(record.nextMessage)},
+  };
+
+  console.clearScreen();
+  state.boxStyle = BoxStyle::Double;
+  drawBox(console, state.boxStyle, 2, 78, 2, 23);
+  console.locate(4);
+  console.setColor(15);
+  printCentered(console, std::string(kProgramTitle) + " " + kMakerNotice);
+  console.setColor(state.anyChanged ? 14 : 7);
+  printCentered(console, title);
+
+  // Each line starts on the row the previous line break left, so a long hand-edited value
+  // that wraps pushes the later lines down.
+  int row = 7;
+  for (const SettingLine& line : lines) {
+    console.setColor(7);
+    console.locate(row, 6);
+    console.write(line.label);
+    console.setColor(state.settingChanged[line.setting] ? 11 : 3);
+    console.write(line.value);
+    console.newLine();
+    row = console.cursorRow();
+  }
+
+  console.setColor(7);
+  console.locate(18, 24);
+  console.write("Enter [P] To Preview GLIMBER Msgs");
+  console.newLine();
+  console.locate(19, 30);
+  console.write("[X] To EXIT/Save Parameters");
+  console.newLine();
+}
+
+}  // namespace glim

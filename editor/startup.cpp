@@ -1,0 +1,90 @@
+#include "editor/startup.h"
+
+#include <exception>
+#include <string>
+
+#include "config/config_record.h"
+#include "console/backend.h"
+#include "console/run_time_error.h"
+#include "editor/commands.h"
+#include "editor/editor_state.h"
+
+namespace glim {
+namespace {
+
+// Clears the screen, ends the console and leaves nothing shown.
+int quitEditor(Console& console) {
+  console.clearScreen();
+  console.shutdown(false);
+  return 0;
+}
+
+// The report of a run-time error, left standing after the program has ended.
+int reportError(EditorState& state, int code) {
+  Console& console = state.console;
+  try {
+    console.clearScreen();
+    std::string first;
+    std::string second;
+    std::string third;
+    if (code == kFileNotFound) {
+      first = "GLIMBER is unable to find " + state.fileBeingOpened + "!";
+      second = "Verify the 'SET GLM=' statement in your AUTOEXEC.BAT file";
+      third = "and reboot your computer after corrections are made.";
+    } else {
+      first = "GLIMCFG has incurred an undefined error!";
+      second = "Please consult GLIMBER.DOC for possible errors";
+      third = "in the installation of your GLIMBER files.";
+    }
+    // The carriage return ends the line and the line break leaves the next row empty.
+    console.write(first + "\r");
+    console.newLine();
+    console.write(second);
+    console.newLine();
+    console.write(third);
+    console.newLine();
+    console.pause(4);
+  } catch (const RunTimeError&) {
+    // The report itself could not be drawn; end all the same.
+  }
+  console.shutdown(true);
+  return 1;
+}
+
+}  // namespace
+
+int runGlimcfg(Console& console, const EditorRunOptions& options) {
+  console.setTextScreen();
+  EditorState state(console);
+  state.files = options.files != nullptr ? options.files : &hostFileOps();
+  state.randomSeed = options.randomSeed;
+
+  state.installDir = findInstallDir();
+  bool mono = options.commandLine.find_first_of("Mm") != std::string::npos;
+  state.cursorStartLine = mono ? 11 : 6;
+  state.cursorStopLine = state.cursorStartLine + 1;
+  state.configPath = state.installDir + "GLIMBER.CFG";
+  state.workFilePath = state.installDir + "TEMP.DAT";
+
+  try {
+    state.fileBeingOpened = state.configPath;
+    state.record = readConfig(state.configPath);
+    state.databasePath = state.installDir + state.record.databaseFile;
+
+    Next next = Next::MainScreen;
+    for (;;) {
+      if (next == Next::MainScreen) mainScreen(state);
+      next = commandPrompt(state);
+    }
+  } catch (const QuitEditor&) {
+    return quitEditor(console);
+  } catch (const InputClosed&) {
+    return quitEditor(console);
+  } catch (const RunTimeError& error) {
+    return reportError(state, error.code());
+  } catch (const std::exception&) {
+    return reportError(state, 0);
+  }
+}
+
+}  // namespace glim
