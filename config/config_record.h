@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "config/file_ops.h"
+
 namespace glim {
 
 // The settings of GLIMBER.CFG, in file order. Texts are CP437 byte strings holding exactly the
@@ -23,12 +25,18 @@ struct ConfigRecord {
 };
 
 // GLM with a trailing backslash, or empty (the current directory). Reads the environment.
+// A GLM written as a host path ("/srv/bbs", see host_path.h) gets "/" instead; one that already
+// ends in "\" or "/" is kept as it is.
 std::string findInstallDir();
 
 // The DOS-style path texts are mapped onto the host only to open a file (see host_path.h).
 ConfigRecord readConfig(const std::string& path);
 ConfigRecord readVersion4Config(const std::string& path);
-// Replaces the file as a whole: the old file stays intact if anything fails.
-void writeConfig(const std::string& path, const ConfigRecord& record);
+// Replaces the file as a whole: the old file stays intact if anything fails (replace_file.h).
+// `ops` lets a test make one step of the replacement fail.
+void writeConfig(const std::string& path, const ConfigRecord& record, FileOps& ops = hostFileOps());
+
+// The eleven lines of the version-5 layout, as writeConfig writes them.
+std::string configFileText(const ConfigRecord& record);
 
 }  // namespace glim

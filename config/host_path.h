@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace glim {
+
+// The programs name files the DOS way ("C:\BULLETIN\GLIMBER.CFG") and keep those texts as they
+// are; only to open a file is the text mapped onto the host:
+// - "\" separates directories (so does "/");
+// - a leading drive "X:" stands for the host directory named by the environment variable
+//   GLM_DRIVE_X (the letter's case does not matter); a drive without that variable is error 76;
+// - a text that holds "/" and no "\" is a host path already ("/srv/bbs/GLIMBER.CFG");
+// - each existing component is looked up regardless of letter case, as on DOS: when the exact
+//   name is missing but one differing only in case exists, that one is used. Components that do
+//   not exist yet keep the name as given.
+std::filesystem::path toHostPath(std::string_view dosPath);
+
+// The text holds "/" and no "\": a host path, written with "/" separators.
+bool isHostStylePath(std::string_view text);
+
+// Looks up each existing component of `path` regardless of letter case (see toHostPath).
+std::filesystem::path resolveLetterCase(const std::filesystem::path& path);
+
+}  // namespace glim
