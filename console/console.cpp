@@ -54,6 +54,11 @@ void Console::write(std::string_view text) {
   presentIfDue();
 }
 
+void Console::writeGlyphs(std::string_view text) {
+  screen_.writeGlyphs(text);
+  presentIfDue();
+}
+
 void Console::newLine() { screen_.newLine(); }
 
 void Console::writeSpaces(int n) { screen_.writeSpaces(n); }

@@ -24,6 +24,8 @@ class Console {
   void cursorShape(int start, int stop);
   void setColor(std::optional<int> foreground, std::optional<int> background = std::nullopt);
   void write(std::string_view text);
+  // Every byte as its glyph, control codes included: for text read from files.
+  void writeGlyphs(std::string_view text);
   void newLine();
   void writeSpaces(int n);
   int cursorRow() const { return screen_.cursorRow(); }

@@ -118,6 +118,10 @@ int Screen::write(std::string_view text) {
   return bells;
 }
 
+void Screen::writeGlyphs(std::string_view text) {
+  for (unsigned char ch : text) putGlyph(ch);
+}
+
 void Screen::writeSpaces(int n) {
   int count = ((n % 256) + 256) % 256 % 80;
   for (int i = 0; i < count; ++i) putGlyph(' ');

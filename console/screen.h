@@ -45,6 +45,9 @@ class Screen {
   // Writes the bytes with the console's control codes. Returns how many bell codes (7) it met,
   // for the caller to sound.
   int write(std::string_view text);
+  // Shows every byte as its glyph, control codes included (text read from files), moving the
+  // cursor right as `write` does; no control code acts and no line break is added first.
+  void writeGlyphs(std::string_view text);
   void newLine();
   void writeSpaces(int n);
 
