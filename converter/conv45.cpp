@@ -1,0 +1,106 @@
+#include "converter/conv45.h"
+
+#include <optional>
+#include <string>
+
+#include "config/config_record.h"
+#include "console/run_time_error.h"
+#include "editor/screen_helpers/screen_helpers.h"
+
+namespace glim {
+namespace {
+
+constexpr double kResultSeconds = 5;
+
+void showSuccess(Console& console) {
+  console.clearScreen();
+  console.setColor(14);
+  console.locate(6);
+  beep(console);
+  printCentered(console, "Your GLIMBER.CFG file has been successfully converted");
+  printCentered(console, "for use with GLIMBER V5.0!");
+  console.locate(10);
+  printCentered(console, "CONV45.EXE may now be deleted from your hard disk.");
+  console.setColor(7);
+  console.showCursor(false);
+  console.pause(kResultSeconds);
+}
+
+// A line too long to be centred is shown from column 1 and wraps onto the next rows.
+void printCenteredOrWrapped(Console& console, const std::string& text) {
+  if (text.size() <= 78) {
+    printCentered(console, text);
+    return;
+  }
+  console.locate(std::nullopt, 1);
+  console.write(text);
+  if (console.screen().cursorColumn() != 1) console.newLine();
+}
+
+// `code` is the run-time error, or none when the version test failed.
+void showFailure(Console& console, std::optional<int> code, const std::string& fileBeingOpened) {
+  console.setColor(7, 0);
+  console.clearScreen();
+  console.showCursor(false);
+  beep(console);
+  if (code == kFileNotFound) {
+    printCenteredOrWrapped(console, "GLIMBER is unable to find  " + fileBeingOpened + "!");
+    console.newLine();
+    printCentered(console, "Verify the 'SET GLM=' statement in your AUTOEXEC.BAT file");
+    printCentered(console, "and reboot your computer after corrections are made.");
+  } else {
+    printCentered(console, "GLIMBER has incurred an undefined error!");
+    console.newLine();
+    printCentered(console, "If CONV45.EXE has been run successfully before, it should");
+    printCentered(console, "not be run again with the same GLIMBER.CFG file.");
+    console.newLine();
+    printCentered(console, "Please consult GLIMBER.DOC for possible errors");
+    printCentered(console, "in the installation of your GLIMBER files.");
+  }
+  console.pause(kResultSeconds);
+}
+
+bool isVersion4(const ConfigRecord& record) {
+  return record.prefaceText.find(".DAT") == std::string::npos && record.leadingBlankLines <= 6;
+}
+
+}  // namespace
+
+int runConv45(Console& console) {
+  console.setTextScreen();
+  console.showCursor(false);
+  std::string fileBeingOpened;
+  std::optional<int> failure;
+  bool failed = false;
+  try {
+    const std::string configPath = findInstallDir() + "GLIMBER.CFG";
+    fileBeingOpened = configPath;
+    ConfigRecord record = readVersion4Config(configPath);
+    if (!isVersion4(record)) {
+      failed = true;
+    } else {
+      if (record.displayOptions.size() < 10) record.displayOptions += "40";
+      record.databaseFile = "GLIMBER.DAT";
+      writeConfig(configPath, record);
+      showSuccess(console);
+    }
+  } catch (const RunTimeError& error) {
+    failed = true;
+    failure = error.code();
+  } catch (const std::exception&) {
+    // Anything else the host throws (memory, file system) is an undefined error as well.
+    failed = true;
+    failure = kPathFileAccessError;
+  }
+  if (failed) {
+    try {
+      showFailure(console, failure, fileBeingOpened);
+    } catch (const std::exception&) {
+      // Even the report failed; the exit status still tells.
+    }
+  }
+  console.shutdown(true);
+  return failed ? 1 : 0;
+}
+
+}  // namespace glim
