@@ -1,0 +1,247 @@
+#include "editor/line_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/scripted_backend.h"
+#include "tests/support/screen_text.h"
+
+namespace glim {
+namespace {
+
+using test::bytesAt;
+using test::rowBytesTrimmed;
+
+constexpr int kRow = 21;
+constexpr int kColumn = 10;
+
+struct Bench {
+  ScriptedBackend backend;
+  Console console{backend};
+  EditorState state{console};
+
+  Bench() { console.locate(kRow, kColumn); }
+  // The keys as bytes; "~" stands for the Right arrow (an extended key).
+  void press(const std::string& script) {
+    for (char c : script) backend.pressKey(c == '~' ? keys::right() : std::string(1, c));
+  }
+  const Screen& screen() const { return console.screen(); }
+  // What the input row shows from the input column on.
+  std::string shown() const {
+    std::string row = rowBytesTrimmed(screen(), kRow);
+    return row.size() < kColumn ? "" : row.substr(kColumn - 1);
+  }
+  int beeps() const { return static_cast<int>(backend.tones().size()); }
+};
+
+LineInputOptions fileName() {
+  LineInputOptions o;
+  o.fileNameRules = true;
+  o.upperCase = true;
+  o.maxLength = 12;
+  return o;
+}
+LineInputOptions path() {
+  LineInputOptions o;
+  o.pathRules = true;
+  o.upperCase = true;
+  o.maxLength = 30;
+  return o;
+}
+LineInputOptions plain(int maxLength = 0) {
+  LineInputOptions o;
+  o.maxLength = maxLength;
+  return o;
+}
+LineInputOptions digits() {
+  LineInputOptions o;
+  o.digitsOnly = true;
+  o.maxLength = 3;
+  return o;
+}
+LineInputOptions withPreset(LineInputOptions o, const std::string& preset) {
+  o.preset = preset;
+  return o;
+}
+
+struct Case {
+  const char* name;
+  LineInputOptions options;
+  std::string keys;
+  std::string result;
+  std::string shown;
+  int beeps;
+  std::size_t keysLeft = 0;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class LineInputCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LineInputCases, ResultScreenAndBeeps) {
+  const Case& c = GetParam();
+  Bench bench;
+  bench.press(c.keys);
+  std::string result = lineInput(bench.state, c.options);
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(bench.shown(), c.shown) << test::dump(bench.screen());
+  EXPECT_EQ(bench.beeps(), c.beeps);
+  EXPECT_EQ(bench.backend.keysLeft(), c.keysLeft);
+  // Enter leaves the cursor at column 1 of the next row.
+  EXPECT_EQ(bench.screen().cursorRow(), kRow + 1);
+  EXPECT_EQ(bench.screen().cursorColumn(), 1);
+}
+
+const Case kCases[] = {
+    {"EightLettersContinueAsExtension", fileName(), "ABCDEFGHX\r", "ABCDEFGH.X", "ABCDEFGH.X", 0},
+    {"LongestFileName", fileName(), "ABCDEFGHXYZQ\r", "ABCDEFGH.XYZ", "ABCDEFGH.XYZ", 1},
+    {"DotFirstBeeps", fileName(), ".A\r", "A", "A", 1},
+    {"SecondDotBeeps", fileName(), "AB.C.D\r", "AB.CD", "AB.CD", 1},
+    {"ThreeExtensionCharsRefuseAll", fileName(), "A.BCDEF\r", "A.BCD", "A.BCD", 2},
+    {"FileNameRefusesSpace", fileName(), "A B\r", "AB", "AB", 1},
+    {"FileNameUpperCases", fileName(), "ab.c\r", "AB.C", "AB.C", 0},
+    {"FileNameAllowsColonAndBackslash", fileName(), "C:\\X\r", "C:\\X", "C:\\X", 0},
+    {"PathDigitFirstBeeps", path(), "1C\r", "C", "C", 1},
+    {"PathBackslashFirstBeeps", path(), "\\C\r", "C", "C", 1},
+    {"PathLetterThenLetter", path(), "CD\r", "C:\\D", "C:\\D", 0},
+    {"PathLetterColonLetter", path(), "C:D\r", "C:\\D", "C:\\D", 0},
+    {"PathLetterColonBackslash", path(), "C:\\\r", "C:\\", "C:\\", 0},
+    {"PathLowerCaseDrive", path(), "d:glim\r", "D:\\GLIM", "D:\\GLIM", 0},
+    {"PathRefusesSpace", path(), "C D\r", "C:\\D", "C:\\D", 1},
+    {"ArrowWipesPresetAndAddsNothing", withPreset(fileName(), "OLD.TXT"), "~\r", "", "", 0},
+    {"KeyReplacesPreset", withPreset(fileName(), "OLD.TXT"), "n\r", "N", "N", 0},
+    {"EnterKeepsPresetUnchanged", withPreset(fileName(), "old name"), "\r", "old name", "old name",
+     0},
+    {"SpaceOnPresetAppends", withPreset(plain(39), "AB"), " C\r", "AB C", "AB C", 0},
+    {"SpaceOnPresetRefusedForFileNames", withPreset(fileName(), "AB"), " C\r", "ABC", "ABC", 1},
+    {"BackspaceOnPreset", withPreset(fileName(), "ABC"), "\bD\r", "ABD", "ABD", 0},
+    {"DeleteCodeOnPreset", withPreset(plain(), "ABC"), "\x7f\r", "AB", "AB", 0},
+    {"BackspaceOnEmptyText", plain(), "\b\bA\r", "A", "A", 0},
+    {"CtrlYEmptiesLine", withPreset(plain(), "ABC"), "X\x19Y\r", "Y", "Y", 0},
+    {"CtrlYOnPreset", withPreset(plain(), "ABC"), "\x19\r", "", "", 0},
+    {"MaxLengthRefusesEvenArrows", plain(3), "ABCD~\bZ\r", "ABZ", "ABZ", 2},
+    {"CtrlYAtMaxLength", plain(3), "ABC\x19X\r", "X", "X", 0},
+    {"ControlAndExtendedKeysIgnored", plain(),
+     "A\t~\x01\x82"
+     "B\r",
+     "AB", "AB", 0},
+    {"DigitsOnly", digits(), "1a~2345\r", "123", "123", 4},
+    {"DigitsOnlyWipesPreset", withPreset(digits(), "12"), "x7\r", "7", "7", 1},
+    {"SingleKeyEnterIsEmpty", singleKeyOptions(false), "\b\x19\r", "", "", 0},
+    {"SingleKeyEnterKeepsPreset", withPreset(singleKeyOptions(false), "2"), "\r", "2", "2", 0},
+    {"SingleKeyEndsAtFirstKey", singleKeyOptions(false), "~yZ", "Y", "Y", 0, 1},
+    {"SingleKeyReplacesPreset", withPreset(singleKeyOptions(false), "2"), "5", "5", "5", 0},
+    {"NoEchoShowsNothing", singleKeyOptions(true), "q", "Q", "", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, LineInputCases, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineInput, PresetIsWipedFromTheScreen) {
+  Bench bench;
+  bench.press("X");
+  LineInputOptions options = withPreset(plain(), "HELLO WORLD");
+  EXPECT_THROW(lineInput(bench.state, options), ScriptExhausted);
+  EXPECT_EQ(bench.shown(), "X");
+  EXPECT_EQ(bench.screen().cursor().column, kColumn + 1);
+}
+
+TEST(LineInput, CursorShapeWhileWaiting) {
+  Bench bench;
+  bench.state.cursorStartLine = 11;
+  bench.state.cursorStopLine = 12;
+  bench.press("A");
+  EXPECT_THROW(lineInput(bench.state, plain()), ScriptExhausted);
+  const CursorState& cursor = bench.screen().cursor();
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(cursor.startLine, 11);
+  EXPECT_EQ(cursor.stopLine, 12);
+  EXPECT_EQ(cursor.column, kColumn + 1);
+
+  Bench hidden;
+  EXPECT_THROW(lineInput(hidden.state, singleKeyOptions(true)), ScriptExhausted);
+  EXPECT_FALSE(hidden.screen().cursor().visible);
+}
+
+TEST(LineInput, EscapeAndCtrlCQuit) {
+  for (const char* key : {"\x1b", "\x03"}) {
+    Bench bench;
+    bench.press(std::string("AB") + key + "C\r");
+    EXPECT_THROW(lineInput(bench.state, withPreset(plain(), "OLD")), QuitEditor);
+  }
+}
+
+TEST(LineInput, TypedCharactersAreShownInTheCurrentColour) {
+  Bench bench;
+  bench.console.setColor(7);
+  bench.press("ab\r");
+  lineInput(bench.state, plain());
+  EXPECT_EQ(test::runColors(bench.screen(), kRow, kColumn, 2), (test::Colors{7, 0}));
+}
+
+struct YesNoCase {
+  bool defaultYes;
+  std::string keys;
+  YesNoAnswer answer;
+  std::string word;
+};
+
+TEST(AskYesNo, Answers) {
+  const YesNoCase cases[] = {
+      {false, "\r", YesNoAnswer::No, "No"},     {true, "\r", YesNoAnswer::Yes, "Yes"},
+      {false, "xq y", YesNoAnswer::Yes, "Yes"}, {true, "n", YesNoAnswer::No, "No"},
+      {true, "a", YesNoAnswer::Abort, "Abort"}, {false, "A", YesNoAnswer::Abort, "Abort"},
+      {false, "Y", YesNoAnswer::Yes, "Yes"},
+  };
+  for (const YesNoCase& c : cases) {
+    Bench bench;
+    bench.backend.pressKey(keys::extended('Y'));  // an extended key is never an answer
+    bench.press(c.keys);
+    EXPECT_EQ(askYesNo(bench.state, c.defaultYes), c.answer) << c.keys;
+    EXPECT_EQ(bench.shown(), c.word) << c.keys;
+    EXPECT_EQ(bench.beeps(), 0) << c.keys;
+    EXPECT_EQ(bench.screen().cursorRow(), kRow + 1);
+    EXPECT_EQ(bench.screen().cursorColumn(), 1);
+  }
+}
+
+TEST(AskYesNo, EscapeQuits) {
+  Bench bench;
+  bench.press("\x1b");
+  EXPECT_THROW(askYesNo(bench.state, true), QuitEditor);
+}
+
+TEST(PromptArea, OpenThenClearBlanksExactlyTheFrame) {
+  Bench bench;
+  for (int row = 18; row <= 24; ++row) {
+    bench.console.locate(row, 1);
+    bench.console.write(std::string(79, '#'));
+  }
+  openPromptBox(bench.state, 22);
+  const Screen& screen = bench.screen();
+  EXPECT_EQ(bench.state.promptMargin, 22);
+  EXPECT_EQ(bench.state.boxStyle, BoxStyle::Double);  // drawBox resets it after the box
+  EXPECT_EQ(bytesAt(screen, 20, 22, 1), "\xDA");
+  EXPECT_EQ(bytesAt(screen, 20, 58, 1), "\xBF");
+  EXPECT_EQ(bytesAt(screen, 22, 22, 1), "\xC0");
+  EXPECT_EQ(bytesAt(screen, 21, 58, 1), "\xB3");
+  EXPECT_EQ(test::runColors(screen, 20, 22, 37), (test::Colors{15, 0}));
+  EXPECT_EQ(screen.foreground(), 7);
+
+  bench.console.showCursor(true);
+  clearPromptArea(bench.state);
+  EXPECT_FALSE(screen.cursor().visible);
+  for (int row = 20; row <= 22; ++row) {
+    EXPECT_EQ(bytesAt(screen, row, 21, 1), "#");
+    EXPECT_EQ(bytesAt(screen, row, 22, 37), std::string(37, ' '));
+    EXPECT_EQ(bytesAt(screen, row, 59, 1), "#");
+  }
+  EXPECT_EQ(bytesAt(screen, 19, 22, 37), std::string(37, '#'));
+  EXPECT_EQ(bytesAt(screen, 23, 22, 37), std::string(37, '#'));
+}
+
+}  // namespace
+}  // namespace glim
