@@ -48,7 +48,7 @@ Next exitCommand(EditorState& state) {
           return Next::MainScreen;
         }
         state.fileBeingOpened = state.configPath;
-        writeConfig(state.configPath, state.record);
+        writeConfig(state.configPath, state.record, *state.files);
         status1 = "GLIMBER is now custom configured for your BBS!";
         status2 = "Remember to include GLIMBER.EXE in your nightly EVENT routine.";
         break;

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console/run_time_error.h"
+#include "console/scripted_backend.h"
+#include "editor/commands.h"
+#include "editor/maker_texts.h"
+#include "tests/support/screen_text.h"
+
+namespace glim {
+namespace {
+
+using test::bytesAt;
+using test::Colors;
+using test::dump;
+using test::rowBytesTrimmed;
+using test::runColors;
+
+ConfigRecord sampleRecord() {
+  ConfigRecord r;
+  r.colorOutputFile = "GLIMBER.ANS";
+  r.monoOutputFile = "GLIMBER.ASC";
+  r.destinationPath = "C:\\BBS\\";
+  r.databaseFile = "GLIMBER.DAT";
+  r.prefaceText = "Today's GLIMBER:";
+  r.displayOptions = "1136373740";
+  r.leadingBlankLines = 1;
+  r.trailingBlankLines = 2;
+  r.retrievalMode = 1;
+  r.messageCount = 125;
+  r.nextMessage = 17;
+  return r;
+}
+
+// The file the save must produce for sampleRecord() with its texts replaced, spelled out here
+// rather than taken from the writer under test.
+std::string expectedFile(const ConfigRecord& r) {
+  return r.colorOutputFile + "\r\n" + r.monoOutputFile + "\r\n" + r.destinationPath + "\r\n" +
+         r.databaseFile + "\r\n" + r.prefaceText + "\r\n" + r.displayOptions + "\r\n" +
+         " 1 \r\n 2 \r\n 1 \r\n 125 \r\n 17 \r\n";
+}
+
+enum class Ended { MainScreen, Quit, Waiting };
+
+// The exit command on a scripted console, with GLIMBER.CFG in a temporary directory.
+class ExitCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/glimcfg-exit-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    state.record = sampleRecord();
+    state.options = parseDisplayOptions(state.record.displayOptions);
+    state.prefaceUnderline = true;
+    state.configPath = (dir / "GLIMBER.CFG").string();
+    state.boxStyle = BoxStyle::Single;
+    state.promptMargin = 22;
+    writeOldFile();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  void writeOldFile() {
+    std::ofstream out(dir / "GLIMBER.CFG", std::ios::binary | std::ios::trunc);
+    out << kOldFile;
+  }
+  std::string fileBytes() const {
+    std::ifstream in(dir / "GLIMBER.CFG", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  void markChanged() {
+    state.settingChanged[kColorFileSetting] = true;
+    state.anyChanged = true;
+  }
+  Ended run(const std::string& keys) {
+    backend.pressKeys(keys);
+    try {
+      EXPECT_EQ(exitCommand(state), Next::MainScreen);
+      return Ended::MainScreen;
+    } catch (const QuitEditor&) {
+      return Ended::Quit;
+    } catch (const ScriptExhausted&) {
+      return Ended::Waiting;
+    }
+  }
+  const Screen& screen() const { return console.screen(); }
+
+  // The closing screen with its two status lines (empty ones leave their rows blank).
+  void expectClosingScreen(const std::string& status1, const std::string& status2) {
+    const Screen& s = screen();
+    SCOPED_TRACE(dump(s));
+    auto expectCentered = [&](int row, const std::string& text, int color) {
+      if (text.empty()) {
+        EXPECT_EQ(rowBytesTrimmed(s, row), "") << row;
+        return;
+      }
+      const int column = centeredColumn(static_cast<int>(text.size()));
+      EXPECT_EQ(rowBytesTrimmed(s, row), std::string(column - 1, ' ') + text) << row;
+      EXPECT_EQ(runColors(s, row, column, static_cast<int>(text.size())), (Colors{color, 0}))
+          << row;
+    };
+    for (int row : {1, 2, 3, 4, 5, 8, 9, 12, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}) {
+      EXPECT_EQ(rowBytesTrimmed(s, row), "") << row;
+    }
+    expectCentered(6, status1, 14);
+    expectCentered(7, status2, 14);
+    expectCentered(10, kProgramTitle, 15);
+    expectCentered(11, kMakerNotice, 15);
+    expectCentered(13, kMakerContact1, 12);
+    expectCentered(14, kMakerContact2, 12);
+    expectCentered(15, kMakerContact3, 12);
+    EXPECT_FALSE(s.cursor().visible);
+    EXPECT_EQ(s.foreground(), 7);
+    EXPECT_EQ(backend.pauses(), std::vector<int>{73});
+  }
+
+  static constexpr const char* kOldFile =
+      "OLD.ANS\r\nOLD.ASC\r\n\r\nOLD.DAT\r\n\r\n1136373740\r\n"
+      " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\nEXTRA LINE\r\n";
+
+  std::filesystem::path dir;
+  ScriptedBackend backend;
+  Console console{backend};
+  EditorState state{console};
+};
+
+TEST_F(ExitCommand, NothingChangedEndsAtOnce) {
+  EXPECT_EQ(run(""), Ended::Quit);
+  expectClosingScreen("", "");
+  EXPECT_EQ(bytesAt(screen(), 10, 34, 13), "GLIMBER V5.02");
+  EXPECT_EQ(fileBytes(), kOldFile);
+}
+
+TEST_F(ExitCommand, QuestionInItsFrame) {
+  markChanged();
+  EXPECT_EQ(run(""), Ended::Waiting);
+  const Screen& s = screen();
+  EXPECT_EQ(bytesAt(s, 20, 21, 39), "\xDA" + std::string(37, '\xC4') + "\xBF") << dump(s);
+  EXPECT_EQ(bytesAt(s, 21, 21, 39),
+            "\xB3   Write CONFIG File (Y/n/a)? " + std::string(7, ' ') + "\xB3");
+  EXPECT_EQ(bytesAt(s, 22, 21, 39), "\xC0" + std::string(37, '\xC4') + "\xD9");
+  EXPECT_EQ(runColors(s, 20, 21, 39), (Colors{15, 0}));
+  EXPECT_EQ(runColors(s, 21, 25, 27), (Colors{7, 0}));
+  EXPECT_TRUE(s.cursor().visible);
+  EXPECT_EQ(s.cursorColumn(), 52);
+}
+
+TEST_F(ExitCommand, NoEndsWithoutWriting) {
+  markChanged();
+  EXPECT_EQ(run("5x\tn"), Ended::Quit);  // other keys are ignored without a beep
+  EXPECT_TRUE(backend.tones().empty());
+  expectClosingScreen("Configuration Data has NOT been saved!", "");
+  EXPECT_EQ(bytesAt(screen(), 6, 21, 38), "Configuration Data has NOT been saved!");
+  EXPECT_EQ(fileBytes(), kOldFile);
+}
+
+TEST_F(ExitCommand, YesWritesTheElevenLines) {
+  markChanged();
+  state.record.colorOutputFile = "NEWS.ANS";
+  state.fileBeingOpened = "elsewhere";
+  backend.pressKeys("\r");
+  backend.pressKeys("q");  // typed during the pause: stays queued, does not shorten it
+  EXPECT_EQ(run(""), Ended::Quit);
+  EXPECT_EQ(fileBytes(), expectedFile(state.record));
+  EXPECT_EQ(state.fileBeingOpened, state.configPath);
+  expectClosingScreen("GLIMBER is now custom configured for your BBS!",
+                      "Remember to include GLIMBER.EXE in your nightly EVENT routine.");
+  EXPECT_EQ(bytesAt(screen(), 6, 17, 5), "GLIMB");
+  EXPECT_EQ(bytesAt(screen(), 7, 9, 8), "Remember");
+  EXPECT_EQ(backend.keysLeft(), 1u);
+}
+
+TEST_F(ExitCommand, YesByLetter) {
+  markChanged();
+  EXPECT_EQ(run("y"), Ended::Quit);
+  EXPECT_EQ(fileBytes(), expectedFile(state.record));
+}
+
+TEST_F(ExitCommand, AbortGoesBackWithTheChanges) {
+  markChanged();
+  state.record.colorOutputFile = "NEWS.ANS";
+  const ConfigRecord edited = state.record;
+  EXPECT_EQ(run("a"), Ended::MainScreen);
+  EXPECT_EQ(state.record, edited);
+  EXPECT_TRUE(state.anyChanged);
+  EXPECT_TRUE(state.settingChanged[kColorFileSetting]);
+  EXPECT_EQ(fileBytes(), kOldFile);
+  EXPECT_TRUE(backend.pauses().empty());
+}
+
+TEST_F(ExitCommand, AtVariableConflictRefusesToWrite) {
+  struct Case {
+    const char* preface;
+    const char* options;
+    bool writes;
+  };
+  const Case cases[] = {
+      {"@USER news", "1136373740", false},      // underlined
+      {"\x15@USER news", "1136373744", false},  // background not 40
+      {"\x15@USER news", "1136373740", true},   // neither: written
+      {"No variable", "1136373744", true},
+  };
+  for (const Case& c : cases) {
+    backend = ScriptedBackend();
+    writeOldFile();
+    state.record.prefaceText = c.preface;
+    state.record.displayOptions = c.options;
+    state.options = parseDisplayOptions(c.options);
+    state.prefaceUnderline = c.preface[0] != kNoUnderlineMarker;
+    markChanged();
+    SCOPED_TRACE(c.preface);
+    if (c.writes) {
+      EXPECT_EQ(run("\r"), Ended::Quit);
+      EXPECT_EQ(fileBytes(), expectedFile(state.record));
+      continue;
+    }
+    // The warning waits for a key, then the main screen comes back.
+    EXPECT_EQ(run("\r "), Ended::MainScreen);
+    EXPECT_EQ(bytesAt(screen(), 8, 27, 26), "WARNING! WARNING! WARNING!") << dump(screen());
+    EXPECT_EQ(fileBytes(), kOldFile);
+    EXPECT_TRUE(backend.pauses().empty());
+  }
+}
+
+TEST_F(ExitCommand, FailingWriteIsARunTimeError) {
+  markChanged();
+  state.configPath = (dir / "missing" / "GLIMBER.CFG").string();
+  backend.pressKeys("\r");
+  EXPECT_THROW(exitCommand(state), RunTimeError);
+  EXPECT_EQ(state.fileBeingOpened, state.configPath);
+  EXPECT_TRUE(backend.pauses().empty());  // no closing screen
+  EXPECT_EQ(fileBytes(), kOldFile);
+}
+
+}  // namespace
+}  // namespace glim
