@@ -39,7 +39,7 @@ inline ConfigRecord sampleRecord() {
 
 // The eleven CR LF lines of GLIMBER.CFG for a record, written here so that the tests do not
 // depend on the writer under test.
-inline std::string configFileText(const ConfigRecord& r) {
+inline std::string fixtureConfigText(const ConfigRecord& r) {
   std::string text;
   for (const std::string* line : {&r.colorOutputFile, &r.monoOutputFile, &r.destinationPath,
                                   &r.databaseFile, &r.prefaceText, &r.displayOptions}) {
@@ -74,8 +74,8 @@ class EditorFixture : public ::testing::Test {
     std::filesystem::remove_all(dir, ignored);
   }
 
-  // installDir as the editor forms it from GLM.
-  std::string installDir() const { return dir.string() + "\\"; }
+  // installDir as the editor forms it from GLM (a host-style path gets "/").
+  std::string installDir() const { return dir.string() + "/"; }
 
   void writeFile(const std::string& name, const std::string& bytes) {
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
@@ -88,7 +88,7 @@ class EditorFixture : public ::testing::Test {
     return bytes.str();
   }
   void writeConfigFile(const ConfigRecord& record) {
-    writeFile("GLIMBER.CFG", configFileText(record));
+    writeFile("GLIMBER.CFG", fixtureConfigText(record));
   }
 
   void press(const std::string& keys) { backend.pressKeys(keys); }
