@@ -1,0 +1,163 @@
+#include "config/config_record.h"
+
+#include <gtest/gtest.h>
+
+#include "config/host_path.h"
+#include "console/run_time_error.h"
+#include "temp_dir.h"
+
+namespace glim {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+ConfigRecord sampleRecord() {
+  return {"GLIMCLR.BBS",
+          "GLIMMON.BBS",
+          "C:\\PCB\\GEN\\",
+          "GLIMBER.DAT",
+          " Today's GLIMBER ",
+          "1136373740",
+          2,
+          1,
+          0,
+          125,
+          17};
+}
+
+const std::string kSampleBytes =
+    "GLIMCLR.BBS\r\nGLIMMON.BBS\r\nC:\\PCB\\GEN\\\r\nGLIMBER.DAT\r\n Today's GLIMBER \r\n"
+    "1136373740\r\n 2 \r\n 1 \r\n 0 \r\n 125 \r\n 17 \r\n";
+
+int codeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunTimeError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+TEST(ConfigFile, WritesTheElevenLinesByteForByteAndReadsThemBack) {
+  TempDir dir;
+  std::string path = dir.text() + "/GLIMBER.CFG";
+  writeConfig(path, sampleRecord());
+  EXPECT_EQ(dir.read("GLIMBER.CFG"), kSampleBytes);
+  EXPECT_EQ(readConfig(path), sampleRecord());
+
+  ConfigRecord negative = sampleRecord();
+  negative.prefaceText = "\x15@N Says";
+  negative.nextMessage = -1;
+  negative.destinationPath = "";
+  writeConfig(path, negative);
+  EXPECT_EQ(dir.read("GLIMBER.CFG").substr(dir.read("GLIMBER.CFG").size() - 5), "-1 \r\n");
+  EXPECT_EQ(readConfig(path), negative);
+}
+
+TEST(ConfigFile, ReadsOtherLineEndsAndIgnoresExtraLines) {
+  TempDir dir;
+  std::string path = dir.text() + "/GLIMBER.CFG";
+  std::string crOnly = kSampleBytes;
+  for (std::size_t p; (p = crOnly.find("\r\n")) != std::string::npos;) crOnly.erase(p + 1, 1);
+  dir.write("GLIMBER.CFG", crOnly);
+  EXPECT_EQ(readConfig(path), sampleRecord());
+
+  dir.write("GLIMBER.CFG", kSampleBytes + "extra\r\n 99 \r\n");
+  EXPECT_EQ(readConfig(path), sampleRecord());
+
+  dir.write("GLIMBER.CFG", "a\nb\nc\nd\ne\nf\n1\n2\n3\n4\n5\n");  // LF only: one text line
+  EXPECT_EQ(codeOf([&] { readConfig(path); }), 62);
+}
+
+TEST(ConfigFile, ReadsTheVersion4Layout) {
+  TempDir dir;
+  dir.write("GLIMBER.CFG",
+            "C.BBS\r\nM.BBS\r\n\r\nHello\r\n11363737\r\n 1 \r\n 1 \r\n 0 \r\n 8 \r\n 1 \r\n");
+  ConfigRecord r = readVersion4Config(dir.text() + "/GLIMBER.CFG");
+  EXPECT_EQ(r, (ConfigRecord{"C.BBS", "M.BBS", "", "", "Hello", "11363737", 1, 1, 0, 8, 1}));
+  // The same file read as version 5 runs out of numbers.
+  EXPECT_EQ(codeOf([&] { readConfig(dir.text() + "/GLIMBER.CFG"); }), 62);
+}
+
+TEST(InstallDir, ComesFromGlm) {
+  struct Case {
+    std::optional<std::string> glm;
+    std::string installDir;
+  };
+  const Case cases[] = {{std::nullopt, ""},
+                        {"", ""},
+                        {"C:\\BULLETIN", "C:\\BULLETIN\\"},
+                        {"C:\\BULLETIN\\", "C:\\BULLETIN\\"},
+                        {"C:", "C:\\"},
+                        {" c:\\bbs ", " c:\\bbs \\"},
+                        {"/srv/bbs", "/srv/bbs/"},
+                        {"/srv/bbs/", "/srv/bbs/"},
+                        {"C:\\BBS/", "C:\\BBS/"}};
+  for (const Case& c : cases) {
+    ScopedEnv glm("GLM", c.glm);
+    EXPECT_EQ(findInstallDir(), c.installDir) << c.glm.value_or("(unset)");
+  }
+}
+
+TEST(HostPath, DrivesMapThroughTheirVariables) {
+  TempDir dir;
+  ScopedEnv drive("GLM_DRIVE_C", dir.text());
+  ScopedEnv unmapped("GLM_DRIVE_Q", std::nullopt);
+  EXPECT_EQ(toHostPath("C:\\BULLETIN\\GLIMBER.CFG"), dir.path() / "BULLETIN" / "GLIMBER.CFG");
+  EXPECT_EQ(toHostPath("c:\\BULLETIN\\GLIMBER.CFG"), dir.path() / "BULLETIN" / "GLIMBER.CFG");
+  EXPECT_EQ(toHostPath("C:GLIMBER.CFG"), dir.path() / "GLIMBER.CFG");
+  EXPECT_EQ(toHostPath("GLIMBER.CFG"), std::filesystem::path("GLIMBER.CFG"));
+  EXPECT_EQ(toHostPath("SUB\\GLIMBER.CFG"), std::filesystem::path("SUB/GLIMBER.CFG"));
+  EXPECT_EQ(codeOf([] { toHostPath("Q:\\GLIMBER.CFG"); }), 76);
+
+  // GLM=C: names the drive's root.
+  dir.write("GLIMBER.CFG", kSampleBytes);
+  ScopedEnv glm("GLM", "C:");
+  EXPECT_EQ(readConfig(findInstallDir() + "GLIMBER.CFG"), sampleRecord());
+  ScopedEnv glmQ("GLM", "Q:\\BBS");
+  EXPECT_EQ(codeOf([] { readConfig(findInstallDir() + "GLIMBER.CFG"); }), 76);
+}
+
+TEST(HostPath, HostPathsWithAndWithoutTrailingSlash) {
+  TempDir dir;
+  dir.write("GLIMBER.CFG", kSampleBytes);
+  for (std::string glm : {dir.text(), dir.text() + "/"}) {
+    ScopedEnv env("GLM", glm);
+    EXPECT_EQ(findInstallDir() + "GLIMBER.CFG", dir.text() + "/GLIMBER.CFG");
+    EXPECT_EQ(readConfig(findInstallDir() + "GLIMBER.CFG"), sampleRecord());
+  }
+}
+
+TEST(HostPath, FindsFilesInAnotherLetterCaseAndSavesToThem) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "Bulletin");
+  dir.write("Bulletin/glimber.cfg", kSampleBytes);
+  ScopedEnv drive("GLM_DRIVE_C", dir.text());
+  const std::string path = "C:\\BULLETIN\\GLIMBER.CFG";
+  EXPECT_EQ(toHostPath(path), dir.path() / "Bulletin" / "glimber.cfg");
+  ConfigRecord r = readConfig(path);
+  EXPECT_EQ(r, sampleRecord());
+  r.nextMessage = 3;
+  writeConfig(path, r);
+  EXPECT_EQ(std::vector<std::string>{"glimber.cfg"}, [&] {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path() / "Bulletin"))
+      names.push_back(e.path().filename().string());
+    return names;
+  }());
+  EXPECT_EQ(readConfig(path).nextMessage, 3);
+  // A file that does not exist in any case is created with the name as given.
+  EXPECT_EQ(toHostPath("C:\\BULLETIN\\NEW.DAT"), dir.path() / "Bulletin" / "NEW.DAT");
+  EXPECT_EQ(toHostPath("C:\\MISSING\\NEW.DAT"), dir.path() / "MISSING" / "NEW.DAT");
+}
+
+TEST(ConfigFile, MissingFileAndMissingDirectory) {
+  TempDir dir;
+  EXPECT_EQ(codeOf([&] { readConfig(dir.text() + "/GLIMBER.CFG"); }), 53);
+  EXPECT_EQ(codeOf([&] { readConfig(dir.text() + "/NODIR/GLIMBER.CFG"); }), 76);
+  EXPECT_EQ(codeOf([&] { writeConfig(dir.text() + "/NODIR/GLIMBER.CFG", sampleRecord()); }), 76);
+}
+
+}  // namespace
+}  // namespace glim
