@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -51,6 +52,30 @@ inline std::string fixtureConfigText(const ConfigRecord& r) {
   }
   return text;
 }
+
+// A scripted back end that runs a hook each time it hands out a key (counting from 1), so a
+// test can mark the screen and later see whether the program redrew it.
+class HookedBackend : public ScriptedBackend {
+ public:
+  std::function<void(int)> onKey;
+  std::optional<std::string> pollKey() override {
+    auto key = ScriptedBackend::pollKey();
+    if (key) handedOut();
+    return key;
+  }
+  std::string waitKey() override {
+    std::string key = ScriptedBackend::waitKey();
+    handedOut();
+    return key;
+  }
+
+ private:
+  void handedOut() {
+    ++count_;
+    if (onKey) onKey(count_);
+  }
+  int count_ = 0;
+};
 
 // A temporary installation directory named by GLM, holding GLIMBER.CFG written from
 // sampleRecord(), and a scripted console on which runGlimcfg runs.
@@ -108,6 +133,18 @@ class EditorFixture : public ::testing::Test {
     }
   }
 
+  // Writes a mark at row 24 when the n-th key is handed out; a full redraw wipes it.
+  void markScreenAtKey(int n) {
+    backend.onKey = [this, n](int count) {
+      if (count != n) return;
+      int r = screen().cursorRow(), c = screen().cursorColumn();
+      console.locate(24, 1);
+      console.write("MARK");
+      console.locate(r, c);
+    };
+  }
+  bool markStands() const { return bytesAt(screen(), 24, 1, 4) == "MARK"; }
+
   const Screen& screen() const { return console.screen(); }
   // A row as UTF-8 without its trailing blanks.
   std::string row(int r) const { return cp437ToUtf8(rowBytesTrimmed(screen(), r)); }
@@ -119,7 +156,7 @@ class EditorFixture : public ::testing::Test {
 
   std::filesystem::path dir;
   std::optional<std::string> savedGlm;
-  ScriptedBackend backend;
+  HookedBackend backend;
   Console console{backend};
   FileOps* files = nullptr;  // the host's
 };
