@@ -1,0 +1,187 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+
+namespace glim {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+// One burst of bytes arriving `ms` after the previous burst.
+struct Burst {
+  std::string bytes;
+  std::int64_t ms = 0;
+};
+
+// Feeds the bursts, then lets enough idle time pass for anything waiting to resolve.
+Keys decode(const std::vector<Burst>& bursts) {
+  KeyDecoder decoder;
+  Keys out;
+  for (const Burst& burst : bursts) {
+    Keys keys = decoder.feed(burst.bytes, burst.ms);
+    out.insert(out.end(), keys.begin(), keys.end());
+  }
+  Keys rest = decoder.expire(1000);
+  out.insert(out.end(), rest.begin(), rest.end());
+  EXPECT_FALSE(decoder.pending());
+  return out;
+}
+
+std::string printable(const Keys& keys) {
+  std::string text;
+  for (const std::string& key : keys) {
+    text += '[';
+    for (std::size_t i = 0; i < key.size(); ++i)
+      text += (i ? " " : "") + std::to_string(static_cast<unsigned char>(key[i]));
+    text += ']';
+  }
+  return text;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  Keys keys;
+};
+
+const std::string kEsc = "\x1b";
+
+TEST(KeyDecoder, DecodesEachFormInOneBurst) {
+  const std::vector<Case> cases = {
+      {"printable", "aZ7 ~", {"a", "Z", "7", " ", "~"}},
+      {"enter CR", "\r", {"\r"}},
+      {"enter LF", "\n", {"\r"}},
+      {"CR LF is one Enter", "\r\n", {"\r"}},
+      {"two Enters", "\r\r", {"\r", "\r"}},
+      {"backspace", "\x08\x7f", {"\x08", "\x08"}},
+      {"tab", "\t", {"\t"}},
+      {"ctrl-c ctrl-y ctrl-s", "\x03\x19\x13", {"\x03", "\x19", "\x13"}},
+      {"xterm arrows",
+       kEsc + "[A" + kEsc + "[B" + kEsc + "[C" + kEsc + "[D",
+       {keys::up(), keys::down(), keys::right(), keys::left()}},
+      {"application arrows",
+       kEsc + "OA" + kEsc + "OB" + kEsc + "OC" + kEsc + "OD",
+       {keys::up(), keys::down(), keys::right(), keys::left()}},
+      {"modified arrows",
+       kEsc + "[1;5A" + kEsc + "[1;2D" + kEsc + "[1;3C",
+       {keys::up(), keys::left(), keys::right()}},
+      {"xterm home end",
+       kEsc + "[H" + kEsc + "[F" + kEsc + "OH" + kEsc + "OF" + kEsc + "[1;5H",
+       {keys::extended(71), keys::extended(79), keys::extended(71), keys::extended(79),
+        keys::extended(71)}},
+      {"vt220 editing keys",
+       kEsc + "[1~" + kEsc + "[2~" + kEsc + "[3~" + kEsc + "[4~" + kEsc + "[5~" + kEsc + "[6~",
+       {keys::extended(71), keys::extended(82), keys::extended(83), keys::extended(79),
+        keys::extended(73), keys::extended(81)}},
+      {"modified vt220 key",
+       kEsc + "[5;5~" + kEsc + "[3;2~",
+       {keys::extended(73), keys::extended(83)}},
+      {"rxvt home end", kEsc + "[7~" + kEsc + "[8~", {keys::extended(71), keys::extended(79)}},
+      {"rxvt modified",
+       kEsc + "[3$" + kEsc + "[5^" + kEsc + "[a" + kEsc + "Od",
+       {keys::extended(83), keys::extended(73), keys::up(), keys::left()}},
+      {"F1-F4 SS3",
+       kEsc + "OP" + kEsc + "OQ" + kEsc + "OR" + kEsc + "OS",
+       {keys::f(1), keys::f(2), keys::f(3), keys::f(4)}},
+      {"F1 modified", kEsc + "[1;2P" + kEsc + "O5S", {keys::f(1), keys::f(4)}},
+      {"F1-F12 vt220",
+       kEsc + "[11~" + kEsc + "[12~" + kEsc + "[13~" + kEsc + "[14~" + kEsc + "[15~" + kEsc +
+           "[17~" + kEsc + "[18~" + kEsc + "[19~" + kEsc + "[20~" + kEsc + "[21~" + kEsc + "[23~" +
+           kEsc + "[24~",
+       {keys::f(1), keys::f(2), keys::f(3), keys::f(4), keys::f(5), keys::f(6), keys::f(7),
+        keys::f(8), keys::f(9), keys::f(10), keys::f(11), keys::f(12)}},
+      {"F11 F12 codes", kEsc + "[23~" + kEsc + "[24~", {keys::extended(133), keys::extended(134)}},
+      {"linux console F1-F5",
+       kEsc + "[[A" + kEsc + "[[B" + kEsc + "[[C" + kEsc + "[[D" + kEsc + "[[E",
+       {keys::f(1), keys::f(2), keys::f(3), keys::f(4), keys::f(5)}},
+      {"keypad application mode",
+       kEsc + "OM" + kEsc + "Op" + kEsc + "Oy" + kEsc + "Ok",
+       {"\r", "0", "9", "+"}},
+      {"shift-tab", kEsc + "[Z", {keys::extended(15)}},
+      {"unknown final dropped", kEsc + "[5X" + "a", {"a"}},
+      {"unknown number dropped", kEsc + "[99~" + kEsc + "[25~" + "b", {"b"}},
+      {"private sequence dropped", kEsc + "[?1;2c" + kEsc + "[<0;10;5M" + "c", {"c"}},
+      {"bracketed paste marks dropped", kEsc + "[200~hi" + kEsc + "[201~", {"h", "i"}},
+      {"unknown SS3 dropped", kEsc + "Oz" + "d", {"d"}},
+      {"overlong parameters dropped", kEsc + "[111111111111111111111111111111~e", {"e"}},
+      {"control byte breaks a sequence", kEsc + "[1\r", {"\r"}},
+      {"Esc Esc", kEsc + kEsc, {kEsc, kEsc}},
+      {"Esc then sequence", kEsc + kEsc + "[A", {kEsc, keys::up()}},
+      {"Alt-letter is Esc then the letter", kEsc + "x", {kEsc, "x"}},
+      {"Esc then Enter", kEsc + "\r", {kEsc, "\r"}},
+      {"utf-8 in code page 437", "\xc3\xa9\xc3\x9c\xc2\xa3", {"\x82", "\x9a", "\x9c"}},
+      {"utf-8 box glyph", "\xe2\x95\x94", {"\xc9"}},
+      {"utf-8 outside code page 437 dropped",
+       "\xe2\x82\xac"
+       "f"
+       "\xf0\x9f\x98\x80"
+       "g",
+       {"f", "g"}},
+      {"malformed utf-8 dropped",
+       "\xc3"
+       "h"
+       "\x80\xbf"
+       "\xc0\xaf"
+       "\xff"
+       "\xed\xa0\x80"
+       "i",
+       {"h", "i"}},
+      {"C1 bytes dropped",
+       "\x9b"
+       "A"
+       "\x8fP",
+       {"A", "P"}},
+      {"NUL dropped", std::string("\0j", 2), {"j"}},
+  };
+  for (const Case& c : cases) {
+    Keys got = decode({{c.bytes, 0}});
+    EXPECT_EQ(got, c.keys) << c.name << ": got " << printable(got) << " want " << printable(c.keys);
+  }
+}
+
+TEST(KeyDecoder, LoneEscapeWaitsForItsDelay) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.feed(kEsc, 500).empty());
+  EXPECT_TRUE(decoder.pending());
+  EXPECT_EQ(decoder.delayMs(), KeyDecoder::kEscapeDelayMs);
+  EXPECT_TRUE(decoder.expire(KeyDecoder::kEscapeDelayMs - 1).empty());
+  EXPECT_EQ(decoder.expire(KeyDecoder::kEscapeDelayMs), Keys{kEsc});
+  EXPECT_FALSE(decoder.pending());
+}
+
+TEST(KeyDecoder, EscapeThenALaterKeyIsTwoKeys) {
+  // The second byte comes after the delay: the Esc is finished first and '[' is a key.
+  EXPECT_EQ(decode({{kEsc, 0}, {"[", 40}}), (Keys{kEsc, "["}));
+  EXPECT_EQ(decode({{kEsc, 0}, {"q", 30}}), (Keys{kEsc, "q"}));
+  EXPECT_EQ(decode({{kEsc, 0}, {"q", 5}}), (Keys{kEsc, "q"}));
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReads) {
+  EXPECT_EQ(decode({{kEsc, 0}, {"[", 3}, {"A", 2}}), Keys{keys::up()});
+  EXPECT_EQ(decode({{kEsc + "[1", 0}, {"5", 1}, {";5", 1}, {"~", 1}}), Keys{keys::f(5)});
+  EXPECT_EQ(decode({{kEsc + "O", 0}, {"P", 10}}), Keys{keys::f(1)});
+  EXPECT_EQ(decode({{"\xc3", 0}, {"\xa9", 10}}), Keys{"\x82"});
+}
+
+TEST(KeyDecoder, StalledSequenceIsDroppedNotLeaked) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.feed(kEsc + "[1;", 0).empty());
+  EXPECT_TRUE(decoder.expire(KeyDecoder::kEscapeDelayMs).empty());
+  EXPECT_TRUE(decoder.pending());
+  EXPECT_TRUE(decoder.expire(KeyDecoder::kSequenceDelayMs).empty());
+  EXPECT_FALSE(decoder.pending());
+  EXPECT_EQ(decoder.feed("5A", 0), (Keys{"5", "A"}));
+}
+
+TEST(KeyDecoder, LateLineFeedAfterCrIsItsOwnEnter) {
+  EXPECT_EQ(decode({{"\r", 0}, {"\n", 200}}), (Keys{"\r", "\r"}));
+  EXPECT_EQ(decode({{"\r", 0}, {"\n", 1}}), Keys{"\r"});
+}
+
+}  // namespace
+}  // namespace glim
