@@ -161,3 +161,30 @@ TEST(ConfigFile, MissingFileAndMissingDirectory) {
 
 }  // namespace
 }  // namespace glim
+
+namespace glim {
+namespace {
+
+TEST(SampleInstallation, ReadsAndMatchesItsDatabase) {
+  std::filesystem::path examples =
+      std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples";
+  ConfigRecord r = readConfig((examples / "GLIMBER.CFG").string());
+  EXPECT_EQ(configFileText(r), TempDir::readFile(examples / "GLIMBER.CFG"));
+  EXPECT_EQ(r.databaseFile, "GLIMBER.DAT");
+  std::string db = TempDir::readFile(examples / r.databaseFile);
+  int separators = 0;
+  std::size_t lineEnds = 0;
+  for (std::size_t p = 0; p < db.size();) {
+    separators += db.compare(p, 2, "@@") == 0;
+    std::size_t end = db.find("\r\n", p);
+    if (end == std::string::npos) break;
+    ++lineEnds;
+    p = end + 2;
+  }
+  EXPECT_EQ(static_cast<std::size_t>(std::count(db.begin(), db.end(), '\n')), lineEnds);
+  EXPECT_EQ(r.messageCount, separators);
+  EXPECT_EQ(r.nextMessage, 1);
+}
+
+}  // namespace
+}  // namespace glim
