@@ -1,11 +1,112 @@
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "config/host_path.h"
+#include "config/message_database.h"
+#include "config/text_file.h"
 #include "editor/commands.h"
+#include "editor/line_input.h"
 
 namespace glim {
+namespace {
 
-// Not built yet: refuses with a beep.
+void removeQuietly(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+// A database of more than 999 messages cannot be numbered with three digits: nothing has been
+// changed; say so and wait for a key.
+void refuseTooManyMessages(EditorState& state) {
+  Console& console = state.console;
+  clearPromptArea(state);
+  openPromptBox(state, 23);
+  console.setColor(7, 0);
+  console.locate(21, 25);
+  console.write("Over 999 msgs: not renumbered!");
+  beep(console);
+  waitEditorKey(state);
+}
+
+}  // namespace
+
 Next messageCountCommand(EditorState& state) {
-  beep(state.console);
-  return Next::CommandPrompt;
+  Console& console = state.console;
+  console.setColor(7, 0);
+  openPromptBox(state, 26);
+
+  DatabaseFiles files{state.databasePath, state.workFilePath, &state.fileBeingOpened, state.files};
+  std::unique_ptr<TextReader> database =
+      openDatabaseReader(state.databasePath, state.fileBeingOpened);
+  state.fileBeingOpened = state.workFilePath;
+  const std::filesystem::path workHost = toHostPath(state.workFilePath);
+  auto workFile = std::make_unique<TextWriter>(workHost, TextWriter::Mode::Create);
+
+  bool randomOrder = false;
+  RenumberResult pass;
+  try {
+    console.locate(21, 30);
+    console.write("Random Sort (y/N)? ");
+    randomOrder = askYesNo(state, false) == YesNoAnswer::Yes;
+
+    clearPromptArea(state);
+    state.boxStyle = BoxStyle::Single;
+    drawBox(console, state.boxStyle, 30, 50, 20, 22);
+    console.locate(21, 34);
+    console.write("GLIMBER #");
+
+    std::string shown;
+    pass = renumberToWorkFile(
+        *database, *workFile,
+        [&](const std::string& label) {
+          // The same label again would change nothing on the screen.
+          if (label.empty() || label == shown) return;
+          shown = label;
+          console.locate(21, 44);
+          console.write(label);
+          console.newLine();
+        },
+        !randomOrder);
+  } catch (...) {
+    // Esc at the question or a failed copy: the database is untouched and the work file holds
+    // nothing of use.
+    database.reset();
+    workFile.reset();
+    removeQuietly(workHost);
+    throw;
+  }
+
+  if (pass.overLimit) {
+    removeQuietly(workHost);
+    refuseTooManyMessages(state);
+    return Next::MainScreen;
+  }
+  state.record.messageCount = static_cast<std::int16_t>(pass.count);
+
+  if (!randomOrder) {
+    replaceDatabase(files);
+  } else {
+    std::vector<std::int16_t> order = drawRandomOrder(pass.count, state.randomSeed);
+    clearPromptArea(state);
+    state.boxStyle = BoxStyle::Single;
+    drawBox(console, state.boxStyle, 23, 57, 20, 22);
+    console.locate(21, 27);
+    console.write("Random Read/Write: #");
+    writeReordered(files, pass, order,
+                   [&](const std::string& oldLabel, const std::string& newLabel) {
+                     console.locate(21, 47);
+                     console.write(oldLabel + "|" + newLabel);
+                   });
+  }
+
+  beep(console);
+  state.record.messageCount = static_cast<std::int16_t>(pass.count);
+  state.record.nextMessage = 1;
+  state.settingChanged[kMessageCountSetting] = true;
+  state.settingChanged[kNextMessageSetting] = true;
+  return Next::MainScreen;
 }
 
 }  // namespace glim

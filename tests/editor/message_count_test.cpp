@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/message_database.h"
+#include "console/run_time_error.h"
+#include "editor/commands.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace glim {
+namespace {
+
+using test::bytesAt;
+using test::Colors;
+using test::dump;
+using test::runColors;
+
+const std::string kThree = "lead\r\n@@\r\none\r\n@@Hello\r\ntwo\r\n@@017 Title\r\nthree\r\n";
+const std::string kThreeRenumbered = "lead\r\n@@001\r\none\r\n@@002\r\ntwo\r\n@@003\r\nthree\r\n";
+
+// The value columns of the main screen's lines [9] and [0].
+constexpr int kCountRow = 15;
+constexpr int kNextRow = 16;
+constexpr int kValueColumn = 37;
+
+class MessageCount : public test::EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    ConfigRecord record = test::sampleRecord();
+    record.messageCount = 7;
+    record.nextMessage = 5;
+    writeConfigFile(record);
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
+};
+
+TEST_F(MessageCount, AsksAfterOpeningBothFiles) {
+  writeFile("GLIMBER.DAT", kThree);
+  press("9");
+  ASSERT_EQ(run(), std::nullopt);
+  const Screen& s = screen();
+  EXPECT_EQ(bytesAt(s, 20, 26, 29), "\xDA" + std::string(27, '\xC4') + "\xBF") << dump(s);
+  EXPECT_EQ(bytesAt(s, 21, 26, 29), "\xB3   Random Sort (y/N)? " + std::string(5, ' ') + "\xB3");
+  EXPECT_EQ(bytesAt(s, 22, 26, 29), "\xC0" + std::string(27, '\xC4') + "\xD9");
+  EXPECT_EQ(runColors(s, 21, 30, 19), (Colors{7, 0}));
+  EXPECT_TRUE(s.cursor().visible);
+  EXPECT_EQ(readFile("GLIMBER.DAT"), kThree);
+}
+
+TEST_F(MessageCount, PlainOrderRenumbersAndMarksBothLines) {
+  writeFile("GLIMBER.DAT", kThree);
+  press("9\r");
+  ASSERT_EQ(run(), std::nullopt);
+  const Screen& s = screen();
+  EXPECT_EQ(readFile("GLIMBER.DAT"), kThreeRenumbered);
+  EXPECT_FALSE(exists("TEMP.DAT"));
+  EXPECT_EQ(bytesAt(s, kCountRow, kValueColumn, 3), " 3 ") << dump(s);
+  EXPECT_EQ(bytesAt(s, kNextRow, kValueColumn, 3), " 1 ");
+  EXPECT_EQ(runColors(s, kCountRow, kValueColumn, 3), (Colors{11, 0}));
+  EXPECT_EQ(runColors(s, kNextRow, kValueColumn, 3), (Colors{11, 0}));
+  EXPECT_NE(row(5).find("PROPOSED"), std::string::npos) << dump(s);
+  EXPECT_EQ(beeps(), 1);
+}
+
+TEST_F(MessageCount, NoSeparatorLineCountsNothing) {
+  writeFile("GLIMBER.DAT", "just text\r\n");
+  press("9n");
+  ASSERT_EQ(run(), std::nullopt);
+  EXPECT_EQ(bytesAt(screen(), kCountRow, kValueColumn, 3), " 0 ") << dump(screen());
+  EXPECT_EQ(bytesAt(screen(), kNextRow, kValueColumn, 3), " 1 ");
+  EXPECT_EQ(readFile("GLIMBER.DAT"), "just text\r\n");
+}
+
+TEST_F(MessageCount, RandomOrderRewritesTheDatabase) {
+  writeFile("GLIMBER.DAT", kThree);
+  press("9y");
+  ASSERT_EQ(run(), std::nullopt);
+  // The fixture seeds the draw with 1.
+  std::vector<std::int16_t> order = drawRandomOrder(3, 1);
+  const char* bodies[] = {"", "one", "two", "three"};
+  std::string expected = "lead\r\n";
+  for (int i = 1; i <= 3; ++i) {
+    expected += "@@" + formatMessageNumber(i) + "\r\n" + bodies[order[i]] + "\r\n";
+  }
+  EXPECT_EQ(readFile("GLIMBER.DAT"), expected);
+  EXPECT_EQ(std::set<std::filesystem::path>(std::filesystem::directory_iterator(dir), {}),
+            (std::set<std::filesystem::path>{dir / "GLIMBER.CFG", dir / "GLIMBER.DAT"}));
+  EXPECT_EQ(bytesAt(screen(), kCountRow, kValueColumn, 3), " 3 ");
+  EXPECT_EQ(runColors(screen(), kNextRow, kValueColumn, 3), (Colors{11, 0}));
+}
+
+TEST_F(MessageCount, MissingDatabaseIsNamedBeforeAnythingIsWritten) {
+  press("9");
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(row(1), "GLIMBER is unable to find " + installDir() + "GLIMBER.DAT!");
+  EXPECT_FALSE(exists("TEMP.DAT"));
+  EXPECT_FALSE(exists("GLIMBER.DAT"));
+}
+
+TEST_F(MessageCount, EscAtTheQuestionLeavesTheDatabaseAndNoWorkFile) {
+  writeFile("GLIMBER.DAT", kThree);
+  press("9\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(readFile("GLIMBER.DAT"), kThree);
+  EXPECT_FALSE(exists("TEMP.DAT"));
+  EXPECT_EQ(row(1), "");
+}
+
+TEST_F(MessageCount, MoreThan999MessagesAreRefusedWithNothingChanged) {
+  std::string big;
+  for (int i = 0; i < 1000; ++i) big += "@@\r\nbody\r\n";
+  writeFile("GLIMBER.DAT", big);
+  press("9y");
+  ASSERT_EQ(run(), std::nullopt);
+  EXPECT_NE(row(21).find("Over 999 msgs: not renumbered!"), std::string::npos) << dump(screen());
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_EQ(readFile("GLIMBER.DAT"), big);
+  EXPECT_FALSE(exists("TEMP.DAT"));
+
+  press(" ");
+  ASSERT_EQ(run(), std::nullopt);
+  EXPECT_EQ(bytesAt(screen(), kCountRow, kValueColumn, 3), " 7 ") << dump(screen());
+  EXPECT_EQ(runColors(screen(), kCountRow, kValueColumn, 3), (Colors{3, 0}));
+  EXPECT_EQ(runColors(screen(), kNextRow, kValueColumn, 3), (Colors{3, 0}));
+}
+
+// A rename that fails ends in the general report with the database complete.
+class RefusedRename : public FileOps {
+ public:
+  void rename(const std::filesystem::path&, const std::filesystem::path&) override {
+    throw RunTimeError(kPermissionDenied);
+  }
+};
+
+TEST_F(MessageCount, AFailingRenameEndsInTheGeneralReport) {
+  for (const char* answer : {"n", "y"}) {
+    writeFile("GLIMBER.DAT", kThree);
+    RefusedRename refused;
+    files = &refused;
+    press(std::string("9") + answer);
+    EXPECT_EQ(run(), 1) << answer;
+    EXPECT_EQ(row(1), "GLIMCFG has incurred an undefined error!") << answer;
+    EXPECT_EQ(readFile("GLIMBER.DAT"), kThree) << answer;
+    files = nullptr;
+  }
+}
+
+// The progress rows, read at every screen sent: the back end asks for the screen after every
+// write by making each one look 1 s later than the last.
+class RecordingBackend : public ScriptedBackend {
+ public:
+  void present(const Screen& screen) override {
+    ScriptedBackend::present(screen);
+    rows.push_back(bytesAt(screen, 21, 1, 80));
+  }
+  std::int64_t nowMilliseconds() override { return now += 1000; }
+  std::vector<std::string> rows;
+  std::int64_t now = 0;
+};
+
+class MessageCountProgress : public MessageCount {
+ protected:
+  // Runs command 9 alone on a console that records row 21.
+  void runCommand(const std::string& keys) {
+    Console recordingConsole(recorder);
+    EditorState state(recordingConsole);
+    state.databasePath = installDir() + "GLIMBER.DAT";
+    state.workFilePath = installDir() + "TEMP.DAT";
+    state.randomSeed = 1;
+    state.boxStyle = BoxStyle::Single;
+    state.promptMargin = 22;
+    recorder.pressKeys(keys);
+    EXPECT_EQ(messageCountCommand(state), Next::MainScreen);
+    EXPECT_EQ(state.record.messageCount, 3);
+    EXPECT_EQ(state.record.nextMessage, 1);
+    EXPECT_TRUE(state.settingChanged[kMessageCountSetting]);
+    EXPECT_TRUE(state.settingChanged[kNextMessageSetting]);
+    finalScreen = recordingConsole.screen();
+  }
+  // The distinct texts of a stretch of row 21, in the order they were shown.
+  std::vector<std::string> shown(int column, int length) const {
+    std::vector<std::string> texts;
+    for (const std::string& r : recorder.rows) {
+      std::string text = r.substr(column - 1, length);
+      if (texts.empty() || texts.back() != text) texts.push_back(text);
+    }
+    return texts;
+  }
+  RecordingBackend recorder;
+  Screen finalScreen;
+};
+
+// Both files are open when the question is asked: the work file was the last one recorded.
+// When the command is left there, the database is untouched and no empty work file remains.
+TEST_F(MessageCountProgress, TheWorkFileIsOpenedBeforeTheQuestion) {
+  writeFile("GLIMBER.DAT", kThree);
+  Console recordingConsole(recorder);
+  EditorState state(recordingConsole);
+  state.databasePath = installDir() + "GLIMBER.DAT";
+  state.workFilePath = installDir() + "TEMP.DAT";
+  EXPECT_THROW(messageCountCommand(state), ScriptExhausted);
+  EXPECT_EQ(state.fileBeingOpened, state.workFilePath);
+  EXPECT_EQ(readFile("GLIMBER.DAT"), kThree);
+  EXPECT_FALSE(exists("TEMP.DAT"));
+}
+
+TEST_F(MessageCountProgress, PlainOrderShowsEachLabel) {
+  writeFile("GLIMBER.DAT", kThree);
+  runCommand("n");
+  EXPECT_EQ(bytesAt(finalScreen, 20, 30, 21), "\xDA" + std::string(19, '\xC4') + "\xBF");
+  EXPECT_EQ(bytesAt(finalScreen, 21, 30, 21), "\xB3   GLIMBER # 003   \xB3") << dump(finalScreen);
+  std::vector<std::string> labels = shown(44, 3);
+  std::vector<std::string> numbered;
+  for (const std::string& l : labels) {
+    if (l[0] >= '0' && l[0] <= '9') numbered.push_back(l);
+  }
+  EXPECT_EQ(numbered, (std::vector<std::string>{"001", "002", "003"}));
+  // The question's frame (columns 26 to 54) is gone.
+  EXPECT_EQ(bytesAt(finalScreen, 21, 26, 4), "    ");
+}
+
+TEST_F(MessageCountProgress, RandomOrderShowsEachPair) {
+  writeFile("GLIMBER.DAT", kThree);
+  runCommand("y");
+  EXPECT_EQ(bytesAt(finalScreen, 20, 23, 35), "\xDA" + std::string(33, '\xC4') + "\xBF");
+  EXPECT_EQ(bytesAt(finalScreen, 21, 23, 24), "\xB3   Random Read/Write: #");
+  std::vector<std::int16_t> order = drawRandomOrder(3, 1);
+  std::vector<std::string> pairs;
+  for (const std::string& p : shown(47, 7)) {
+    if (p[3] == '|') pairs.push_back(p);
+  }
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 3; ++i) {
+    expected.push_back(formatMessageNumber(order[i]) + "|" + formatMessageNumber(i));
+  }
+  EXPECT_EQ(pairs, expected);
+}
+
+}  // namespace
+}  // namespace glim
