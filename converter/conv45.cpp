@@ -91,11 +91,14 @@ int runConv45(Console& console) {
     // Anything else the host throws (memory, file system) is an undefined error as well.
     failed = true;
     failure = kPathFileAccessError;
+  } catch (...) {
+    failed = true;
+    failure = kPathFileAccessError;
   }
   if (failed) {
     try {
       showFailure(console, failure, fileBeingOpened);
-    } catch (const std::exception&) {
+    } catch (...) {
       // Even the report failed; the exit status still tells.
     }
   }
