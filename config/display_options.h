@@ -25,7 +25,7 @@ inline constexpr std::array<int, 16> foregroundCodes = {30, 34, 32, 36, 31, 35, 
                                                         40, 44, 42, 46, 41, 45, 43, 47};
 inline constexpr std::array<int, 8> backgroundCodes = {40, 44, 42, 46, 41, 45, 43, 47};
 // The graphic line characters by style; entry 6 is the lower line of style 5.
-inline constexpr std::array<char, 7> graphicsChars = {'\xCD', '\xC4', '=', '-',
+inline constexpr std::array<char, 7> graphicsChars = {'\xCD', '\xC4', '=',   '-',
                                                       '\xB1', '\xDC', '\xDF'};
 
 DisplayOptions parseDisplayOptions(std::string_view field);
