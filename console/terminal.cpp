@@ -483,8 +483,8 @@ std::string TerminalBackend::sgrOf(const Cell& cell) const {
 
 void TerminalBackend::end(const Screen* visible) {
   down_ = true;
-  if (visible == nullptr) {
-    erase();  // for a terminal without an alternate screen
+  if (visible == nullptr && capOrEmpty("rmcup").empty()) {
+    erase();  // no alternate screen to leave: blank the screen instead
     refresh();
   }
   curs_set(1);

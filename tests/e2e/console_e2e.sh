@@ -102,6 +102,15 @@ case $SCENARIO in
     expect_restored 0
     ;;
 
+  noalt)
+    # A terminal without an alternate screen: the screen is blanked on the way out.
+    TMUX_TERM=linux start_probe
+    expect_cells 6 34 11 "PROBE READY fg=14 bg=1 blink=0"
+    tmux_send q
+    expect_restored 0
+    expect_nothing_left
+    ;;
+
   keys)
     start_probe
     expect_key "27" tmux_send Escape
