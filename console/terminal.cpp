@@ -376,7 +376,7 @@ std::string TerminalBackend::waitKey() {
 
 void TerminalBackend::tone(int, int) {
   // The terminal bell is the honest equivalent; the tone's length is not waited for.
-  beep();
+  if (!down_) beep();
 }
 
 void TerminalBackend::sleepTicks(int ticks) {
@@ -503,6 +503,8 @@ void TerminalBackend::end(const Screen* visible) {
   term_ = nullptr;
   ::close(wakeRead_);
   ::close(wakeWrite_);
+  wakeRead_ = wakeWrite_ = -1;
+  closed_ = true;  // no keys after the end
 }
 
 void TerminalBackend::shutdown(const Screen& screen, bool leaveVisible) {
