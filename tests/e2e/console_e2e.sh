@@ -173,6 +173,7 @@ case $SCENARIO in
   signals)
     for signal in TERM INT HUP; do
       tmux_stop
+      TMUX_SOCKET="glim_e2e_$$_${RANDOM}_$RANDOM"  # a fresh server: the old one may still be ending
       rm -f "$WORK/after" "$WORK/before" "$WORK/pid"
       start_probe
       kill -s "$signal" "$(probe_pid)"
@@ -188,6 +189,7 @@ case $SCENARIO in
   crash)
     for key in c a; do
       tmux_stop
+      TMUX_SOCKET="glim_e2e_$$_${RANDOM}_$RANDOM"  # a fresh server: the old one may still be ending
       rm -f "$WORK/after" "$WORK/before" "$WORK/pid"
       start_probe
       tmux_send "$key"
