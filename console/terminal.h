@@ -10,7 +10,8 @@ namespace glim {
 bool onTerminal();
 
 // The real terminal (ncursesw): CP437 glyphs, the 16 PC colours, PC keys, signals handled and
-// the terminal restored on every way out.
+// the terminal restored on every way out. Throws std::runtime_error when the terminal cannot
+// be used (standard input no terminal, an unknown TERM).
 std::unique_ptr<Backend> openTerminalBackend();
 
 // For output that is no terminal (a program that needs no keyboard): pauses are skipped and
