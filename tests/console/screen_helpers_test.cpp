@@ -23,7 +23,10 @@ TEST(PrintCentered, StartColumnsRoundTiesToEven) {
     EXPECT_EQ(console.screen().cursorRow(), 5) << length;
     EXPECT_EQ(console.screen().cursorColumn(), 1);
     if (length > 0) {
-      EXPECT_EQ(bytesAt(console.screen(), 4, column - 1, 2), " x") << length;
+      if (column > 1) {
+        EXPECT_EQ(console.screen().cell(4, column - 1).ch, ' ') << length;
+      }
+      EXPECT_EQ(console.screen().cell(4, column).ch, 'x') << length;
       EXPECT_EQ(console.screen().cell(4, column + length - 1).ch, 'x');
     }
   }
