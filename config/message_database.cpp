@@ -65,8 +65,9 @@ RenumberResult renumberToWorkFile(TextReader& database, TextWriter& workFile,
   RenumberResult result;
   std::string label;
   std::uint64_t written = 0;  // bytes in the work file so far: each line and its CR LF
+  std::string line;
   while (!database.atEnd()) {
-    std::string line = database.readTextLine();
+    database.readTextLine(line);
     if (isSeparatorLine(line)) {
       if (result.count == limit) {
         result.count = limit + 1;
@@ -119,8 +120,9 @@ void removeQuietly(const std::filesystem::path& path) {
 // Copies lines from `from` to `to` until `from` is at its end or a separator line was read;
 // that line is not written.
 void copyBody(TextReader& from, TextWriter& to) {
+  std::string line;
   while (!from.atEnd()) {
-    std::string line = from.readTextLine();
+    from.readTextLine(line);
     if (isSeparatorLine(line)) return;
     to.writeTextLine(line);
   }

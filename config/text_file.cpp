@@ -142,13 +142,22 @@ void TextReader::seek(std::uint64_t position) {
 
 std::string TextReader::readTextLine() {
   std::string line;
+  readTextLine(line);
+  return line;
+}
+
+void TextReader::readTextLine(std::string& line) {
+  line.clear();
   bool readAny = false;
   while (fill()) {
     // Take the run up to the next CR or Ctrl-Z in one step.
     const char* begin = buffer_.data() + bufferPos_;
     std::size_t avail = buffer_.size() - bufferPos_;
-    std::size_t n = 0;
-    while (n < avail && begin[n] != '\r' && begin[n] != kCtrlZ) ++n;
+    const void* cr = std::memchr(begin, '\r', avail);
+    std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : avail;
+    if (const void* eof = std::memchr(begin, kCtrlZ, n)) {
+      n = static_cast<std::size_t>(static_cast<const char*>(eof) - begin);
+    }
     if (n > 0) {
       line.append(begin, n);
       bufferPos_ += n;
@@ -158,10 +167,9 @@ std::string TextReader::readTextLine() {
     if (begin[n] == kCtrlZ) break;  // not consumed: every later read stops here again
     ++bufferPos_;                   // the CR
     if (peekByte() == '\n') ++bufferPos_;
-    return line;
+    return;
   }
   if (!readAny) throw RunTimeError(kInputPastEnd);
-  return line;
 }
 
 std::int16_t TextReader::readNumber() {
@@ -190,22 +198,40 @@ std::int16_t TextReader::readNumber() {
 // TextWriter
 
 TextWriter::TextWriter(const std::filesystem::path& hostPath, Mode mode) : path_(hostPath) {
-  errno = 0;
-  file_ = std::fopen(hostPath.c_str(), mode == Mode::Create ? "wbe" : "abe");
-  if (!file_) raiseHostError(errno != 0 ? errno : EIO, hostPath);
-  std::setvbuf(file_, nullptr, _IOFBF, kReadChunk);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Create ? O_TRUNC : O_APPEND);
+  int fd;
+  do {
+    fd = ::open(hostPath.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) raiseHostError(errno, hostPath);
+  fd_ = fd;
+  buffer_.reserve(kReadChunk);
 }
 
 TextWriter::~TextWriter() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TextWriter::flushBuffer() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : EIO;
+      buffer_.clear();
+      raiseHostError(err, path_);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
 }
 
 void TextWriter::writeBytes(std::string_view bytes) {
-  if (!file_) throw RunTimeError(kPathFileAccessError);
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    raiseHostError(errno != 0 ? errno : EIO, path_);
-  }
+  if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
+  if (buffer_.size() + bytes.size() > kReadChunk) flushBuffer();
+  buffer_.append(bytes);
+  if (buffer_.size() >= kReadChunk) flushBuffer();
 }
 
 void TextWriter::writeTextLine(std::string_view text) {
@@ -219,16 +245,20 @@ void TextWriter::writeNumberLine(std::int16_t value) {
 }
 
 void TextWriter::close(bool syncToDisk) {
-  if (!file_) return;
-  std::FILE* file = file_;
-  file_ = nullptr;
+  if (fd_ < 0) return;
   int err = 0;
-  errno = 0;
-  if (std::fflush(file) != 0) err = errno != 0 ? errno : EIO;
+  try {
+    flushBuffer();
+  } catch (const RunTimeError&) {
+    ::close(fd_);
+    fd_ = -1;
+    throw;
+  }
+  int fd = fd_;
+  fd_ = -1;
   // EINVAL: the file is of a kind that cannot be synced (a pipe, a device); nothing is lost.
-  if (err == 0 && syncToDisk && ::fsync(fileno(file)) != 0 && errno != EINVAL) err = errno;
-  errno = 0;
-  if (std::fclose(file) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+  if (syncToDisk && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
   if (err != 0) raiseHostError(err, path_);
 }
 

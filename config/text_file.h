@@ -23,6 +23,8 @@ class TextReader {
   bool atEnd();
   // Error 62 when at the end before any byte.
   std::string readTextLine();
+  // The same into `line`, reusing its storage: for long passes over a database.
+  void readTextLine(std::string& line);
   // Error 62 at the end, error 6 outside -32768..32767.
   std::int16_t readNumber();
   // The byte offset of the next byte to be read, and a way back to it. A seek within the
@@ -61,9 +63,12 @@ class TextWriter {
 
  private:
   void writeBytes(std::string_view bytes);
+  // Sends the buffered bytes to the file.
+  void flushBuffer();
 
   std::filesystem::path path_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  std::string buffer_;
 };
 
 // The text of a number line without its CR LF: " 2 ", " 125 ", "-1 ".
