@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <string>
 
 #include "console/console.h"
@@ -16,7 +18,13 @@ int main(int argc, char** argv) {
     if (i > 1) options.commandLine += ' ';
     options.commandLine += argv[i];
   }
-  auto backend = glim::openTerminalBackend();
+  std::unique_ptr<glim::Backend> backend;
+  try {
+    backend = glim::openTerminalBackend();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "glimcfg: cannot use the terminal: %s\n", error.what());
+    return 2;
+  }
   glim::Console console(*backend);
   return glim::runGlimcfg(console, options);
 }
