@@ -13,13 +13,19 @@ void showEditorCursor(EditorState& state) {
   state.console.cursorShape(state.cursorStartLine, state.cursorStopLine);
 }
 
+// Writes `ch` count times, one byte per write: a run written at once that does not fit in the
+// rest of the row would first break the line, and the cursor moves must stay where the text is.
+void writeEach(Console& console, char ch, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) console.write(std::string_view(&ch, 1));
+}
+
 // Rubs the shown text out; the cursor ends where the text began.
 void eraseShownText(Console& console, const std::string& text) {
   std::size_t n = text.size();
   if (n == 0) return;
-  console.write(std::string(n, kCursorLeft));
-  console.write(std::string(n + 1, ' '));
-  console.write(std::string(n + 1, kCursorLeft));
+  writeEach(console, kCursorLeft, n);
+  writeEach(console, ' ', n + 1);
+  writeEach(console, kCursorLeft, n + 1);
 }
 
 // Enter's echo: a space (wiping a stray cursor cell), back, and a line end.
@@ -58,7 +64,7 @@ std::string lineInput(EditorState& state, const LineInputOptions& options) {
       if (code == 8 || code == 127) {
         if (!text.empty()) {
           text.pop_back();
-          console.write(kEraseSequence);
+          for (char ch : kEraseSequence) writeEach(console, ch, 1);
         }
         presetShown = false;
         break;

@@ -245,3 +245,26 @@ TEST(PromptArea, OpenThenClearBlanksExactlyTheFrame) {
 
 }  // namespace
 }  // namespace glim
+
+namespace glim {
+namespace {
+
+// The preface prompt: a 39-character preset ends in column 71, so wiping it moves the cursor
+// further left than the rest of the row is wide. The wipe must stay on its row.
+TEST(LineInput, LongPresetNearTheRightEdgeIsWipedInPlace) {
+  Bench bench;
+  openPromptBox(bench.state, 5);
+  bench.console.locate(21, 9);
+  bench.console.write("Enter New Preface Text: ");
+  LineInputOptions options = plain(39);
+  options.preset = std::string(39, 'p');
+  bench.press("x\r");
+  EXPECT_EQ(lineInput(bench.state, options), "x");
+  EXPECT_EQ(
+      rowBytesTrimmed(bench.screen(), 21),
+      std::string(4, ' ') + "\xB3   Enter New Preface Text: x" + std::string(41, ' ') + "\xB3");
+  EXPECT_EQ(bytesAt(bench.screen(), 22, 5, 71), "\xC0" + std::string(69, '\xC4') + "\xD9");
+}
+
+}  // namespace
+}  // namespace glim
