@@ -4,6 +4,7 @@
 
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
+#include "tests/editor/command_bench.h"
 #include "tests/support/screen_text.h"
 
 namespace glim {
@@ -14,27 +15,7 @@ using test::Colors;
 using test::dump;
 using test::runColors;
 
-struct Bench {
-  ScriptedBackend backend;
-  Console console{backend};
-  EditorState state{console};
-
-  Bench() {
-    state.boxStyle = BoxStyle::Single;
-    state.promptMargin = 22;
-  }
-  const Screen& screen() const { return console.screen(); }
-  // true when the command ended (in the main screen), false when it waits for a further key.
-  bool run(Next (*command)(EditorState&), const std::string& keys) {
-    backend.pressKeys(keys);
-    try {
-      EXPECT_EQ(command(state), Next::MainScreen);
-      return true;
-    } catch (const ScriptExhausted&) {
-      return false;
-    }
-  }
-};
+using Bench = test::CommandBench;
 
 TEST(BlankLines, LeadingQuestionLayout) {
   Bench bench;

@@ -4,6 +4,7 @@
 
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
+#include "tests/editor/command_bench.h"
 #include "tests/support/screen_text.h"
 
 namespace glim {
@@ -14,27 +15,13 @@ using test::Colors;
 using test::dump;
 using test::runColors;
 
-struct Bench {
-  ScriptedBackend backend;
-  Console console{backend};
-  EditorState state{console};
-
+// The next-message command with messageCount and nextMessage set.
+struct Bench : test::CommandBench {
   Bench(int count, int next) {
     state.record.messageCount = static_cast<std::int16_t>(count);
     state.record.nextMessage = static_cast<std::int16_t>(next);
-    state.boxStyle = BoxStyle::Single;
-    state.promptMargin = 22;
   }
-  const Screen& screen() const { return console.screen(); }
-  bool run(const std::string& keys) {
-    backend.pressKeys(keys);
-    try {
-      EXPECT_EQ(nextMessageCommand(state), Next::MainScreen);
-      return true;
-    } catch (const ScriptExhausted&) {
-      return false;
-    }
-  }
+  bool run(const std::string& keys) { return CommandBench::run(nextMessageCommand, keys); }
 };
 
 TEST(NextMessage, QuestionLayout) {
