@@ -1,6 +1,8 @@
 #include "config/config_record.h"
 
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "config/host_path.h"
 #include "config/replace_file.h"
@@ -15,51 +17,46 @@ std::string findInstallDir() {
   return dir + (isHostStylePath(dir) ? "/" : "\\");
 }
 
-ConfigRecord readConfig(const std::string& path) {
+namespace {
+
+// The text fields in the order of their lines; version 4 has no database line.
+std::vector<std::string*> textFields(ConfigRecord& r, bool withDatabaseLine) {
+  std::vector<std::string*> fields = {&r.colorOutputFile, &r.monoOutputFile, &r.destinationPath};
+  if (withDatabaseLine) fields.push_back(&r.databaseFile);
+  fields.push_back(&r.prefaceText);
+  fields.push_back(&r.displayOptions);
+  return fields;
+}
+
+std::array<std::int16_t*, 5> numberFields(ConfigRecord& r) {
+  return {&r.leadingBlankLines, &r.trailingBlankLines, &r.retrievalMode, &r.messageCount,
+          &r.nextMessage};
+}
+
+ConfigRecord readRecord(const std::string& path, bool withDatabaseLine) {
   TextReader reader(toHostPath(path));
   ConfigRecord r;
-  r.colorOutputFile = reader.readTextLine();
-  r.monoOutputFile = reader.readTextLine();
-  r.destinationPath = reader.readTextLine();
-  r.databaseFile = reader.readTextLine();
-  r.prefaceText = reader.readTextLine();
-  r.displayOptions = reader.readTextLine();
-  r.leadingBlankLines = reader.readNumber();
-  r.trailingBlankLines = reader.readNumber();
-  r.retrievalMode = reader.readNumber();
-  r.messageCount = reader.readNumber();
-  r.nextMessage = reader.readNumber();
+  for (std::string* field : textFields(r, withDatabaseLine)) *field = reader.readTextLine();
+  for (std::int16_t* field : numberFields(r)) *field = reader.readNumber();
   reader.close();
   return r;
 }
 
-ConfigRecord readVersion4Config(const std::string& path) {
-  TextReader reader(toHostPath(path));
-  ConfigRecord r;
-  r.colorOutputFile = reader.readTextLine();
-  r.monoOutputFile = reader.readTextLine();
-  r.destinationPath = reader.readTextLine();
-  r.prefaceText = reader.readTextLine();
-  r.displayOptions = reader.readTextLine();
-  r.leadingBlankLines = reader.readNumber();
-  r.trailingBlankLines = reader.readNumber();
-  r.retrievalMode = reader.readNumber();
-  r.messageCount = reader.readNumber();
-  r.nextMessage = reader.readNumber();
-  reader.close();
-  return r;
-}
+}  // namespace
 
-std::string configFileText(const ConfigRecord& r) {
+ConfigRecord readConfig(const std::string& path) { return readRecord(path, true); }
+
+ConfigRecord readVersion4Config(const std::string& path) { return readRecord(path, false); }
+
+std::string configFileText(const ConfigRecord& record) {
+  ConfigRecord r = record;
   std::string text;
-  for (const std::string* line : {&r.colorOutputFile, &r.monoOutputFile, &r.destinationPath,
-                                  &r.databaseFile, &r.prefaceText, &r.displayOptions}) {
-    text += *line;
+  for (const std::string* field : textFields(r, true)) {
+    text += *field;
     text += "\r\n";
   }
-  for (std::int16_t n : {r.leadingBlankLines, r.trailingBlankLines, r.retrievalMode, r.messageCount,
-                         r.nextMessage}) {
-    text += numberLineText(n);
+  for (const std::int16_t* field : numberFields(r)) {
+    text += numberLineText(*field);
     text += "\r\n";
   }
   return text;
