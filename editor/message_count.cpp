@@ -17,17 +17,27 @@ void removeQuietly(const std::filesystem::path& path) {
   std::filesystem::remove(path, ec);
 }
 
-// A database of more than 999 messages cannot be numbered with three digits: nothing has been
-// changed; say so and wait for a key.
-void refuseTooManyMessages(EditorState& state) {
+// Nothing has been changed: say why in a frame and wait for a key.
+void refuseCount(EditorState& state, const char* reason) {
   Console& console = state.console;
   clearPromptArea(state);
   openPromptBox(state, 23);
   console.setColor(7, 0);
   console.locate(21, 25);
-  console.write("Over 999 msgs: not renumbered!");
+  console.write(reason);
   beep(console);
   waitEditorKey(state);
+}
+
+// A database of more than 999 messages cannot be numbered with three digits.
+void refuseTooManyMessages(EditorState& state) {
+  refuseCount(state, "Over 999 msgs: not renumbered!");
+}
+
+// True when the two host paths name one existing file (in any letter case, or through a link).
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 }  // namespace
@@ -42,6 +52,12 @@ Next messageCountCommand(EditorState& state) {
       openDatabaseReader(state.databasePath, state.fileBeingOpened);
   state.fileBeingOpened = state.workFilePath;
   const std::filesystem::path workHost = toHostPath(state.workFilePath);
+  // A database named TEMP.DAT is the work file itself: opening the work file would empty it.
+  if (sameFile(toHostPath(state.databasePath), workHost)) {
+    database.reset();
+    refuseCount(state, "TEMP.DAT can't be the database!");
+    return Next::MainScreen;
+  }
   auto workFile = std::make_unique<TextWriter>(workHost, TextWriter::Mode::Create);
 
   bool randomOrder = false;

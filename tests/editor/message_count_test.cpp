@@ -129,6 +129,30 @@ TEST_F(MessageCount, MoreThan999MessagesAreRefusedWithNothingChanged) {
   EXPECT_EQ(runColors(screen(), kNextRow, kValueColumn, 3), (Colors{3, 0}));
 }
 
+// The work file is TEMP.DAT: a database of that name (in any letter case) would be emptied by
+// opening the work file, so the count is refused with the database untouched.
+TEST_F(MessageCount, ADatabaseNamedLikeTheWorkFileIsRefused) {
+  for (const char* name : {"TEMP.DAT", "temp.dat"}) {
+    ConfigRecord record = test::sampleRecord();
+    record.databaseFile = name;
+    record.messageCount = 7;
+    writeConfigFile(record);
+    writeFile("TEMP.DAT", kThree);
+    const int beepsBefore = beeps();
+    press("9");
+    ASSERT_EQ(run(), std::nullopt) << name;
+    EXPECT_NE(row(21).find("TEMP.DAT can't be the database!"), std::string::npos) << dump(screen());
+    EXPECT_EQ(beeps(), beepsBefore + 1);
+    EXPECT_EQ(readFile("TEMP.DAT"), kThree) << name;
+
+    press(" ");
+    ASSERT_EQ(run(), std::nullopt);
+    EXPECT_EQ(bytesAt(screen(), kCountRow, kValueColumn, 3), " 7 ") << dump(screen());
+    EXPECT_EQ(runColors(screen(), kCountRow, kValueColumn, 3), (Colors{3, 0}));
+    EXPECT_EQ(readFile("TEMP.DAT"), kThree) << name;
+  }
+}
+
 // A rename that fails ends in the general report with the database complete.
 class RefusedRename : public FileOps {
  public:
