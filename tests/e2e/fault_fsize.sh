@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Fault test: command 9 of the real editor in tmux, with the files it may write limited to N
+# bytes (fault_fsize: RLIMIT_FSIZE with SIGXFSZ ignored, so writes fail with EFBIG), for several
+# N below the database's size and in both orders. The editor must end in its general error
+# report with status 1, the database must be complete and unchanged, and no work file or new
+# database file may be left. A limit above the size is the control: command 9 then succeeds.
+# Usage: fault_fsize.sh PATH/TO/glimcfg PATH/TO/fault_db PATH/TO/fault_fsize [WORKERS]
+set -u
+HERE=$(cd "${0%/*}" && pwd)
+source "$HERE/tmux_lib.sh"
+tmux_require
+GLIMCFG=$(realpath -- "$1")
+DB=$(realpath -- "$2")
+FSIZE=$(realpath -- "$3")
+WORKERS=${4:-4}
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+"$DB" make "$WORK/original.dat" 400 6000 11 || { echo "FAIL: no database made"; exit 1; }
+SIZE=$(stat -c %s "$WORK/original.dat")
+printf '%s\r\n' GLIMBER.ANS GLIMBER.ASC 'C:\BBS\' GLIMBER.DAT "Today's GLIMBER:" 1136373740 \
+  ' 1 ' ' 1 ' ' 0 ' ' 3 ' ' 1 ' > "$WORK/GLIMBER.CFG"
+
+runs=()
+for limit in 0 1 4095 65536 65537 $((SIZE / 3)) $((SIZE * 9 / 10)) $((SIZE + 4096)); do
+  runs+=("n $limit" "y $limit")
+done
+
+# One limited run; prints "order limit outcome".
+limited_run() {
+  local index=$1 order=$2 limit=$3 dir=$WORK/r$1
+  TMUX_SOCKET=glim_fsize_$$_$index
+  mkdir "$dir" && cp "$WORK/GLIMBER.CFG" "$dir/" && cp "$WORK/original.dat" "$dir/GLIMBER.DAT"
+  tmux_start 80 25 "cd $dir && GLM=$dir $FSIZE $limit $GLIMCFG; echo EXIT=\$?; exec sleep 600"
+  local outcome
+  if ! tmux_wait_for "PRESENT CONFIGURATION" 20 >/dev/null 2>&1; then
+    outcome=ERROR_no_main_screen
+  else
+    tmux_send 9
+    tmux_wait_for "Random Sort" 20 >/dev/null 2>&1 || outcome=ERROR_no_question
+    tmux_send "$order"
+    local deadline=$((SECONDS + 30))
+    while [[ -z ${outcome:-} ]] && ((SECONDS < deadline)); do
+      local pane
+      pane=$(tmux_capture)
+      if [[ $pane == *"EXIT="* ]]; then
+        local status=${pane##*EXIT=}
+        status=${status%%[!0-9]*}
+        if [[ $pane == *"GLIMCFG has incurred an undefined error!"* && $status == 1 ]]; then
+          outcome=error_report
+        else
+          outcome="ERROR_ended_with_status_${status}_without_the_report"
+        fi
+      elif [[ $pane == *"PROPOSED CONFIGURATION"* ]]; then
+        outcome=done
+        tmux_send Escape
+      fi
+      [[ -z ${outcome:-} ]] && sleep 0.05
+    done
+    [[ -n ${outcome:-} ]] || outcome=ERROR_no_end
+  fi
+  local result leftovers
+  result=$("$DB" check "$WORK/original.dat" "$dir/GLIMBER.DAT" | tr ' ' _)
+  leftovers=$(cd "$dir" && ls | grep -v -E '^(GLIMBER\.CFG|GLIMBER\.DAT)$' | tr '\n' ,)
+  tmux_stop
+  echo "$order $limit $outcome $result ${leftovers:-no_files_left}"
+  rm -rf "$dir"
+}
+
+worker() {
+  local w=$1 i
+  for ((i = w; i < ${#runs[@]}; i += WORKERS)); do
+    read -r order limit <<< "${runs[$i]}"
+    limited_run "$i" "$order" "$limit"
+  done > "$WORK/results.$w"
+}
+
+started=$SECONDS
+for ((w = 0; w < WORKERS; w++)); do worker "$w" & done
+wait
+cat "$WORK"/results.* | sort -k2n -k1 > "$WORK/all"
+echo "database: $SIZE bytes; ${#runs[@]} limited runs in $((SECONDS - started)) s"
+cat "$WORK/all"
+bad=0
+while read -r order limit outcome result leftovers; do
+  if ((limit < SIZE)); then
+    [[ $outcome == error_report && $result == old && $leftovers == no_files_left ]] || bad=$((bad + 1))
+  else
+    [[ $outcome == done && ($result == renumbered || $result == reordered) &&
+      $leftovers == no_files_left ]] || bad=$((bad + 1))
+  fi
+done < "$WORK/all"
+lines=$(wc -l < "$WORK/all")
+if ((bad > 0 || lines != ${#runs[@]})); then
+  echo "FAIL: $bad bad runs, $lines of ${#runs[@]} reported"
+  exit 1
+fi
+echo "PASS"
