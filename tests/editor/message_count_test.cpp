@@ -67,6 +67,16 @@ TEST_F(MessageCount, PlainOrderRenumbersAndMarksBothLines) {
   EXPECT_EQ(beeps(), 1);
 }
 
+// The database changes at once; the new numbers reach GLIMBER.CFG only with a save.
+TEST_F(MessageCount, QuittingAfterwardsKeepsTheRenumberedDatabaseAndTheOldConfiguration) {
+  writeFile("GLIMBER.DAT", kThree);
+  const std::string config = readFile("GLIMBER.CFG");
+  press("9n\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(readFile("GLIMBER.DAT"), kThreeRenumbered);
+  EXPECT_EQ(readFile("GLIMBER.CFG"), config);
+}
+
 TEST_F(MessageCount, NoSeparatorLineCountsNothing) {
   writeFile("GLIMBER.DAT", "just text\r\n");
   press("9n");
