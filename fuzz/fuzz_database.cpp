@@ -57,22 +57,25 @@ void writeFile(const std::string& path, std::string_view bytes) {
 }
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 // The lines of a file: CR ends a line (a LF right after it too), Ctrl-Z ends the file.
 std::vector<std::string> referenceLines(std::string_view bytes) {
   std::vector<std::string> lines;
+  std::size_t end = bytes.find('\x1a');
+  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
   std::size_t pos = 0;
-  while (pos < bytes.size() && bytes[pos] != '\x1a') {
-    std::string line;
-    while (pos < bytes.size() && bytes[pos] != '\r' && bytes[pos] != '\x1a') line += bytes[pos++];
-    if (pos < bytes.size() && bytes[pos] == '\r') {
-      ++pos;
-      if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
-    }
-    lines.push_back(std::move(line));
+  while (pos < bytes.size()) {
+    std::size_t cr = bytes.find('\r', pos);
+    if (cr == std::string_view::npos) cr = bytes.size();
+    lines.emplace_back(bytes.substr(pos, cr - pos));
+    pos = cr + 1;
+    if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
   }
   return lines;
 }
