@@ -31,9 +31,12 @@ void Console::setTextScreen() {
   screen_.clearScreen();
 }
 
+// A screen drawn afresh gets the whole interval before it is sent: the cleared screen itself
+// is never sent before what is drawn on it, so a redraw after long work does not go out as a
+// blank screen followed by everything again.
 void Console::clearScreen() {
   screen_.clearScreen();
-  presentIfDue();
+  lastPresent_ = backend_.nowMilliseconds();
 }
 
 void Console::locate(std::optional<int> row, std::optional<int> column) {
