@@ -93,6 +93,13 @@ constexpr std::size_t kSignalCount = std::size(kFatalSignals) + std::size(kWakeS
 constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// The colour pair of PC colours fg (0-15) on bg (0-7): fg * 8 + bg, with 7 on 0 and 0 on 0
+// swapped so that pair 0, the one curses falls back to, is 7 on 0.
+constexpr short pairOf(int fg, int bg) {
+  int pair = fg * 8 + bg;
+  return static_cast<short>(pair == 7 * 8 ? 0 : pair == 0 ? 7 * 8 : pair);
+}
+
 void appendCap(std::string& out, const char* name) {
   const char* cap = tigetstr(name);
   if (cap != nullptr && cap != reinterpret_cast<const char*>(-1)) out += cap;
@@ -201,14 +208,16 @@ TerminalBackend::TerminalBackend() {
       colorMode_ = ColorMode::Eight;
   }
   if (colorMode_ != ColorMode::None) {
-    // Pair fg * 8 + bg; pair 0 (black on black) is the colour of blank space.
-    assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    // Pair 0 is the PC's usual 7 on 0 (grey on black, also the colour of blank space): curses
+    // returns to pair 0 after every update, which then costs nothing when the last cell drawn
+    // was in that colour, as a typed character is. Its pair number goes to 0 on 0.
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     int foregrounds = colorMode_ == ColorMode::Sixteen ? 16 : 8;
     for (int fg = 0; fg < foregrounds; ++fg)
       for (int bg = 0; bg < 8; ++bg)
-        if (fg * 8 + bg != 0)
-          init_pair(static_cast<short>(fg * 8 + bg),
-                    static_cast<short>(kPcToAnsi[fg & 7] + (fg & 8)), kPcToAnsi[bg]);
+        if (pairOf(fg, bg) != 0)
+          init_pair(pairOf(fg, bg), static_cast<short>(kPcToAnsi[fg & 7] + (fg & 8)),
+                    kPcToAnsi[bg]);
   }
 
   std::string reset = "\x18";  // CAN: cancels an escape sequence cut off by the signal
@@ -400,7 +409,7 @@ void TerminalBackend::present(const Screen& screen) {
 
 void TerminalBackend::showNotice() {
   erase();
-  attrset(COLOR_PAIR(colorMode_ == ColorMode::None ? 0 : 7 * 8));
+  attrset(COLOR_PAIR(colorMode_ == ColorMode::None ? 0 : pairOf(7, 0)));
   static constexpr const char* kLines[] = {"Please enlarge the terminal", "to at least 80 x 25"};
   if (columns_ >= 48) {
     mvaddnstr(0, 0, "Please enlarge the terminal to at least 80 x 25", columns_);
@@ -421,10 +430,10 @@ void TerminalBackend::writeCell(int row, int column, const Cell& cell) {
   short pair = 0;
   switch (colorMode_) {
     case ColorMode::Sixteen:
-      pair = static_cast<short>(cell.fg * 8 + (cell.bg & 7));
+      pair = pairOf(cell.fg, cell.bg & 7);
       break;
     case ColorMode::Eight:
-      pair = static_cast<short>((cell.fg & 7) * 8 + (cell.bg & 7));
+      pair = pairOf(cell.fg & 7, cell.bg & 7);
       if (cell.fg & 8) attributes |= A_BOLD;
       break;
     case ColorMode::None:

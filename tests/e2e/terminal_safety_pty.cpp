@@ -2,7 +2,8 @@
 // installation whose GLIMBER.CFG texts and database hold terminal control sequences: OSC 52
 // clipboard writes, title changes, CSI and DCS sequences, a device status request, 8-bit C1
 // bytes and BEL. It is driven through the main screen, the preview (several messages, line
-// numbers), a line input with a hostile preset, and Esc. Everything it sends is captured and
+// numbers), a line input with a hostile preset, and Esc. A character typed there must cost
+// little more than its glyph, as a slow link needs. Everything it sends is captured and
 // must hold none of those sequences raw: every byte of 0x80 and above is part of valid UTF-8
 // with no C1 code point, every ESC starts a sequence the terminal description itself sends,
 // and each planted payload appears only behind the glyph of ESC (the text was shown, not sent).
@@ -224,7 +225,10 @@ int main(int argc, char** argv) {
   send("Q");                      // the main screen again
   send("1");                      // the file name question, the hostile name as its preset
   send("x");                      // wipes the preset
-  send("\x1b");                   // Esc: leave
+  std::size_t beforeTyping = out.size();
+  send("y");  // one more character: on a slow link it should cost little more than its glyph
+  const std::size_t typedBytes = out.size() - beforeTyping;
+  send("\x1b");  // Esc: leave
   while (drain(master, out, 1000, 5000)) {
   }
   int status = 0;
@@ -260,6 +264,9 @@ int main(int argc, char** argv) {
   check(out.find("\x1bP") == std::string::npos, "a DCS sequence was sent");
   check(out.find("\x1b_") == std::string::npos, "an APC sequence was sent");
 
+  check(typedBytes > 0 && typedBytes <= 8,
+        "one typed character cost " + std::to_string(typedBytes) + " bytes");
+  std::printf("one typed character: %zu bytes\n", typedBytes);
   std::printf(
       "%zu bytes captured, %zu raw BEL (the terminal bell: code 7 in a text written with "
       "the console's control codes sounds a tone)\n",
