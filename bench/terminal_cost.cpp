@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
                         {"999 messages of 200 bytes, random order", 999, 200, "y"},
                         {"100 messages of 50 KB, random order", 100, 50000, "y"},
                         {"999 messages of 10 KB, random order", 999, 10000, "y"},
-                        {"999 messages of 10 KB, plain order", 999, 10000, "n"}};
+                        {"999 messages of 10 KB, plain order", 999, 10000, "n"},
+                        {"999 messages of 60 KB, random order", 999, 60000, "y"}};
   std::size_t smallest = 0, largest = 0;
   for (const Case& c : cases) {
     fs::path dir = installation(root,
