@@ -38,6 +38,8 @@ namespace {
   std::abort();
 }
 
+void removeScratch();
+
 const std::string& scratchDir() {
   static const std::string dir = [] {
     std::string pattern = "/dev/shm/glim_fuzz_db_XXXXXX";
@@ -47,7 +49,15 @@ const std::string& scratchDir() {
     }
     return pattern;
   }();
+  static const bool removedAtExit = std::atexit([] { removeScratch(); }) == 0;
+  (void)removedAtExit;
   return dir;
+}
+
+// The scratch directory goes when the fuzzer ends (libFuzzer leaves through exit).
+void removeScratch() {
+  std::error_code ec;
+  std::filesystem::remove_all(scratchDir(), ec);
 }
 
 void writeFile(const std::string& path, std::string_view bytes) {
