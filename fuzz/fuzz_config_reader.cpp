@@ -18,44 +18,18 @@
 
 #include "config/config_record.h"
 #include "console/run_time_error.h"
+#include "fuzz/scratch_files.h"
 
 using glim::ConfigRecord;
 using glim::RunTimeError;
 
 namespace {
 
-[[noreturn]] void fault(const char* what) {
-  std::fprintf(stderr, "fuzz_config_reader: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void fault(const char* what) { fuzzing::fault("fuzz_config_reader", what); }
 
-void removeScratch();
+const std::string& scratchDir() { return fuzzing::scratchDir("glim_fuzz_cfg"); }
 
-const std::string& scratchDir() {
-  static const std::string dir = [] {
-    std::string pattern = "/dev/shm/glim_fuzz_cfg_XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      pattern = "/tmp/glim_fuzz_cfg_XXXXXX";
-      if (::mkdtemp(pattern.data()) == nullptr) fault("no scratch directory");
-    }
-    return pattern;
-  }();
-  static const bool removedAtExit = std::atexit([] { removeScratch(); }) == 0;
-  (void)removedAtExit;
-  return dir;
-}
-
-// The scratch directory goes when the fuzzer ends (libFuzzer leaves through exit).
-void removeScratch() {
-  std::error_code ec;
-  std::filesystem::remove_all(scratchDir(), ec);
-}
-
-void writeFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) fault("cannot write the scratch file");
-}
+using fuzzing::writeFile;
 
 // The reading rules, independently: CR ends a line (a LF after it too), Ctrl-Z ends the file.
 struct Reference {

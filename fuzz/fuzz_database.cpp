@@ -28,51 +28,18 @@
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
 #include "editor/editor_state.h"
+#include "fuzz/scratch_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fault(const char* what) {
-  std::fprintf(stderr, "fuzz_database: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void fault(const char* what) { fuzzing::fault("fuzz_database", what); }
 
-void removeScratch();
+const std::string& scratchDir() { return fuzzing::scratchDir("glim_fuzz_db"); }
 
-const std::string& scratchDir() {
-  static const std::string dir = [] {
-    std::string pattern = "/dev/shm/glim_fuzz_db_XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      pattern = "/tmp/glim_fuzz_db_XXXXXX";
-      if (::mkdtemp(pattern.data()) == nullptr) fault("no scratch directory");
-    }
-    return pattern;
-  }();
-  static const bool removedAtExit = std::atexit([] { removeScratch(); }) == 0;
-  (void)removedAtExit;
-  return dir;
-}
-
-// The scratch directory goes when the fuzzer ends (libFuzzer leaves through exit).
-void removeScratch() {
-  std::error_code ec;
-  std::filesystem::remove_all(scratchDir(), ec);
-}
-
-void writeFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) fault("cannot write the scratch file");
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
+using fuzzing::readFile;
+using fuzzing::writeFile;
 
 // The lines of a file: CR ends a line (a LF right after it too), Ctrl-Z ends the file.
 std::vector<std::string> referenceLines(std::string_view bytes) {
