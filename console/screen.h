@@ -9,15 +9,15 @@ namespace glim {
 
 // One character cell of the PC text screen.
 struct Cell {
-  std::uint8_t ch = ' ';      // code page 437 byte
-  std::uint8_t fg = 7;        // 0-15
-  std::uint8_t bg = 0;        // 0-7
+  std::uint8_t ch = ' ';  // code page 437 byte
+  std::uint8_t fg = 7;    // 0-15
+  std::uint8_t bg = 0;    // 0-7
   bool blink = false;
   bool operator==(const Cell&) const = default;
 };
 
 struct CursorState {
-  int row = 1;  // 1-25
+  int row = 1;     // 1-25
   int column = 1;  // 1-80
   bool visible = false;
   int startLine = 6;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "config/file_ops.h"
@@ -10,9 +10,9 @@
 namespace glim {
 
 struct EditorRunOptions {
-  std::string commandLine;                 // the arguments joined by spaces
-  std::optional<std::uint32_t> randomSeed; // tests fix it; otherwise the clock
-  FileOps* files = nullptr;                // nullptr: the host's
+  std::string commandLine;                  // the arguments joined by spaces
+  std::optional<std::uint32_t> randomSeed;  // tests fix it; otherwise the clock
+  FileOps* files = nullptr;                 // nullptr: the host's
 };
 
 // The whole editor run on a console: start-up, the command loop and the three ends. Returns the

@@ -155,7 +155,8 @@ TEST(TextWriter, WritesCrLfLinesAndNumberLines) {
       writer.writeNumberLine(static_cast<std::int16_t>(v));
     writer.close(true);
   }
-  EXPECT_EQ(TempDir::readFile(file), "abc\r\n\r\n 0 \r\n 6 \r\n 125 \r\n-1 \r\n-32768 \r\n 32767 \r\n");
+  EXPECT_EQ(TempDir::readFile(file),
+            "abc\r\n\r\n 0 \r\n 6 \r\n 125 \r\n-1 \r\n-32768 \r\n 32767 \r\n");
   {
     TextWriter writer(file, TextWriter::Mode::Append);
     writer.writeTextLine("more");

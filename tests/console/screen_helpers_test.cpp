@@ -14,8 +14,8 @@ using test::Colors;
 using test::runColors;
 
 TEST(PrintCentered, StartColumnsRoundTiesToEven) {
-  for (auto [length, column] : {std::pair{21, 30}, {22, 29}, {13, 34}, {26, 27}, {48, 16}, {0, 40},
-                                {78, 1}, {77, 2}}) {
+  for (auto [length, column] :
+       {std::pair{21, 30}, {22, 29}, {13, 34}, {26, 27}, {48, 16}, {0, 40}, {78, 1}, {77, 2}}) {
     ScriptedBackend backend;
     Console console(backend);
     console.locate(4, 70);

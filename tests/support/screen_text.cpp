@@ -37,7 +37,8 @@ std::optional<Colors> runColors(const Screen& screen, int row, int column, int l
   const Cell& first = screen.cell(row, column);
   for (int c = column; c < column + length; ++c) {
     const Cell& cell = screen.cell(row, c);
-    if (cell.fg != first.fg || cell.bg != first.bg || cell.blink != first.blink) return std::nullopt;
+    if (cell.fg != first.fg || cell.bg != first.bg || cell.blink != first.blink)
+      return std::nullopt;
   }
   return Colors{first.fg, first.bg, first.blink};
 }
