@@ -198,12 +198,9 @@ void writeReordered(const DatabaseFiles& files, const RenumberResult& pass,
   }
 
   // The new order goes to a file of its own next to the database, which stays complete under
-  // its name until that file replaces it.
-  std::string pattern = (directory / "GLMXXXXXX").string();
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) raiseHostError(errno, directory / "GLMXXXXXX");
-  ::close(fd);
-  std::filesystem::path tempHost(pattern);
+  // its name until that file replaces it. The name is fixed, so a run cut short (a crash, a kill)
+  // leaves at most one such file behind, and the next random order writes over it.
+  std::filesystem::path tempHost = directory / ("." + databaseHost.filename().string() + ".new");
   try {
     *files.fileBeingOpened = dosDirectoryOf(files.databasePath) + tempHost.filename().string();
     TextWriter output(tempHost, TextWriter::Mode::Create);

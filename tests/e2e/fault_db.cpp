@@ -12,7 +12,7 @@
 //   fault_db killat PID DIR WHEN                  sends SIGKILL to PID at a moment of command 9,
 //                                                  watching the files in DIR: WHEN is ms:N (N ms
 //                                                  from now), work:B (TEMP.DAT holds B bytes),
-//                                                  new:B (the new database file GLM... holds B
+//                                                  new:B (the new database file .GLIMBER.DAT.new holds B
 //                                                  bytes) or gone:NAME (the file
 //                                                  whose name starts NAME has gone);
 //                                                  prints what it saw; exit 3 when the moment
@@ -171,7 +171,7 @@ int killAt(pid_t pid, const std::filesystem::path& dir, const std::string& when)
         break;
       }
     } else if (kind == "work" || kind == "new") {
-      long long size = sizeOfFirst(dir, kind == "work" ? "TEMP.DAT" : "GLM");
+      long long size = sizeOfFirst(dir, kind == "work" ? "TEMP.DAT" : ".GLIMBER.DAT.new");
       if (size >= value) {
         saw = kind + " file at " + std::to_string(size) + " bytes";
         status = 0;

@@ -61,7 +61,7 @@ limited_run() {
   fi
   local result leftovers
   result=$("$DB" check "$WORK/original.dat" "$dir/GLIMBER.DAT" | tr ' ' _)
-  leftovers=$(cd "$dir" && ls | grep -v -E '^(GLIMBER\.CFG|GLIMBER\.DAT)$' | tr '\n' ,)
+  leftovers=$(cd "$dir" && ls -A | grep -v -E '^(GLIMBER\.CFG|GLIMBER\.DAT)$' | tr '\n' ,)
   tmux_stop
   echo "$order $limit $outcome $result ${leftovers:-no_files_left}"
   rm -rf "$dir"

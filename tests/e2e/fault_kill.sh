@@ -29,7 +29,7 @@ for ((ms = 0; ms <= 60; ms += 2)); do points+=("n ms:$ms" "y ms:$ms"); done
 for pct in 1 5 15 30 45 60 75 90 99; do
   points+=("n work:$((SIZE * pct / 100))" "y work:$((SIZE * pct / 100))" "y new:$((SIZE * pct / 100))")
 done
-points+=("n gone:TEMP.DAT" "y gone:GLM" "y gone:TEMP.DAT")
+points+=("n gone:TEMP.DAT" "y gone:.GLIMBER.DAT.new" "y gone:TEMP.DAT")
 
 # One kill point in its own directory and tmux server; prints "order moment saw result".
 kill_point() {
