@@ -107,6 +107,49 @@ TEST_F(Startup, NumberOutOfRangeGetsTheGeneralReport) {
   expectReportEnding(status);
 }
 
+// Files an operator may have damaged by hand or copied badly: each ends in the general report,
+// and the file is left exactly as it was.
+TEST_F(Startup, MalformedConfigurationsGetTheGeneralReportAndStayUntouched) {
+  const std::string good = fixtureConfigText(sampleRecord());
+  std::string lfOnly = good;
+  for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
+  std::string junk;
+  for (int i = 0; i < 600; ++i) junk += static_cast<char>((i * 37 + 11) % 256);
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"too short", good.substr(0, good.find(" 1 \r\n"))},
+      {"LF-only line ends", lfOnly},
+      {"Ctrl-Z before the numbers",
+       good.substr(0, good.find("1136373740")) + "\x1a" + good.substr(good.find("1136373740"))},
+      {"binary junk", junk},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    writeFile("GLIMBER.CFG", bytes);
+    ScriptedBackend fresh;
+    Console console(fresh);
+    EditorRunOptions options;
+    std::optional<int> status;
+    try {
+      status = runGlimcfg(console, options);
+    } catch (const ScriptExhausted&) {
+    }
+    ASSERT_TRUE(status.has_value()) << dump(console.screen());
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(rowBytesTrimmed(console.screen(), 1), "GLIMCFG has incurred an undefined error!");
+    EXPECT_EQ(readFile("GLIMBER.CFG"), bytes);
+  }
+}
+
+TEST_F(Startup, DirectoryInPlaceOfTheConfigurationGetsTheGeneralReport) {
+  std::filesystem::remove(dir / "GLIMBER.CFG");
+  std::filesystem::create_directory(dir / "GLIMBER.CFG");
+  std::optional<int> status = run();
+  expectGeneralReport();
+  expectReportEnding(status);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "GLIMBER.CFG"));
+}
+
 TEST_F(Startup, LongMissingPathWrapsWithoutAnotherError) {
   std::filesystem::path deep = dir / std::string(70, 'd');
   std::filesystem::create_directory(deep);
