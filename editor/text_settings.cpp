@@ -57,6 +57,16 @@ void underlineQuestion(EditorState& state) {
   }
 }
 
+// The file-name question of [1], [2] and [4], asked again while the answer is empty (a name
+// is required); the current name is the preset each time. An unchanged answer comes back as is.
+std::string askFileName(EditorState& state, const std::string& current) {
+  for (;;) {
+    std::string result =
+        askInPromptBox(state, 20, 24, "Enter New Filename: ", fileNameOptions(current));
+    if (result == current || !result.empty()) return result;
+  }
+}
+
 Next backToPrompt(EditorState& state) {
   clearPromptArea(state);
   return Next::CommandPrompt;
@@ -67,16 +77,11 @@ Next backToPrompt(EditorState& state) {
 Next fileNameCommand(EditorState& state) {
   bool mono = state.commandIndex == 2;
   std::string& field = mono ? state.record.monoOutputFile : state.record.colorOutputFile;
-  for (;;) {
-    std::string old = field;
-    std::string result =
-        askInPromptBox(state, 20, 24, "Enter New Filename: ", fileNameOptions(old));
-    if (result == old) return backToPrompt(state);
-    if (result.empty()) continue;  // a file name is required: ask again
-    field = result;
-    state.settingChanged[mono ? kMonoFileSetting : kColorFileSetting] = true;
-    return Next::MainScreen;
-  }
+  std::string result = askFileName(state, field);
+  if (result == field) return backToPrompt(state);
+  field = result;
+  state.settingChanged[mono ? kMonoFileSetting : kColorFileSetting] = true;
+  return Next::MainScreen;
 }
 
 Next destinationPathCommand(EditorState& state) {
@@ -95,20 +100,15 @@ Next destinationPathCommand(EditorState& state) {
 }
 
 Next databaseFileCommand(EditorState& state) {
-  for (;;) {
-    std::string old = state.record.databaseFile;
-    std::string result =
-        askInPromptBox(state, 20, 24, "Enter New Filename: ", fileNameOptions(old));
-    if (result == old) return backToPrompt(state);
-    if (result.empty()) continue;
-    state.record.databaseFile = result;
-    state.databasePath = state.installDir + result;
-    // Another database: retrieval starts again at its first message.
-    state.record.nextMessage = 1;
-    state.settingChanged[kDatabaseSetting] = true;
-    state.settingChanged[kNextMessageSetting] = true;
-    return Next::MainScreen;
-  }
+  std::string result = askFileName(state, state.record.databaseFile);
+  if (result == state.record.databaseFile) return backToPrompt(state);
+  state.record.databaseFile = result;
+  state.databasePath = state.installDir + result;
+  // Another database: retrieval starts again at its first message.
+  state.record.nextMessage = 1;
+  state.settingChanged[kDatabaseSetting] = true;
+  state.settingChanged[kNextMessageSetting] = true;
+  return Next::MainScreen;
 }
 
 Next prefaceTextCommand(EditorState& state) {
