@@ -18,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <stdexcept>
+#include <vector>
 
 #include "cp437.h"
 #include "key_decoder.h"
@@ -108,6 +109,28 @@ void appendCap(std::string& out, const char* name) {
 std::string capOrEmpty(const char* name) {
   std::string out;
   appendCap(out, name);
+  return out;
+}
+
+// The key strings of the terminal's description for the keys the programs know.
+std::vector<KeyString> describedKeyStrings() {
+  static constexpr struct {
+    const char* name;
+    std::uint8_t scan;
+  } kKeys[] = {
+      {"kf1", keys::kScanF1},       {"kf2", keys::kScanF1 + 1},   {"kf3", keys::kScanF1 + 2},
+      {"kf4", keys::kScanF1 + 3},   {"kf5", keys::kScanF1 + 4},   {"kf6", keys::kScanF1 + 5},
+      {"kf7", keys::kScanF1 + 6},   {"kf8", keys::kScanF1 + 7},   {"kf9", keys::kScanF1 + 8},
+      {"kf10", keys::kScanF1 + 9},  {"kf11", keys::kScanF11},     {"kf12", keys::kScanF12},
+      {"kcuu1", keys::kScanUp},     {"kcud1", keys::kScanDown},   {"kcub1", keys::kScanLeft},
+      {"kcuf1", keys::kScanRight},  {"khome", keys::kScanHome},   {"kend", keys::kScanEnd},
+      {"kich1", keys::kScanInsert}, {"kdch1", keys::kScanDelete}, {"kpp", keys::kScanPageUp},
+      {"knp", keys::kScanPageDown},
+  };
+  std::vector<KeyString> out;
+  for (const auto& key : kKeys)
+    if (std::string bytes = capOrEmpty(key.name); !bytes.empty())
+      out.push_back({bytes, keys::extended(key.scan)});
   return out;
 }
 
@@ -207,6 +230,8 @@ TerminalBackend::TerminalBackend() {
     else if (COLORS >= 8 && COLOR_PAIRS >= 64)
       colorMode_ = ColorMode::Eight;
   }
+  decoder_ =
+      KeyDecoder(KeyDecoder::escapeDelayFrom(std::getenv("ESCDELAY")), describedKeyStrings());
   if (colorMode_ != ColorMode::None) {
     // Pair 0 is the PC's usual 7 on 0 (grey on black, also the colour of blank space): curses
     // returns to pair 0 after every update, which then costs nothing when the last cell drawn

@@ -143,10 +143,25 @@ case $SCENARIO in
     expect_key "0 79" tmux_send_hex 1b 5b 38 7e          # rxvt End
     expect_key "130" tmux_send -l "é"
     expect_key "120" tmux_send_hex 1b 5b 39 39 7e 78     # an unknown sequence is dropped
-    # Esc and a key in one burst: both arrive, in order.
-    tmux_send_hex 1b 78
-    KEYS_SEEN=$((KEYS_SEEN + 1))
-    expect_key "120" true
+    # Esc and a letter in one burst: Alt and the letter, one extended key.
+    expect_key "0 45" tmux_send_hex 1b 78
+    expect_key "0 120" tmux_send M-1
+    # An OSC reply and a focus report are dropped whole: the next key is the next one seen.
+    tmux_send_hex 1b 5d 31 31 3b 72 67 62 3a 30 2f 30 2f 30 07 1b 5b 49
+    expect_key "122" tmux_send -l "z"
+    tmux_send q
+    expect_restored 0
+    ;;
+
+  termkeys)
+    # The key strings of the terminal's description: vt100's F5-F10 are no keypad digits.
+    TMUX_TERM=vt100 start_probe
+    expect_key "0 63" tmux_send_hex 1b 4f 74
+    expect_key "0 64" tmux_send_hex 1b 4f 75
+    expect_key "0 66" tmux_send_hex 1b 4f 6c
+    expect_key "0 68" tmux_send_hex 1b 4f 78
+    expect_key "0 59" tmux_send_hex 1b 4f 50
+    expect_key "0 72" tmux_send_hex 1b 4f 41
     tmux_send q
     expect_restored 0
     ;;
