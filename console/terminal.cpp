@@ -546,33 +546,8 @@ void TerminalBackend::shutdown(const Screen& screen, bool leaveVisible) {
   end(leaveVisible ? &screen : nullptr);
 }
 
-// Output that is no terminal: nothing is drawn or waited for; the last screen is printed as
-// plain lines at the end.
-class PlainOutputBackend final : public Backend {
- public:
-  void present(const Screen&) override {}
-  std::optional<std::string> pollKey() override { return std::nullopt; }
-  std::string waitKey() override { throw InputClosed{}; }
-  void tone(int, int) override {}
-  void sleepTicks(int) override {}
-  std::int64_t nowMilliseconds() override { return steadyMilliseconds(); }
-  void shutdown(const Screen& screen, bool) override {
-    if (done_) return;
-    done_ = true;
-    // Printed whether or not the screen was to stay visible: a log is the only record.
-    std::string text = screenText(screen, nullptr);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-  }
-
- private:
-  bool done_ = false;
-};
-
 }  // namespace
 
 std::unique_ptr<Backend> openTerminalBackend() { return std::make_unique<TerminalBackend>(); }
-
-std::unique_ptr<Backend> openPlainOutputBackend() { return std::make_unique<PlainOutputBackend>(); }
 
 }  // namespace glim

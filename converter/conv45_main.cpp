@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "console/plain_output_backend.h"
 #include "console/terminal.h"
 #include "converter/conv45.h"
 
