@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -24,6 +25,7 @@
 #include "key_decoder.h"
 #include "keys.h"
 #include "terminal_text.h"
+#include "terminal_window.h"
 
 namespace glim {
 
@@ -166,7 +168,7 @@ class TerminalBackend final : public Backend {
   void handleSignals();
   void queueKeys(const std::vector<std::string>& keys);
   void querySize();
-  bool tooSmall() const { return rows_ < Screen::kRows || columns_ < Screen::kColumns; }
+  bool tooSmall() const { return rows_ < kMinimumTerminalRows || columns_ < Screen::kColumns; }
   void showNotice();
   void draw(const Screen& screen);
   void setCursor(const CursorState& cursor);
@@ -183,6 +185,7 @@ class TerminalBackend final : public Backend {
   int rows_ = 0;
   int columns_ = 0;
   int cursorMode_ = -1;  // last curs_set value
+  int firstRow_ = 1;     // the screen row on the terminal's first row
   bool noticeShown_ = false;
   bool closed_ = false;
   bool down_ = false;
@@ -435,9 +438,9 @@ void TerminalBackend::present(const Screen& screen) {
 void TerminalBackend::showNotice() {
   erase();
   attrset(COLOR_PAIR(colorMode_ == ColorMode::None ? 0 : pairOf(7, 0)));
-  static constexpr const char* kLines[] = {"Please enlarge the terminal", "to at least 80 x 25"};
+  static constexpr const char* kLines[] = {"Please enlarge the terminal", "to at least 80 x 24"};
   if (columns_ >= 48) {
-    mvaddnstr(0, 0, "Please enlarge the terminal to at least 80 x 25", columns_);
+    mvaddnstr(0, 0, "Please enlarge the terminal to at least 80 x 24", columns_);
   } else {
     for (int i = 0; i < 2; ++i) mvaddnstr(i, 0, kLines[i], columns_);
   }
@@ -449,6 +452,7 @@ void TerminalBackend::showNotice() {
   shown_.reset();
 }
 
+// `row` is the terminal's row, from 1.
 void TerminalBackend::writeCell(int row, int column, const Cell& cell) {
   wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), 0};
   attr_t attributes = cell.blink ? A_BLINK : A_NORMAL;
@@ -474,20 +478,28 @@ void TerminalBackend::writeCell(int row, int column, const Cell& cell) {
 void TerminalBackend::setCursor(const CursorState& cursor) {
   // A tall shape (a block) is the "very visible" cursor; the usual underline shapes (6-7 on
   // colour, 11-12 on monochrome) are the normal one.
-  int mode = !cursor.visible ? 0 : (cursor.stopLine - cursor.startLine >= 3 ? 2 : 1);
+  int row = cursor.row - firstRow_ + 1;
+  bool shown = cursor.visible && row >= 1;  // not on the row the window leaves out
+  int mode = !shown ? 0 : (cursor.stopLine - cursor.startLine >= 3 ? 2 : 1);
   if (mode != cursorMode_) {
     if (curs_set(mode) == ERR && mode == 2) curs_set(1);
     cursorMode_ = mode;
   }
-  move(cursor.row - 1, cursor.column - 1);
+  move(std::max(row, 1) - 1, cursor.column - 1);
 }
 
 void TerminalBackend::draw(const Screen& screen) {
   noticeShown_ = false;
-  for (int row = 1; row <= Screen::kRows; ++row)
+  int firstRow = firstShownRow(screen, rows_);
+  if (firstRow != firstRow_) {
+    firstRow_ = firstRow;
+    shown_.reset();  // every terminal row now shows another screen row
+  }
+  int lastRow = std::min(Screen::kRows, firstRow_ + rows_ - 1);
+  for (int row = firstRow_; row <= lastRow; ++row)
     for (int column = 1; column <= Screen::kColumns; ++column)
       if (!shown_ || !(shown_->cell(row, column) == screen.cell(row, column)))
-        writeCell(row, column, screen.cell(row, column));
+        writeCell(row - firstRow_ + 1, column, screen.cell(row, column));
   setCursor(screen.cursor());
   refresh();
   shown_ = screen;

@@ -218,7 +218,7 @@ case $SCENARIO in
   resize)
     start_probe
     tmux_resize 70 20
-    tmux_wait_for "Please enlarge the terminal to at least 80 x 25" 5 || fail "no notice"
+    tmux_wait_for "Please enlarge the terminal to at least 80 x 24" 5 || fail "no notice"
     tmux_send x  # typed blind: dropped
     tmux_send Escape  # still reaches the program, so one can leave
     sleep 0.3
@@ -237,7 +237,7 @@ case $SCENARIO in
     # Started too small: the notice, then the screen once the terminal is large enough.
     start_probe 40 10
     tmux_wait_for "Please enlarge the terminal" 5 || fail "no notice"
-    tmux_capture | grep -qF "to at least 80 x 25" || fail "notice incomplete"
+    tmux_capture | grep -qF "to at least 80 x 24" || fail "notice incomplete"
     tmux_resize 80 25
     tmux_wait_for "PROBE READY" 5 || fail "the screen did not come"
     tmux_send q
