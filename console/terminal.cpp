@@ -24,6 +24,7 @@
 #include "cp437.h"
 #include "key_decoder.h"
 #include "keys.h"
+#include "locale_charset.h"
 #include "terminal_text.h"
 #include "terminal_window.h"
 
@@ -136,12 +137,30 @@ std::vector<KeyString> describedKeyStrings() {
   return out;
 }
 
-// Makes sure wide characters can be written: the terminal is expected to speak UTF-8.
+std::string terminalName() {
+  const char* name = std::getenv("TERM");
+  return name != nullptr ? name : "";
+}
+
+// The terminal is expected to speak UTF-8: a locale of another character set is refused, and
+// the C locale gives way to C.UTF-8 so that wide characters can be written. LC_CTYPE only:
+// number formatting must stay "C".
 void chooseLocale() {
-  std::setlocale(LC_CTYPE, "");  // LC_CTYPE only: number formatting must stay "C"
+  const char* loaded = std::setlocale(LC_CTYPE, "");
+  std::string name =
+      loaded != nullptr
+          ? std::string(loaded)
+          : requestedLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  if (!localeCharsetUsable(name, nl_langinfo(CODESET)))
+    throw std::runtime_error(
+        "needs a UTF-8 terminal; run it with LC_ALL=C.UTF-8 in a UTF-8 terminal");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
+
+// Throws when the terminal's description cannot place the cursor (dumb). At the end of the
+// file: <term.h> defines a macro for every capability name.
+void requireCursorAddressing();
 
 enum class ColorMode { None, Eight, Sixteen };
 
@@ -198,6 +217,7 @@ class TerminalBackend final : public Backend {
 
 TerminalBackend::TerminalBackend() {
   chooseLocale();
+  requireCursorAddressing();
   if (tcgetattr(STDIN_FILENO, &signalRestore.saved) != 0)
     throw std::runtime_error("standard input is not a terminal");
   int fds[2];
@@ -216,9 +236,7 @@ TerminalBackend::TerminalBackend() {
     ::close(wakeRead_);
     ::close(wakeWrite_);
     signalRestore.wakeFd = -1;
-    const char* name = std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot use the terminal type \"") + (name ? name : "") +
-                             "\"");
+    throw std::runtime_error("cannot use the terminal type \"" + terminalName() + "\"");
   }
   set_term(term_);
   raw();
@@ -562,4 +580,24 @@ void TerminalBackend::shutdown(const Screen& screen, bool leaveVisible) {
 
 std::unique_ptr<Backend> openTerminalBackend() { return std::make_unique<TerminalBackend>(); }
 
+}  // namespace glim
+
+#include <term.h>
+
+namespace glim {
+namespace {
+
+// A terminal whose description cannot place the cursor (dumb) cannot show a screen.
+void requireCursorAddressing() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK)
+    throw std::runtime_error("cannot use the terminal type \"" + terminalName() + "\"");
+  bool addressable = !capOrEmpty("cup").empty();
+  del_curterm(cur_term);
+  if (!addressable)
+    throw std::runtime_error("cannot use the terminal type \"" + terminalName() +
+                             "\": it cannot place the cursor");
+}
+
+}  // namespace
 }  // namespace glim
