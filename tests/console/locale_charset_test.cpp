@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct CharsetCase {
   std::string codeset;
   bool usable;
 };
+
+void PrintTo(const CharsetCase& c, std::ostream* out) { *out << c.name; }
 
 // The codeset is what nl_langinfo(CODESET) says after setlocale: a locale that is not
 // installed leaves the C locale, ANSI_X3.4-1968.
