@@ -177,7 +177,7 @@ std::int64_t KeyDecoder::escapeDelayFrom(const char* text) {
 std::int64_t KeyDecoder::delayMs() const {
   bool justStarted = state_ == State::Escape ||
                      (state_ == State::ControlString && stringLength_ == 0 && !stringEscape_) ||
-                     (state_ == State::Ss3 && params_.empty());
+                     (state_ == State::Ss3 && params_.empty()) || state_ == State::CsiDollar;
   return justStarted ? escapeDelayMs_ : sequenceDelayMs_;
 }
 
@@ -204,6 +204,8 @@ void KeyDecoder::expired(std::vector<std::string>& out) {
     alt = altScan(introducer_);  // Esc P or Esc X alone: Alt-Shift-P, Alt-Shift-X
   else if (state_ == State::Ss3 && params_.empty())
     alt = altScan('O');
+  else if (state_ == State::CsiDollar)
+    return finishCsi('~', out);
   if (alt != 0) out.push_back(keys::extended(alt));
   reset();
 }
@@ -247,8 +249,8 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<std::string>& out) {
     case State::Csi:
       if (b == '[' && params_.empty()) {
         state_ = State::CsiLinux;
-      } else if (b == '$' && !params_.empty()) {
-        finishCsi('~', out);  // rxvt: Shift with an editing key
+      } else if (b == '$' && firstParam(params_) >= 0 && !params_.empty()) {
+        state_ = State::CsiDollar;  // rxvt's Shift with an editing key, or a mode report
       } else if (b >= 0x20 && b <= 0x3f) {
         if (params_.size() < kMaxParams)
           params_ += static_cast<char>(b);
@@ -258,6 +260,15 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<std::string>& out) {
         finishCsi(b, out);
       } else {
         reset();  // a broken sequence: drop it, the byte starts afresh
+        byte(b, out);
+      }
+      return;
+
+    case State::CsiDollar:
+      if (b == 'y') {
+        reset();  // "CSI n;m $ y": a report of a mode, no key
+      } else {
+        finishCsi('~', out);  // "CSI n $" was the whole key
         byte(b, out);
       }
       return;

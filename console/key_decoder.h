@@ -56,7 +56,17 @@ class KeyDecoder {
   std::int64_t delayMs() const;
 
  private:
-  enum class State { Ground, Escape, Csi, CsiLinux, Ss3, Utf8, ControlString, MouseBytes };
+  enum class State {
+    Ground,
+    Escape,
+    Csi,
+    CsiLinux,
+    CsiDollar,
+    Ss3,
+    Utf8,
+    ControlString,
+    MouseBytes
+  };
 
   void byte(std::uint8_t b, std::vector<std::string>& out);
   void ground(std::uint8_t b, std::vector<std::string>& out);
