@@ -19,7 +19,7 @@ trap cleanup EXIT
 # The pane records the terminal modes before and after the probe and the probe's exit status.
 start_probe() {
   local cols=${1:-80} rows=${2:-25}
-  tmux_start "$cols" "$rows" "stty -g > $WORK/before; sh -c 'echo \$\$ > $WORK/pid; exec $PROBE'; echo EXIT=\$?; stty -g > $WORK/after; exec sleep 600"
+  tmux_start "$cols" "$rows" "stty -g > $WORK/before; ${PROBE_ENV:-} sh -c 'echo \$\$ > $WORK/pid; exec $PROBE'; echo EXIT=\$?; stty -g > $WORK/after; exec sleep 600"
   trap cleanup EXIT
   if ((cols >= 80 && rows >= 25)); then
     tmux_wait_for "PROBE READY" || fail "the probe did not start"
@@ -162,6 +162,21 @@ case $SCENARIO in
     expect_key "0 68" tmux_send_hex 1b 4f 78
     expect_key "0 59" tmux_send_hex 1b 4f 50
     expect_key "0 72" tmux_send_hex 1b 4f 41
+    tmux_send q
+    expect_restored 0
+    ;;
+
+  escdelay)
+    # Over a slow link the rest of a sequence comes late: ESCDELAY keeps the Esc waiting.
+    PROBE_ENV="ESCDELAY=1500" start_probe
+    tmux_send_hex 1b
+    sleep 0.3
+    expect_key "0 72" tmux_send_hex 5b 41
+    tmux_send_hex 1b
+    KEYS_SEEN=$((KEYS_SEEN + 1))
+    sleep 0.5
+    [[ $(tmux_row 20) == "KEY 1: 0 72" ]] || fail "a lone Esc did not wait for ESCDELAY"
+    tmux_wait_for "KEY 2: 27" 5 || fail "a lone Esc did not end its wait"
     tmux_send q
     expect_restored 0
     ;;
