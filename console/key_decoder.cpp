@@ -1,5 +1,7 @@
 #include "key_decoder.h"
 
+#include <algorithm>
+
 #include "cp437.h"
 #include "keys.h"
 
@@ -9,6 +11,10 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1b;
 constexpr std::uint8_t kScanShiftTab = 15;
 constexpr std::size_t kMaxParams = 16;
+constexpr std::size_t kMaxSequence = 32;  // longer ones match no key string
+constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kCan = 0x18;
+constexpr std::uint8_t kSub = 0x1a;
 
 std::string plain(std::uint8_t b) { return std::string(1, static_cast<char>(b)); }
 
@@ -101,6 +107,42 @@ int firstParam(const std::string& params) {
   return value < 0 ? 1 : value;
 }
 
+// The PC scan code of Alt and the key `b`, or 0 when the PC keyboard has none.
+std::uint8_t altScan(std::uint8_t b) {
+  static constexpr char kLetterRows[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";
+  if (b >= 'a' && b <= 'z') b = static_cast<std::uint8_t>(b - 'a' + 'A');
+  if (b >= 'A' && b <= 'Z') {
+    for (std::size_t i = 0; i < sizeof kLetterRows - 1; ++i)
+      if (static_cast<std::uint8_t>(kLetterRows[i]) == b) return static_cast<std::uint8_t>(16 + i);
+    return 0;
+  }
+  if (b >= '1' && b <= '9') return static_cast<std::uint8_t>(120 + (b - '1'));
+  switch (b) {
+    case '0':
+      return 129;
+    case '-':
+      return 130;
+    case '=':
+      return 131;
+    case ';':
+      return 39;
+    case '\'':
+      return 40;
+    case '`':
+      return 41;
+    case '\\':
+      return 43;
+    case ',':
+      return 51;
+    case '.':
+      return 52;
+    case '/':
+      return 53;
+    default:
+      return 0;
+  }
+}
+
 // The CP437 byte (128-255) that shows code point `cp`, or 0.
 std::uint8_t cp437ByteOf(std::uint32_t cp) {
   for (int b = 128; b < 256; ++b)
@@ -110,31 +152,81 @@ std::uint8_t cp437ByteOf(std::uint32_t cp) {
 
 }  // namespace
 
+KeyDecoder::KeyDecoder(std::int64_t escapeDelayMs, std::vector<KeyString> keyStrings)
+    : escapeDelayMs_(escapeDelayMs < 0 ? kEscapeDelayMs : escapeDelayMs),
+      sequenceDelayMs_(std::max(kSequenceDelayMs, escapeDelayMs_)) {
+  // Only strings that start with Esc: a terminal description never turns a plain byte into
+  // another key here.
+  for (KeyString& entry : keyStrings)
+    if (entry.bytes.size() >= 2 && entry.bytes.size() <= kMaxSequence &&
+        static_cast<std::uint8_t>(entry.bytes[0]) == kEsc && !entry.key.empty())
+      keyStrings_.push_back(std::move(entry));
+}
+
+std::int64_t KeyDecoder::escapeDelayFrom(const char* text) {
+  if (text == nullptr || *text == '\0') return kEscapeDelayMs;
+  std::int64_t value = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return kEscapeDelayMs;
+    value = value * 10 + (*p - '0');
+    if (value > 60000) return kEscapeDelayMs;  // a minute: no longer a delay but a typo
+  }
+  return value;
+}
+
 std::int64_t KeyDecoder::delayMs() const {
-  return state_ == State::Escape ? kEscapeDelayMs : kSequenceDelayMs;
+  bool justStarted = state_ == State::Escape ||
+                     (state_ == State::ControlString && stringLength_ == 0 && !stringEscape_) ||
+                     (state_ == State::Ss3 && params_.empty()) || state_ == State::CsiDollar;
+  return justStarted ? escapeDelayMs_ : sequenceDelayMs_;
 }
 
 std::vector<std::string> KeyDecoder::feed(std::string_view bytes, std::int64_t msSincePrevious) {
   std::vector<std::string> out;
   if (bytes.empty()) return expire(msSincePrevious);
   out = expire(msSincePrevious);
-  if (msSincePrevious > kEscapeDelayMs) afterCr_ = false;
+  if (msSincePrevious > escapeDelayMs_) afterCr_ = false;
   for (char c : bytes) byte(static_cast<std::uint8_t>(c), out);
   return out;
 }
 
 std::vector<std::string> KeyDecoder::expire(std::int64_t msSincePrevious) {
   std::vector<std::string> out;
-  if (pending() && msSincePrevious >= delayMs()) {
-    if (state_ == State::Escape) out.push_back(plain(kEsc));
-    reset();
-  }
+  if (pending() && msSincePrevious >= delayMs()) expired(out);
   return out;
+}
+
+void KeyDecoder::expired(std::vector<std::string>& out) {
+  std::uint8_t alt = 0;
+  if (state_ == State::Escape)
+    out.push_back(plain(kEsc));
+  else if (state_ == State::ControlString && stringLength_ == 0 && !stringEscape_)
+    alt = altScan(introducer_);  // Esc P or Esc X alone: Alt-Shift-P, Alt-Shift-X
+  else if (state_ == State::Ss3 && params_.empty())
+    alt = altScan('O');
+  else if (state_ == State::CsiDollar)
+    return finishCsi('~', out);
+  if (alt != 0) out.push_back(keys::extended(alt));
+  reset();
+}
+
+bool KeyDecoder::describedKey(std::vector<std::string>& out) {
+  for (const KeyString& entry : keyStrings_)
+    if (entry.bytes == sequence_) {
+      out.push_back(entry.key);
+      reset();
+      return true;
+    }
+  return false;
 }
 
 void KeyDecoder::byte(std::uint8_t b, std::vector<std::string>& out) {
   bool wasCr = afterCr_;
   afterCr_ = false;
+  if (state_ == State::Escape || state_ == State::Csi || state_ == State::CsiLinux ||
+      state_ == State::Ss3) {
+    if (sequence_.size() < kMaxSequence + 1) sequence_ += static_cast<char>(b);
+  }
   switch (state_) {
     case State::Ground:
       if (b == '\n' && wasCr) return;  // CR LF is one Enter
@@ -143,23 +235,22 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<std::string>& out) {
       return;
 
     case State::Escape:
-      if (b == '[') {
-        state_ = State::Csi;
-      } else if (b == 'O') {
-        state_ = State::Ss3;
-      } else {
-        // A lone Esc followed at once by another key (Alt and a key): Esc, then that key.
-        out.push_back(plain(kEsc));
-        reset();
-        byte(b, out);
-      }
+      escape(b, out);
+      return;
+
+    case State::ControlString:
+      controlString(b, out);
+      return;
+
+    case State::MouseBytes:
+      if (--mouseLeft_ == 0) reset();
       return;
 
     case State::Csi:
       if (b == '[' && params_.empty()) {
         state_ = State::CsiLinux;
-      } else if (b == '$' && !params_.empty()) {
-        finishCsi('~', out);  // rxvt: Shift with an editing key
+      } else if (b == '$' && firstParam(params_) >= 0 && !params_.empty()) {
+        state_ = State::CsiDollar;  // rxvt's Shift with an editing key, or a mode report
       } else if (b >= 0x20 && b <= 0x3f) {
         if (params_.size() < kMaxParams)
           params_ += static_cast<char>(b);
@@ -173,7 +264,17 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<std::string>& out) {
       }
       return;
 
+    case State::CsiDollar:
+      if (b == 'y') {
+        reset();  // "CSI n;m $ y": a report of a mode, no key
+      } else {
+        finishCsi('~', out);  // "CSI n $" was the whole key
+        byte(b, out);
+      }
+      return;
+
     case State::CsiLinux:
+      if (describedKey(out)) return;
       reset();
       if (b >= 'A' && b <= 'E')
         out.push_back(keys::extended(keys::kScanF1 + (b - 'A')));
@@ -212,9 +313,62 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<std::string>& out) {
   }
 }
 
+void KeyDecoder::escape(std::uint8_t b, std::vector<std::string>& out) {
+  if (describedKey(out)) return;
+  switch (b) {
+    case '[':
+      state_ = State::Csi;
+      return;
+    case 'O':
+      state_ = State::Ss3;
+      return;
+    case 'P':  // DCS
+    case ']':  // OSC
+    case '_':  // APC
+    case '^':  // PM
+    case 'X':  // SOS
+      state_ = State::ControlString;
+      introducer_ = b;
+      stringLength_ = 0;
+      stringEscape_ = false;
+      return;
+    default:
+      break;
+  }
+  reset();
+  if (std::uint8_t scan = altScan(b)) {
+    out.push_back(keys::extended(scan));
+  } else {
+    // Esc followed at once by a key that has no Alt form: Esc, then that key.
+    out.push_back(plain(kEsc));
+    byte(b, out);
+  }
+}
+
+// Everything up to the string terminator (Esc \, or BEL) is dropped; CAN and SUB cancel the
+// string, and an Esc that starts anything else ends it and begins a new sequence.
+void KeyDecoder::controlString(std::uint8_t b, std::vector<std::string>& out) {
+  if (stringEscape_) {
+    reset();
+    if (b == '\\') return;
+    state_ = State::Escape;
+    sequence_ = plain(kEsc);
+    byte(b, out);
+    return;
+  }
+  if (b == kEsc) {
+    stringEscape_ = true;
+  } else if (b == kBel || b == kCan || b == kSub) {
+    reset();
+  } else if (stringLength_ < 0xffffffffu) {
+    ++stringLength_;
+  }
+}
+
 void KeyDecoder::ground(std::uint8_t b, std::vector<std::string>& out) {
   if (b == kEsc) {
     state_ = State::Escape;
+    sequence_ = plain(kEsc);
   } else if (b == '\r' || b == '\n') {
     out.push_back(plain(keys::kEnter));
   } else if (b == 0x7f) {
@@ -233,6 +387,14 @@ void KeyDecoder::ground(std::uint8_t b, std::vector<std::string>& out) {
 }
 
 void KeyDecoder::finishCsi(std::uint8_t final, std::vector<std::string>& out) {
+  if (describedKey(out)) return;
+  if (final == 'M' && params_.empty()) {
+    // A mouse report in the old form: three raw bytes follow.
+    reset();
+    state_ = State::MouseBytes;
+    mouseLeft_ = 3;
+    return;
+  }
   int n = firstParam(params_);
   reset();
   if (n < 0) return;
@@ -241,12 +403,15 @@ void KeyDecoder::finishCsi(std::uint8_t final, std::vector<std::string>& out) {
     scan = tildeScan(n);  // ^ @: rxvt Ctrl
   else if (final == 'Z')
     scan = kScanShiftTab;
+  else if (final >= 'P' && final <= 'S' && n != 1)
+    scan = 0;  // a cursor position report ("CSI row;column R"), not F1-F4
   else
     scan = cursorScan(final);
   if (scan != 0) out.push_back(keys::extended(scan));
 }
 
 void KeyDecoder::finishSs3(std::uint8_t final, std::vector<std::string>& out) {
+  if (describedKey(out)) return;
   bool known = firstParam(params_) >= 0;
   reset();
   if (!known) return;

@@ -3,9 +3,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace glim {
+
+// One key string a terminal description gives (its bytes) and the PC key it stands for.
+struct KeyString {
+  std::string bytes;
+  std::string key;
+};
 
 // Turns the bytes a terminal sends into PC keys: one byte for an ordinary key, 0 and the scan
 // code for an extended key (keys.h). Pure: the caller passes the time since the previous bytes,
@@ -13,19 +20,29 @@ namespace glim {
 //
 // - Enter is 13 (LF too; an LF right after a CR is the same Enter), Backspace 8 (127 too).
 // - Cursor and editing keys, F1-F12 from the xterm, VT220, rxvt and Linux console forms; a
-//   modifier (Shift, Ctrl, Alt) gives the plain key.
-// - Esc followed at once by a byte that starts no sequence (Alt and a letter) is Esc and then
-//   that key: a quick Esc never swallows the next key.
-// - Unknown or broken sequences are dropped, never passed on as printable keys.
+//   modifier (Shift, Ctrl, Alt) gives the plain key. Key strings of the terminal's own
+//   description, given to the constructor, come before these forms.
+// - Esc followed at once by a letter or digit (Alt and that key) is the PC's Alt key: 0 and
+//   its scan code (Alt-Q 16 ... Alt-M 50, Alt-1 ... Alt-0 120-129). Esc followed at once by
+//   another key that starts no sequence is Esc and then that key.
+// - Control strings (DCS, OSC, APC, PM, SOS) and unknown or broken sequences are dropped
+//   whole, never passed on as keys.
 // - UTF-8 characters that code page 437 has (é, ü, £, ...) become their CP437 byte; any other
 //   character, and malformed UTF-8, is dropped.
 class KeyDecoder {
  public:
-  // How long a lone Esc waits for the rest of a sequence.
+  // How long a lone Esc waits for the rest of a sequence, unless told otherwise.
   static constexpr std::int64_t kEscapeDelayMs = 25;
   // How long a started sequence (or UTF-8 character) waits for its next byte before it is
-  // dropped.
+  // dropped; never less than the Esc delay.
   static constexpr std::int64_t kSequenceDelayMs = 100;
+
+  explicit KeyDecoder(std::int64_t escapeDelayMs = kEscapeDelayMs,
+                      std::vector<KeyString> keyStrings = {});
+
+  // The Esc delay that the text of an ESCDELAY variable asks for (milliseconds), or the
+  // default when it is absent or no plain number.
+  static std::int64_t escapeDelayFrom(const char* text);
 
   // Bytes that arrived together, `msSincePrevious` after the previous ones. Returns the keys
   // now complete, in order.
@@ -39,19 +56,44 @@ class KeyDecoder {
   std::int64_t delayMs() const;
 
  private:
-  enum class State { Ground, Escape, Csi, CsiLinux, Ss3, Utf8 };
+  enum class State {
+    Ground,
+    Escape,
+    Csi,
+    CsiLinux,
+    CsiDollar,
+    Ss3,
+    Utf8,
+    ControlString,
+    MouseBytes
+  };
 
   void byte(std::uint8_t b, std::vector<std::string>& out);
   void ground(std::uint8_t b, std::vector<std::string>& out);
+  void escape(std::uint8_t b, std::vector<std::string>& out);
+  void controlString(std::uint8_t b, std::vector<std::string>& out);
   void finishCsi(std::uint8_t final, std::vector<std::string>& out);
   void finishSs3(std::uint8_t final, std::vector<std::string>& out);
+  // The sequence read so far is one of the terminal's key strings: its key is out.
+  bool describedKey(std::vector<std::string>& out);
+  // What a sequence cut short by its delay leaves: an Alt key or nothing.
+  void expired(std::vector<std::string>& out);
   void reset() {
     state_ = State::Ground;
     params_.clear();
+    sequence_.clear();
   }
 
+  std::int64_t escapeDelayMs_;
+  std::int64_t sequenceDelayMs_;
+  std::vector<KeyString> keyStrings_;
   State state_ = State::Ground;
-  std::string params_;  // parameter bytes of a CSI or SS3 sequence
+  std::string params_;           // parameter bytes of a CSI or SS3 sequence
+  std::string sequence_;         // the bytes of the sequence so far, from its Esc
+  std::uint8_t introducer_ = 0;  // of a control string: P ] _ ^ X
+  std::uint32_t stringLength_ = 0;
+  bool stringEscape_ = false;  // an Esc inside a control string: ST or a new sequence
+  int mouseLeft_ = 0;
   std::uint32_t codePoint_ = 0;
   int utf8Left_ = 0;
   int utf8Length_ = 0;

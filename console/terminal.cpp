@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -18,11 +19,14 @@
 #include <cstring>
 #include <deque>
 #include <stdexcept>
+#include <vector>
 
 #include "cp437.h"
 #include "key_decoder.h"
 #include "keys.h"
+#include "locale_charset.h"
 #include "terminal_text.h"
+#include "terminal_window.h"
 
 namespace glim {
 
@@ -111,12 +115,52 @@ std::string capOrEmpty(const char* name) {
   return out;
 }
 
-// Makes sure wide characters can be written: the terminal is expected to speak UTF-8.
+// The key strings of the terminal's description for the keys the programs know.
+std::vector<KeyString> describedKeyStrings() {
+  static constexpr struct {
+    const char* name;
+    std::uint8_t scan;
+  } kKeys[] = {
+      {"kf1", keys::kScanF1},       {"kf2", keys::kScanF1 + 1},   {"kf3", keys::kScanF1 + 2},
+      {"kf4", keys::kScanF1 + 3},   {"kf5", keys::kScanF1 + 4},   {"kf6", keys::kScanF1 + 5},
+      {"kf7", keys::kScanF1 + 6},   {"kf8", keys::kScanF1 + 7},   {"kf9", keys::kScanF1 + 8},
+      {"kf10", keys::kScanF1 + 9},  {"kf11", keys::kScanF11},     {"kf12", keys::kScanF12},
+      {"kcuu1", keys::kScanUp},     {"kcud1", keys::kScanDown},   {"kcub1", keys::kScanLeft},
+      {"kcuf1", keys::kScanRight},  {"khome", keys::kScanHome},   {"kend", keys::kScanEnd},
+      {"kich1", keys::kScanInsert}, {"kdch1", keys::kScanDelete}, {"kpp", keys::kScanPageUp},
+      {"knp", keys::kScanPageDown},
+  };
+  std::vector<KeyString> out;
+  for (const auto& key : kKeys)
+    if (std::string bytes = capOrEmpty(key.name); !bytes.empty())
+      out.push_back({bytes, keys::extended(key.scan)});
+  return out;
+}
+
+std::string terminalName() {
+  const char* name = std::getenv("TERM");
+  return name != nullptr ? name : "";
+}
+
+// The terminal is expected to speak UTF-8: a locale of another character set is refused, and
+// the C locale gives way to C.UTF-8 so that wide characters can be written. LC_CTYPE only:
+// number formatting must stay "C".
 void chooseLocale() {
-  std::setlocale(LC_CTYPE, "");  // LC_CTYPE only: number formatting must stay "C"
+  const char* loaded = std::setlocale(LC_CTYPE, "");
+  std::string name =
+      loaded != nullptr
+          ? std::string(loaded)
+          : requestedLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  if (!localeCharsetUsable(name, nl_langinfo(CODESET)))
+    throw std::runtime_error(
+        "needs a UTF-8 terminal; run it with LC_ALL=C.UTF-8 in a UTF-8 terminal");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
+
+// Throws when the terminal's description cannot place the cursor (dumb). At the end of the
+// file: <term.h> defines a macro for every capability name.
+void requireCursorAddressing();
 
 enum class ColorMode { None, Eight, Sixteen };
 
@@ -143,7 +187,7 @@ class TerminalBackend final : public Backend {
   void handleSignals();
   void queueKeys(const std::vector<std::string>& keys);
   void querySize();
-  bool tooSmall() const { return rows_ < Screen::kRows || columns_ < Screen::kColumns; }
+  bool tooSmall() const { return rows_ < kMinimumTerminalRows || columns_ < Screen::kColumns; }
   void showNotice();
   void draw(const Screen& screen);
   void setCursor(const CursorState& cursor);
@@ -160,6 +204,7 @@ class TerminalBackend final : public Backend {
   int rows_ = 0;
   int columns_ = 0;
   int cursorMode_ = -1;  // last curs_set value
+  int firstRow_ = 1;     // the screen row on the terminal's first row
   bool noticeShown_ = false;
   bool closed_ = false;
   bool down_ = false;
@@ -172,6 +217,7 @@ class TerminalBackend final : public Backend {
 
 TerminalBackend::TerminalBackend() {
   chooseLocale();
+  requireCursorAddressing();
   if (tcgetattr(STDIN_FILENO, &signalRestore.saved) != 0)
     throw std::runtime_error("standard input is not a terminal");
   int fds[2];
@@ -190,9 +236,7 @@ TerminalBackend::TerminalBackend() {
     ::close(wakeRead_);
     ::close(wakeWrite_);
     signalRestore.wakeFd = -1;
-    const char* name = std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot use the terminal type \"") + (name ? name : "") +
-                             "\"");
+    throw std::runtime_error("cannot use the terminal type \"" + terminalName() + "\"");
   }
   set_term(term_);
   raw();
@@ -207,6 +251,8 @@ TerminalBackend::TerminalBackend() {
     else if (COLORS >= 8 && COLOR_PAIRS >= 64)
       colorMode_ = ColorMode::Eight;
   }
+  decoder_ =
+      KeyDecoder(KeyDecoder::escapeDelayFrom(std::getenv("ESCDELAY")), describedKeyStrings());
   if (colorMode_ != ColorMode::None) {
     // Pair 0 is the PC's usual 7 on 0 (grey on black, also the colour of blank space): curses
     // returns to pair 0 after every update, which then costs nothing when the last cell drawn
@@ -410,9 +456,9 @@ void TerminalBackend::present(const Screen& screen) {
 void TerminalBackend::showNotice() {
   erase();
   attrset(COLOR_PAIR(colorMode_ == ColorMode::None ? 0 : pairOf(7, 0)));
-  static constexpr const char* kLines[] = {"Please enlarge the terminal", "to at least 80 x 25"};
+  static constexpr const char* kLines[] = {"Please enlarge the terminal", "to at least 80 x 24"};
   if (columns_ >= 48) {
-    mvaddnstr(0, 0, "Please enlarge the terminal to at least 80 x 25", columns_);
+    mvaddnstr(0, 0, "Please enlarge the terminal to at least 80 x 24", columns_);
   } else {
     for (int i = 0; i < 2; ++i) mvaddnstr(i, 0, kLines[i], columns_);
   }
@@ -424,6 +470,7 @@ void TerminalBackend::showNotice() {
   shown_.reset();
 }
 
+// `row` is the terminal's row, from 1.
 void TerminalBackend::writeCell(int row, int column, const Cell& cell) {
   wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), 0};
   attr_t attributes = cell.blink ? A_BLINK : A_NORMAL;
@@ -449,20 +496,28 @@ void TerminalBackend::writeCell(int row, int column, const Cell& cell) {
 void TerminalBackend::setCursor(const CursorState& cursor) {
   // A tall shape (a block) is the "very visible" cursor; the usual underline shapes (6-7 on
   // colour, 11-12 on monochrome) are the normal one.
-  int mode = !cursor.visible ? 0 : (cursor.stopLine - cursor.startLine >= 3 ? 2 : 1);
+  int row = cursor.row - firstRow_ + 1;
+  bool shown = cursor.visible && row >= 1;  // not on the row the window leaves out
+  int mode = !shown ? 0 : (cursor.stopLine - cursor.startLine >= 3 ? 2 : 1);
   if (mode != cursorMode_) {
     if (curs_set(mode) == ERR && mode == 2) curs_set(1);
     cursorMode_ = mode;
   }
-  move(cursor.row - 1, cursor.column - 1);
+  move(std::max(row, 1) - 1, cursor.column - 1);
 }
 
 void TerminalBackend::draw(const Screen& screen) {
   noticeShown_ = false;
-  for (int row = 1; row <= Screen::kRows; ++row)
+  int firstRow = firstShownRow(screen, rows_);
+  if (firstRow != firstRow_) {
+    firstRow_ = firstRow;
+    shown_.reset();  // every terminal row now shows another screen row
+  }
+  int lastRow = std::min(Screen::kRows, firstRow_ + rows_ - 1);
+  for (int row = firstRow_; row <= lastRow; ++row)
     for (int column = 1; column <= Screen::kColumns; ++column)
       if (!shown_ || !(shown_->cell(row, column) == screen.cell(row, column)))
-        writeCell(row, column, screen.cell(row, column));
+        writeCell(row - firstRow_ + 1, column, screen.cell(row, column));
   setCursor(screen.cursor());
   refresh();
   shown_ = screen;
@@ -521,33 +576,28 @@ void TerminalBackend::shutdown(const Screen& screen, bool leaveVisible) {
   end(leaveVisible ? &screen : nullptr);
 }
 
-// Output that is no terminal: nothing is drawn or waited for; the last screen is printed as
-// plain lines at the end.
-class PlainOutputBackend final : public Backend {
- public:
-  void present(const Screen&) override {}
-  std::optional<std::string> pollKey() override { return std::nullopt; }
-  std::string waitKey() override { throw InputClosed{}; }
-  void tone(int, int) override {}
-  void sleepTicks(int) override {}
-  std::int64_t nowMilliseconds() override { return steadyMilliseconds(); }
-  void shutdown(const Screen& screen, bool) override {
-    if (done_) return;
-    done_ = true;
-    // Printed whether or not the screen was to stay visible: a log is the only record.
-    std::string text = screenText(screen, nullptr);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-  }
-
- private:
-  bool done_ = false;
-};
-
 }  // namespace
 
 std::unique_ptr<Backend> openTerminalBackend() { return std::make_unique<TerminalBackend>(); }
 
-std::unique_ptr<Backend> openPlainOutputBackend() { return std::make_unique<PlainOutputBackend>(); }
+}  // namespace glim
 
+#include <term.h>
+
+namespace glim {
+namespace {
+
+// A terminal whose description cannot place the cursor (dumb) cannot show a screen.
+void requireCursorAddressing() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK)
+    throw std::runtime_error("cannot use the terminal type \"" + terminalName() + "\"");
+  bool addressable = !capOrEmpty("cup").empty();
+  del_curterm(cur_term);
+  if (!addressable)
+    throw std::runtime_error("cannot use the terminal type \"" + terminalName() +
+                             "\": it cannot place the cursor");
+}
+
+}  // namespace
 }  // namespace glim

@@ -14,8 +14,4 @@ bool onTerminal();
 // be used (standard input no terminal, an unknown TERM).
 std::unique_ptr<Backend> openTerminalBackend();
 
-// For output that is no terminal (a program that needs no keyboard): pauses are skipped and
-// the last screen's text rows are printed as plain lines at the end.
-std::unique_ptr<Backend> openPlainOutputBackend();
-
 }  // namespace glim

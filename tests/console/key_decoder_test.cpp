@@ -112,7 +112,39 @@ TEST(KeyDecoder, DecodesEachFormInOneBurst) {
       {"control byte breaks a sequence", kEsc + "[1\r", {"\r"}},
       {"Esc Esc", kEsc + kEsc, {kEsc, kEsc}},
       {"Esc then sequence", kEsc + kEsc + "[A", {kEsc, keys::up()}},
-      {"Alt-letter is Esc then the letter", kEsc + "x", {kEsc, "x"}},
+      {"Alt-letters are extended keys",
+       kEsc + "q" + kEsc + "p" + kEsc + "a" + kEsc + "l" + kEsc + "z" + kEsc + "m" + kEsc + "x",
+       {keys::extended(16), keys::extended(25), keys::extended(30), keys::extended(38),
+        keys::extended(44), keys::extended(50), keys::extended(45)}},
+      {"Alt-Shift-letter is the same Alt key",
+       kEsc + "Q" + kEsc + "M",
+       {keys::extended(16), keys::extended(50)}},
+      {"Alt-digits 120-129",
+       kEsc + "1" + kEsc + "2" + kEsc + "9" + kEsc + "0",
+       {keys::extended(120), keys::extended(121), keys::extended(128), keys::extended(129)}},
+      {"Alt-minus Alt-equals", kEsc + "-" + kEsc + "=", {keys::extended(130), keys::extended(131)}},
+      {"Esc then a key without an Alt form", kEsc + "!" + kEsc + " ", {kEsc, "!", kEsc, " "}},
+      {"DCS reply swallowed", kEsc + "P1$r0;1m" + kEsc + "\\" + "a", {"a"}},
+      {"OSC reply ended by BEL swallowed", kEsc + "]11;rgb:0000/0000/0000\x07" + "b", {"b"}},
+      {"OSC reply ended by ST swallowed", kEsc + "]10;rgb:ffff/ffff/ffff" + kEsc + "\\c", {"c"}},
+      {"APC PM SOS swallowed",
+       kEsc + "_Gi=1;OK" + kEsc + "\\" + kEsc + "^private" + kEsc + "\\" + kEsc + "Xstart" + kEsc +
+           "\\d",
+       {"d"}},
+      {"control string keeps Esc, Enter and digits inside",
+       kEsc + "]0;x\r1\x03" + kEsc + "\\e",
+       {"e"}},
+      {"CAN cancels a control string", kEsc + "Pabc\x18" + "f", {"f"}},
+      {"Esc in a control string starts a new sequence", kEsc + "]0;t" + kEsc + "[A", {keys::up()}},
+      {"X10 mouse report swallowed", kEsc + "[M !!" + kEsc + "[M\x20\x7f\x7f" + "g", {"g"}},
+      {"SGR mouse report swallowed", kEsc + "[<0;10;5M" + kEsc + "[<0;10;5m" + "h", {"h"}},
+      {"mode reports swallowed", kEsc + "[?2004;1$y" + kEsc + "[4;2$y" + "k", {"k"}},
+      {"rxvt Shift-Del alone", kEsc + "[3$", {keys::extended(83)}},
+      {"rxvt Shift-Del then a key", kEsc + "[3$" + "l", {keys::extended(83), "l"}},
+      {"focus reports swallowed", kEsc + "[I" + kEsc + "[O" + "i", {"i"}},
+      {"cursor position and device replies swallowed",
+       kEsc + "[24;80R" + kEsc + "[?64;1;2c" + kEsc + "[>41;351;0c" + "j",
+       {"j"}},
       {"Esc then Enter", kEsc + "\r", {kEsc, "\r"}},
       {"utf-8 in code page 437", "\xc3\xa9\xc3\x9c\xc2\xa3", {"\x82", "\x9a", "\x9c"}},
       {"utf-8 box glyph", "\xe2\x95\x94", {"\xc9"}},
@@ -158,7 +190,74 @@ TEST(KeyDecoder, EscapeThenALaterKeyIsTwoKeys) {
   // The second byte comes after the delay: the Esc is finished first and '[' is a key.
   EXPECT_EQ(decode({{kEsc, 0}, {"[", 40}}), (Keys{kEsc, "["}));
   EXPECT_EQ(decode({{kEsc, 0}, {"q", 30}}), (Keys{kEsc, "q"}));
-  EXPECT_EQ(decode({{kEsc, 0}, {"q", 5}}), (Keys{kEsc, "q"}));
+  // Within the delay it is Alt and the key.
+  EXPECT_EQ(decode({{kEsc, 0}, {"q", 5}}), Keys{keys::extended(16)});
+}
+
+TEST(KeyDecoder, AltShiftPAndXAloneAreAltKeysNotStrings) {
+  EXPECT_EQ(decode({{kEsc + "P", 0}, {"a", 40}}), (Keys{keys::extended(25), "a"}));
+  EXPECT_EQ(decode({{kEsc + "X", 0}}), Keys{keys::extended(45)});
+  EXPECT_EQ(decode({{kEsc + "O", 0}}), Keys{keys::extended(24)});
+  // Once the string has content it is a string, even when its end comes later.
+  EXPECT_EQ(decode({{kEsc + "P1$r", 0}, {"0m" + kEsc + "\\k", 30}}), Keys{"k"});
+}
+
+TEST(KeyDecoder, EscDelayFromTheEnvironment) {
+  const std::vector<std::pair<const char*, std::int64_t>> cases = {
+      {nullptr, 25}, {"", 25},     {"100", 100},
+      {"0", 0},      {"5", 5},     {"abc", 25},
+      {"-5", 25},    {"10ms", 25}, {"99999999999999999999", 25}};
+  for (const auto& [text, ms] : cases)
+    EXPECT_EQ(KeyDecoder::escapeDelayFrom(text), ms) << (text ? text : "(unset)");
+}
+
+TEST(KeyDecoder, SlowLinkDelayKeepsASplitArrowWhole) {
+  KeyDecoder slow(300);
+  EXPECT_TRUE(slow.feed(kEsc, 0).empty());
+  EXPECT_EQ(slow.delayMs(), 300);
+  EXPECT_TRUE(slow.expire(200).empty());
+  EXPECT_EQ(slow.feed("[A", 200), Keys{keys::up()});
+  EXPECT_TRUE(slow.feed(kEsc, 1000).empty());
+  EXPECT_EQ(slow.expire(300), Keys{kEsc});
+  // The rest of a started sequence waits at least as long as a lone Esc.
+  EXPECT_TRUE(slow.feed(kEsc + "[1", 1000).empty());
+  EXPECT_TRUE(slow.expire(250).empty());
+  EXPECT_EQ(slow.feed("5;5~", 250), Keys{keys::f(5)});
+}
+
+// The key strings of a terminal description, as the terminal back end passes them in.
+TEST(KeyDecoder, KeyStringsOfTheTerminalComeFirst) {
+  const std::vector<KeyString> vt100 = {
+      {kEsc + "OP", keys::f(1)},         {kEsc + "Ot", keys::f(5)},
+      {kEsc + "Ou", keys::f(6)},         {kEsc + "Ov", keys::f(7)},
+      {kEsc + "Ol", keys::f(8)},         {kEsc + "Ow", keys::f(9)},
+      {kEsc + "Ox", keys::f(10)},        {kEsc + "OA", keys::up()},
+      {kEsc + "[[E", keys::f(5)},        {kEsc + "[25~", keys::f(11)},
+      {kEsc + "[Z", keys::extended(71)}, {kEsc + "a", keys::extended(79)},
+      {"", keys::extended(83)},  // no Esc: never taken
+  };
+  const std::vector<Case> cases = {
+      {"vt100 F5-F10",
+       kEsc + "Ot" + kEsc + "Ou" + kEsc + "Ov" + kEsc + "Ol" + kEsc + "Ow" + kEsc + "Ox",
+       {keys::f(5), keys::f(6), keys::f(7), keys::f(8), keys::f(9), keys::f(10)}},
+      {"built-in forms stay",
+       kEsc + "OQ" + kEsc + "[B" + kEsc + "[17~" + kEsc + "Oy",
+       {keys::f(2), keys::down(), keys::f(6), "9"}},
+      {"described CSI forms",
+       kEsc + "[25~" + kEsc + "[Z" + kEsc + "[[E",
+       {keys::f(11), keys::extended(71), keys::f(5)}},
+      {"described two-byte form",
+       kEsc + "a" + kEsc + "b",
+       {keys::extended(79), keys::extended(48)}},
+      {"a string without Esc is ignored", "", {""}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder(KeyDecoder::kEscapeDelayMs, vt100);
+    Keys got = decoder.feed(c.bytes, 0);
+    Keys rest = decoder.expire(1000);
+    got.insert(got.end(), rest.begin(), rest.end());
+    EXPECT_EQ(got, c.keys) << c.name << ": got " << printable(got) << " want " << printable(c.keys);
+  }
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossReads) {

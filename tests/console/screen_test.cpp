@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "console/console.h"
 #include "console/run_time_error.h"
 #include "console/scripted_backend.h"
@@ -20,6 +22,9 @@ struct CursorCase {
   std::string text;
   int wantRow, wantColumn;
 };
+
+// Shown by name in test listings instead of as bytes.
+void PrintTo(const CursorCase& c, std::ostream* out) { *out << c.name; }
 
 class CursorMoves : public ::testing::TestWithParam<CursorCase> {};
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/terminal.h"
+#include "console/plain_output_backend.h"
 
 namespace glim {
 namespace {

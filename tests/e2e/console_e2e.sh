@@ -19,7 +19,7 @@ trap cleanup EXIT
 # The pane records the terminal modes before and after the probe and the probe's exit status.
 start_probe() {
   local cols=${1:-80} rows=${2:-25}
-  tmux_start "$cols" "$rows" "stty -g > $WORK/before; sh -c 'echo \$\$ > $WORK/pid; exec $PROBE'; echo EXIT=\$?; stty -g > $WORK/after; exec sleep 600"
+  tmux_start "$cols" "$rows" "stty -g > $WORK/before; ${PROBE_ENV:-} sh -c 'echo \$\$ > $WORK/pid; exec $PROBE'; echo EXIT=\$?; stty -g > $WORK/after; exec sleep 600"
   trap cleanup EXIT
   if ((cols >= 80 && rows >= 25)); then
     tmux_wait_for "PROBE READY" || fail "the probe did not start"
@@ -143,10 +143,40 @@ case $SCENARIO in
     expect_key "0 79" tmux_send_hex 1b 5b 38 7e          # rxvt End
     expect_key "130" tmux_send -l "é"
     expect_key "120" tmux_send_hex 1b 5b 39 39 7e 78     # an unknown sequence is dropped
-    # Esc and a key in one burst: both arrive, in order.
-    tmux_send_hex 1b 78
+    # Esc and a letter in one burst: Alt and the letter, one extended key.
+    expect_key "0 45" tmux_send_hex 1b 78
+    expect_key "0 120" tmux_send M-1
+    # An OSC reply and a focus report are dropped whole: the next key is the next one seen.
+    tmux_send_hex 1b 5d 31 31 3b 72 67 62 3a 30 2f 30 2f 30 07 1b 5b 49
+    expect_key "122" tmux_send -l "z"
+    tmux_send q
+    expect_restored 0
+    ;;
+
+  termkeys)
+    # The key strings of the terminal's description: vt100's F5-F10 are no keypad digits.
+    TMUX_TERM=vt100 start_probe
+    expect_key "0 63" tmux_send_hex 1b 4f 74
+    expect_key "0 64" tmux_send_hex 1b 4f 75
+    expect_key "0 66" tmux_send_hex 1b 4f 6c
+    expect_key "0 68" tmux_send_hex 1b 4f 78
+    expect_key "0 59" tmux_send_hex 1b 4f 50
+    expect_key "0 72" tmux_send_hex 1b 4f 41
+    tmux_send q
+    expect_restored 0
+    ;;
+
+  escdelay)
+    # Over a slow link the rest of a sequence comes late: ESCDELAY keeps the Esc waiting.
+    PROBE_ENV="ESCDELAY=1500" start_probe
+    tmux_send_hex 1b
+    sleep 0.3
+    expect_key "0 72" tmux_send_hex 5b 41
+    tmux_send_hex 1b
     KEYS_SEEN=$((KEYS_SEEN + 1))
-    expect_key "120" true
+    sleep 0.5
+    [[ $(tmux_row 20) == "KEY 1: 0 72" ]] || fail "a lone Esc did not wait for ESCDELAY"
+    tmux_wait_for "KEY 2: 27" 5 || fail "a lone Esc did not end its wait"
     tmux_send q
     expect_restored 0
     ;;
@@ -203,7 +233,7 @@ case $SCENARIO in
   resize)
     start_probe
     tmux_resize 70 20
-    tmux_wait_for "Please enlarge the terminal to at least 80 x 25" 5 || fail "no notice"
+    tmux_wait_for "Please enlarge the terminal to at least 80 x 24" 5 || fail "no notice"
     tmux_send x  # typed blind: dropped
     tmux_send Escape  # still reaches the program, so one can leave
     sleep 0.3
@@ -222,7 +252,7 @@ case $SCENARIO in
     # Started too small: the notice, then the screen once the terminal is large enough.
     start_probe 40 10
     tmux_wait_for "Please enlarge the terminal" 5 || fail "no notice"
-    tmux_capture | grep -qF "to at least 80 x 25" || fail "notice incomplete"
+    tmux_capture | grep -qF "to at least 80 x 24" || fail "notice incomplete"
     tmux_resize 80 25
     tmux_wait_for "PROBE READY" 5 || fail "the screen did not come"
     tmux_send q

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "editor/maker_texts.h"
@@ -118,6 +119,9 @@ struct RecordCase {
   int row;
   std::string line;
 };
+
+// Shown by name in test listings instead of as bytes.
+void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
 
 class MainScreenValues : public MainScreen, public ::testing::WithParamInterface<RecordCase> {};
 
