@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "base/run_time_error.h"
 #include "config/config_record.h"
-#include "console/run_time_error.h"
 #include "editor/screen_helpers/screen_helpers.h"
 
 namespace glim {

@@ -29,12 +29,11 @@ void closingScreen(Console& console, const std::string& status1, const std::stri
 
 Next exitCommand(EditorState& state) {
   Console& console = state.console;
-  state.boxStyle = BoxStyle::Single;
-  drawBox(console, state.boxStyle, 21, 59, 20, 22);
+  drawBox(console, BoxStyle::Single, 21, 59, PromptBox::kTopRow, PromptBox::kBottomRow);
   std::string status1;
   std::string status2;
   if (state.anyChanged) {
-    console.locate(21, 25);
+    console.locate(PromptBox::kTextRow, 25);
     console.write("Write CONFIG File (Y/n/a)? ");
     switch (askYesNo(state, true)) {
       case YesNoAnswer::Abort:

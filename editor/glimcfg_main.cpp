@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/terminal.h"
-#include "editor/startup.h"
+#include "editor/glimcfg_run.h"
 
 int main(int argc, char** argv) {
   if (!glim::onTerminal()) {

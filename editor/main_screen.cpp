@@ -20,28 +20,17 @@ void mainScreen(EditorState& state) {
   Console& console = state.console;
   const ConfigRecord& record = state.record;
 
-  for (bool changed : state.settingChanged) {
-    if (changed) state.anyChanged = true;
-  }
+  deriveWorkingValues(state);
 
-  std::string prefaceShown;
-  std::string underlineTag;
-  if (record.prefaceText.empty()) {
+  std::string prefaceShown = record.prefaceText;
+  if (prefaceShown.empty()) {
     prefaceShown = "[NONE]";
-    underlineTag = "[NU]";
-    state.prefaceUnderline = false;
-  } else if (record.prefaceText[0] == kNoUnderlineMarker) {
-    prefaceShown = record.prefaceText.substr(1);
-    underlineTag = "[NU]";
-    state.prefaceUnderline = false;
-  } else {
-    prefaceShown = record.prefaceText;
-    underlineTag = " [U]";
-    state.prefaceUnderline = true;
+  } else if (prefaceShown[0] == kNoUnderlineMarker) {
+    prefaceShown.erase(0, 1);
   }
+  const std::string underlineTag = state.prefaceUnderline ? " [U]" : "[NU]";
   std::string destinationShown =
       record.destinationPath.empty() ? "[GLIMBER RESIDENT]" : record.destinationPath;
-  state.options = parseDisplayOptions(record.displayOptions);
   std::string graphicsText = state.options.graphicsOn != 0 ? "Graphics ON" : "Graphics OFF";
   std::string modeName = record.retrievalMode != 0 ? "Randomized" : "Sequential";
   std::string title = std::string(state.anyChanged ? "PROPOSED " : "PRESENT ") + "CONFIGURATION";
@@ -64,8 +53,7 @@ void mainScreen(EditorState& state) {
   };
 
   console.clearScreen();
-  state.boxStyle = BoxStyle::Double;
-  drawBox(console, state.boxStyle, 2, 78, 2, 23);
+  drawBox(console, BoxStyle::Double, 2, 78, 2, 23);
   console.locate(4);
   console.setColor(15);
   printCentered(console, std::string(kProgramTitle) + " " + kMakerNotice);

@@ -34,8 +34,7 @@ void drawOptionsScreen(EditorState& state) {
   Console& console = state.console;
   const DisplayOptions& o = state.options;
   console.clearScreen();
-  state.boxStyle = BoxStyle::Single;
-  drawBox(console, state.boxStyle, 22, 57, 3, 22);
+  drawBox(console, BoxStyle::Single, 22, 57, 3, 22);
   console.locate(5);
   console.setColor(3, 0);
   printCentered(console, "COLOR/GRAPHICS OPTIONS");
@@ -117,7 +116,6 @@ Next optionsScreen(EditorState& state) {
     state.settingChanged[kOptionsSetting] = true;
   }
 
-  state.boxStyle = BoxStyle::Double;
   state.console.showCursor(true);
   state.console.cursorShape(state.cursorStartLine, state.cursorStopLine);
   if (state.settingChanged[kOptionsSetting]) {

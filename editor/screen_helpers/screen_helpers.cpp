@@ -33,9 +33,9 @@ void printCentered(Console& console, std::string_view text) {
   console.newLine();
 }
 
-void drawBox(Console& console, BoxStyle& boxStyle, int left, int right, int top, int bottom) {
-  const BoxChars& chars = boxStyle == BoxStyle::Double ? kDouble : kSingle;
-  console.setColor(boxStyle == BoxStyle::Double ? 12 : 15);
+void drawBox(Console& console, BoxStyle style, int left, int right, int top, int bottom) {
+  const BoxChars& chars = style == BoxStyle::Double ? kDouble : kSingle;
+  console.setColor(style == BoxStyle::Double ? 12 : 15);
   putAt(console, top, left, chars.topLeft);
   putAt(console, top, right, chars.topRight);
   putAt(console, bottom, left, chars.bottomLeft);
@@ -51,7 +51,6 @@ void drawBox(Console& console, BoxStyle& boxStyle, int left, int right, int top,
   console.locate(bottom, left + 1);
   console.write(run);
   console.locate(top + 1, left + 1);
-  boxStyle = BoxStyle::Double;
   console.setColor(7);
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/run_time_error.h"
 #include "config/host_path.h"
-#include "console/run_time_error.h"
 #include "temp_dir.h"
 
 namespace glim {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "config/host_errors.h"
-#include "console/run_time_error.h"
+#include "base/host_errors.h"
+#include "base/run_time_error.h"
 #include "temp_dir.h"
 
 namespace glim {

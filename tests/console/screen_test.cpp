@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/run_time_error.h"
 #include "console/console.h"
-#include "console/run_time_error.h"
 #include "console/scripted_backend.h"
 #include "tests/support/screen_text.h"
 

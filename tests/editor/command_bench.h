@@ -15,10 +15,6 @@ struct CommandBench {
   Console console{backend};
   EditorState state{console};
 
-  CommandBench() {
-    state.boxStyle = BoxStyle::Single;
-    state.promptMargin = 22;
-  }
   const Screen& screen() const { return console.screen(); }
   // true when the command ended (in the main screen), false when it waits for a further key.
   bool run(Next (*command)(EditorState&), const std::string& keys) {

@@ -16,7 +16,7 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/scripted_backend.h"
-#include "editor/startup.h"
+#include "editor/glimcfg_run.h"
 #include "tests/support/screen_text.h"
 
 namespace glim::test {

@@ -220,10 +220,9 @@ TEST(PromptArea, OpenThenClearBlanksExactlyTheFrame) {
     bench.console.locate(row, 1);
     bench.console.write(std::string(79, '#'));
   }
-  openPromptBox(bench.state, 22);
+  const PromptBox box = openPromptBox(bench.console, 22);
   const Screen& screen = bench.screen();
-  EXPECT_EQ(bench.state.promptMargin, 22);
-  EXPECT_EQ(bench.state.boxStyle, BoxStyle::Double);  // drawBox resets it after the box
+  EXPECT_EQ(box.margin(), 22);
   EXPECT_EQ(bytesAt(screen, 20, 22, 1), "\xDA");
   EXPECT_EQ(bytesAt(screen, 20, 58, 1), "\xBF");
   EXPECT_EQ(bytesAt(screen, 22, 22, 1), "\xC0");
@@ -232,7 +231,7 @@ TEST(PromptArea, OpenThenClearBlanksExactlyTheFrame) {
   EXPECT_EQ(screen.foreground(), 7);
 
   bench.console.showCursor(true);
-  clearPromptArea(bench.state);
+  box.clear();
   EXPECT_FALSE(screen.cursor().visible);
   for (int row = 20; row <= 22; ++row) {
     EXPECT_EQ(bytesAt(screen, row, 21, 1), "#");
@@ -253,7 +252,7 @@ namespace {
 // further left than the rest of the row is wide. The wipe must stay on its row.
 TEST(LineInput, LongPresetNearTheRightEdgeIsWipedInPlace) {
   Bench bench;
-  openPromptBox(bench.state, 5);
+  openPromptBox(bench.console, 5);
   bench.console.locate(21, 9);
   bench.console.write("Enter New Preface Text: ");
   LineInputOptions options = plain(39);

@@ -41,10 +41,7 @@ struct OptionsBench {
   explicit OptionsBench(const std::string& displayOptions, const std::string& preface = "NEWS") {
     state.record.displayOptions = displayOptions;
     state.record.prefaceText = preface;
-    state.options = parseDisplayOptions(displayOptions);
-    state.prefaceUnderline = !preface.empty() && preface[0] != kNoUnderlineMarker;
-    state.boxStyle = BoxStyle::Single;
-    state.promptMargin = 22;
+    deriveWorkingValues(state);
   }
   const Screen& screen() const { return console.screen(); }
   // Runs the screen on the keys; true when it returned (to the main screen), false when it
@@ -246,7 +243,6 @@ TEST(OptionsScreen, LeavingWithoutAChangeKeepsTheField) {
   EXPECT_TRUE(bench.run("Q"));
   EXPECT_EQ(bench.state.record.displayOptions, "113637374");
   EXPECT_FALSE(bench.state.settingChanged[kOptionsSetting]);
-  EXPECT_EQ(bench.state.boxStyle, BoxStyle::Double);
   EXPECT_TRUE(bench.screen().cursor().visible);
   EXPECT_EQ(bench.screen().cursor().startLine, 11);
   EXPECT_EQ(bench.screen().cursor().stopLine, 12);

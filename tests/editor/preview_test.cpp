@@ -308,8 +308,7 @@ TEST_F(Preview, SequenceModeShowsItsHelpRowWhileStepping) {
   pausing.screen = &pausingConsole.screen();
   EditorState state(pausingConsole);
   state.record = record;
-  state.options = parseDisplayOptions(record.displayOptions);
-  state.prefaceUnderline = true;
+  deriveWorkingValues(state);
   state.databasePath = installDir() + "GLIMBER.DAT";
   pausing.pressKeys("S");
   pausing.pressKeyAt(100, "Q");
@@ -317,9 +316,13 @@ TEST_F(Preview, SequenceModeShowsItsHelpRowWhileStepping) {
   EXPECT_EQ(pausing.titles, (std::vector<std::string>{"002", "003", "001"}));
   EXPECT_EQ(pausing.helpRows, std::vector<std::string>(3, kSequenceHelp));
   EXPECT_EQ(state.record.nextMessage, 2);
-  EXPECT_FALSE(state.sequenceMode);
   EXPECT_TRUE(state.settingChanged[kNextMessageSetting]);
   EXPECT_TRUE(pausingConsole.screen().cursor().visible);
+  // Leaving ended sequence mode: the next preview waits in browse mode.
+  pausing.pressKeys("");
+  EXPECT_THROW(previewCommand(state), ScriptExhausted);
+  EXPECT_EQ(bytesAt(pausingConsole.screen(), pausingConsole.screen().cursorRow(), 1, 78),
+            kBrowseHelp);
 }
 
 TEST_F(Preview, LineNumbersLastOnlyOnePreview) {
