@@ -39,7 +39,7 @@ void ScriptedBackend::sleepTicks(int ticks) {
 }
 
 std::int64_t ScriptedBackend::nowMilliseconds() {
-  return static_cast<std::int64_t>(static_cast<double>(clock_) * 1000.0 / 18.2065);
+  return static_cast<std::int64_t>(static_cast<double>(clock_) * 1000.0 / kClockTicksPerSecond);
 }
 
 void ScriptedBackend::shutdown(const Screen& screen, bool leaveVisible) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "config/text_file.h"
+#include "console/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/maker_texts.h"
 
@@ -55,25 +56,25 @@ void mainScreen(EditorState& state) {
   console.clearScreen();
   drawBox(console, BoxStyle::Double, 2, 78, 2, 23);
   console.locate(4);
-  console.setColor(15);
+  console.setColor(pc::kWhite);
   printCentered(console, std::string(kProgramTitle) + " " + kMakerNotice);
-  console.setColor(state.anyChanged ? 14 : 7);
+  console.setColor(state.anyChanged ? pc::kYellow : pc::kLightGray);
   printCentered(console, title);
 
   // Each line starts on the row the previous line break left, so a long hand-edited value
   // that wraps pushes the later lines down.
   int row = 7;
   for (const SettingLine& line : lines) {
-    console.setColor(7);
+    console.setColor(pc::kLightGray);
     console.locate(row, 6);
     console.write(line.label);
-    console.setColor(state.settingChanged[line.setting] ? 11 : 3);
+    console.setColor(state.settingChanged[line.setting] ? pc::kLightCyan : pc::kCyan);
     console.write(line.value);
     console.newLine();
     row = console.cursorRow();
   }
 
-  console.setColor(7);
+  console.setColor(pc::kLightGray);
   console.locate(18, 24);
   console.write("Enter [P] To Preview GLIMBER Msgs");
   console.newLine();

@@ -6,6 +6,7 @@
 #include "config/host_path.h"
 #include "config/message_database.h"
 #include "config/text_file.h"
+#include "console/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 
@@ -22,7 +23,7 @@ void refuseCount(EditorState& state, const PromptBox& questionBox, const char* r
   Console& console = state.console;
   questionBox.clear();
   openPromptBox(console, 23);
-  console.setColor(7, 0);
+  console.setColor(pc::kLightGray, pc::kBlack);
   console.locate(PromptBox::kTextRow, 25);
   console.write(reason);
   beep(console);
@@ -44,7 +45,7 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 Next messageCountCommand(EditorState& state) {
   Console& console = state.console;
-  console.setColor(7, 0);
+  console.setColor(pc::kLightGray, pc::kBlack);
   const PromptBox questionBox = openPromptBox(console, 26);
 
   DatabaseFiles files{state.databasePath, state.workFilePath, &state.fileBeingOpened, state.files};

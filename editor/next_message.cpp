@@ -1,5 +1,6 @@
 #include <string>
 
+#include "console/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 
@@ -28,7 +29,7 @@ Next nextMessageCommand(EditorState& state) {
   ConfigRecord& record = state.record;
   for (;;) {
     const PromptBox box = openPromptBox(console, 20);
-    console.setColor(7, 0);
+    console.setColor(pc::kLightGray, pc::kBlack);
     console.locate(PromptBox::kTextRow, 24);
     console.write("Enter Next GLIMBER # (1-" + std::to_string(record.messageCount) + "): ");
     LineInputOptions options;

@@ -138,6 +138,7 @@ void Preview::showMessage() {
 
   while (!database->atEnd()) {
     std::string line = database->readTextLine();
+    // Deliberately stricter than a separator line: "@@" anywhere ends the shown message.
     if (line.find("@@") != std::string::npos) break;
     std::string shown = " " + line.substr(0, static_cast<std::size_t>(w - 2));
     startRow();

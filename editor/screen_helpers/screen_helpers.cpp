@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "console/pc_colors.h"
+
 namespace glim {
 namespace {
 
@@ -35,7 +37,7 @@ void printCentered(Console& console, std::string_view text) {
 
 void drawBox(Console& console, BoxStyle style, int left, int right, int top, int bottom) {
   const BoxChars& chars = style == BoxStyle::Double ? kDouble : kSingle;
-  console.setColor(style == BoxStyle::Double ? 12 : 15);
+  console.setColor(style == BoxStyle::Double ? pc::kLightRed : pc::kWhite);
   putAt(console, top, left, chars.topLeft);
   putAt(console, top, right, chars.topRight);
   putAt(console, bottom, left, chars.bottomLeft);
@@ -51,7 +53,7 @@ void drawBox(Console& console, BoxStyle style, int left, int right, int top, int
   console.locate(bottom, left + 1);
   console.write(run);
   console.locate(top + 1, left + 1);
-  console.setColor(7);
+  console.setColor(pc::kLightGray);
 }
 
 }  // namespace glim
