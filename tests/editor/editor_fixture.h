@@ -53,30 +53,6 @@ inline std::string fixtureConfigText(const ConfigRecord& r) {
   return text;
 }
 
-// A scripted back end that runs a hook each time it hands out a key (counting from 1), so a
-// test can mark the screen and later see whether the program redrew it.
-class HookedBackend : public ScriptedBackend {
- public:
-  std::function<void(int)> onKey;
-  std::optional<std::string> pollKey() override {
-    auto key = ScriptedBackend::pollKey();
-    if (key) handedOut();
-    return key;
-  }
-  std::string waitKey() override {
-    std::string key = ScriptedBackend::waitKey();
-    handedOut();
-    return key;
-  }
-
- private:
-  void handedOut() {
-    ++count_;
-    if (onKey) onKey(count_);
-  }
-  int count_ = 0;
-};
-
 // A temporary installation directory named by GLM, holding GLIMBER.CFG written from
 // sampleRecord(), and a scripted console on which runGlimcfg runs.
 class EditorFixture : public ::testing::Test {
@@ -156,7 +132,7 @@ class EditorFixture : public ::testing::Test {
 
   std::filesystem::path dir;
   std::optional<std::string> savedGlm;
-  HookedBackend backend;
+  ScriptedBackend backend;
   Console console{backend};
   FileOps* files = nullptr;  // the host's
 };

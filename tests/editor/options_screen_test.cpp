@@ -16,25 +16,8 @@ using test::Colors;
 using test::dump;
 using test::runColors;
 
-// A scripted back end that runs a hook each time it hands out a key, so that a test can mark
-// the screen and see whether the key caused a redraw.
-class HookedBackend : public ScriptedBackend {
- public:
-  std::function<void()> onKey;
-  std::optional<std::string> pollKey() override {
-    auto key = ScriptedBackend::pollKey();
-    if (key && onKey) onKey();
-    return key;
-  }
-  std::string waitKey() override {
-    std::string key = ScriptedBackend::waitKey();
-    if (onKey) onKey();
-    return key;
-  }
-};
-
 struct OptionsBench {
-  HookedBackend backend;
+  ScriptedBackend backend;
   Console console{backend};
   EditorState state{console};
 
@@ -212,7 +195,8 @@ TEST(OptionsScreen, LowerCaseQAndEnterLeave) {
 
 TEST(OptionsScreen, PrintableKeyBeepsAndRedraws) {
   OptionsBench bench("1136373744");
-  bench.backend.onKey = [&] {
+  // Marks the screen when the key is handed out: a redraw wipes the mark.
+  bench.backend.onKey = [&](int) {
     bench.console.locate(1, 1);
     bench.console.write("#");
   };
@@ -225,7 +209,8 @@ TEST(OptionsScreen, PrintableKeyBeepsAndRedraws) {
 
 TEST(OptionsScreen, ArrowKeyDoesNothing) {
   OptionsBench bench("1136373744");
-  bench.backend.onKey = [&] {
+  // Marks the screen when the key is handed out: a redraw wipes the mark.
+  bench.backend.onKey = [&](int) {
     bench.console.locate(1, 1);
     bench.console.write("#");
   };
