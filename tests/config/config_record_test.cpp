@@ -4,7 +4,7 @@
 
 #include "base/run_time_error.h"
 #include "config/host_path.h"
-#include "temp_dir.h"
+#include "tests/support/temp_install.h"
 
 namespace glim {
 namespace {

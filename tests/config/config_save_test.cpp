@@ -11,7 +11,7 @@
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
 #include "config/config_record.h"
-#include "temp_dir.h"
+#include "tests/support/temp_install.h"
 
 namespace glim {
 namespace {

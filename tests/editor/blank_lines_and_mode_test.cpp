@@ -4,7 +4,7 @@
 
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
-#include "tests/editor/command_bench.h"
+#include "tests/support/command_bench.h"
 #include "tests/support/screen_text.h"
 
 namespace glim {

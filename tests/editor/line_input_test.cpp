@@ -7,6 +7,7 @@
 
 #include "console/keys.h"
 #include "console/scripted_backend.h"
+#include "tests/support/command_bench.h"
 #include "tests/support/screen_text.h"
 
 namespace glim {
@@ -18,11 +19,7 @@ using test::rowBytesTrimmed;
 constexpr int kRow = 21;
 constexpr int kColumn = 10;
 
-struct Bench {
-  ScriptedBackend backend;
-  Console console{backend};
-  EditorState state{console};
-
+struct Bench : test::CommandBench {
   Bench() { console.locate(kRow, kColumn); }
   // The keys as bytes; "~" stands for the Right arrow (an extended key).
   void press(const std::string& script) {

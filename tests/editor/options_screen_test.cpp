@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
+#include "tests/support/command_bench.h"
 #include "tests/support/screen_text.h"
 
 namespace glim {
@@ -16,28 +17,19 @@ using test::Colors;
 using test::dump;
 using test::runColors;
 
-struct OptionsBench {
-  ScriptedBackend backend;
-  Console console{backend};
-  EditorState state{console};
+ConfigRecord withOptions(const std::string& displayOptions, const std::string& preface) {
+  ConfigRecord record;
+  record.displayOptions = displayOptions;
+  record.prefaceText = preface;
+  return record;
+}
 
-  explicit OptionsBench(const std::string& displayOptions, const std::string& preface = "NEWS") {
-    state.record.displayOptions = displayOptions;
-    state.record.prefaceText = preface;
-    deriveWorkingValues(state);
-  }
-  const Screen& screen() const { return console.screen(); }
+struct OptionsBench : test::CommandBench {
+  explicit OptionsBench(const std::string& displayOptions, const std::string& preface = "NEWS")
+      : CommandBench(withOptions(displayOptions, preface)) {}
   // Runs the screen on the keys; true when it returned (to the main screen), false when it
   // stopped waiting for a further key.
-  bool run(const std::string& keys) {
-    backend.pressKeys(keys);
-    try {
-      EXPECT_EQ(optionsScreen(state), Next::MainScreen);
-      return true;
-    } catch (const ScriptExhausted&) {
-      return false;
-    }
-  }
+  bool run(const std::string& keys) { return CommandBench::run(optionsScreen, keys); }
 };
 
 TEST(OptionsScreen, FrameTitleAndMenu) {

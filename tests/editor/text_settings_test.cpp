@@ -6,6 +6,7 @@
 #include "editor/line_input.h"
 #include "editor/screen_helpers/screen_helpers.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/command_bench.h"
 
 namespace glim::test {
 namespace {
@@ -15,26 +16,11 @@ Next colorFileCommand(EditorState& state) { return fileNameCommand(state, kColor
 Next monoFileCommand(EditorState& state) { return fileNameCommand(state, kMonoFileSetting); }
 
 // One command run directly on an editor state, as the command prompt starts it.
-struct Bench {
-  ScriptedBackend backend;
-  Console console{backend};
-  EditorState state{console};
-
-  explicit Bench(const ConfigRecord& record = sampleRecord()) {
-    state.record = record;
+struct Bench : CommandBench {
+  explicit Bench(const ConfigRecord& record = sampleRecord()) : CommandBench(record) {
     state.installDir = "/srv/glimber/";
-    deriveWorkingValues(state);
   }
-  Next run(Next (*command)(EditorState&), const std::string& keys) {
-    backend.pressKeys(keys);
-    return command(state);
-  }
-  const Screen& screen() const { return console.screen(); }
-  int flagsSet() const {
-    int n = 0;
-    for (bool flag : state.settingChanged) n += flag;
-    return n;
-  }
+  Next run(Next (*command)(EditorState&), const std::string& keys) { return runTo(command, keys); }
 };
 
 ConfigRecord withPreface(const std::string& preface, const std::string& options = "1136373740") {
