@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "base/run_time_error.h"
 #include "config/message_database.h"
 #include "config/text_file.h"
-#include "console/run_time_error.h"
 
 namespace fs = std::filesystem;
 using namespace glim;

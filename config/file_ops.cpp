@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "config/host_errors.h"
+#include "base/host_errors.h"
 
 namespace glim {
 

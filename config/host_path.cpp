@@ -7,7 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "console/run_time_error.h"
+#include "base/ascii.h"
+#include "base/run_time_error.h"
 
 namespace glim {
 namespace {
@@ -80,7 +81,7 @@ std::filesystem::path toHostPath(std::string_view dosPath) {
   bool haveBase = false;
   if (rest.size() >= 2 && rest[1] == ':' &&
       ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-    char letter = static_cast<char>(rest[0] >= 'a' ? rest[0] - 'a' + 'A' : rest[0]);
+    char letter = upperCaseAscii(rest[0]);
     std::string variable = std::string("GLM_DRIVE_") + letter;
     const char* value = std::getenv(variable.c_str());
     if (value == nullptr || *value == '\0') throw RunTimeError(kPathNotFound);

@@ -9,9 +9,9 @@
 #include <random>
 #include <system_error>
 
-#include "config/host_errors.h"
+#include "base/host_errors.h"
+#include "base/run_time_error.h"
 #include "config/host_path.h"
-#include "console/run_time_error.h"
 
 namespace glim {
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "config/host_errors.h"
-#include "console/run_time_error.h"
+#include "base/host_errors.h"
+#include "base/run_time_error.h"
 
 namespace glim {
 namespace {

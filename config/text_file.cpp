@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "config/host_errors.h"
-#include "console/run_time_error.h"
+#include "base/host_errors.h"
+#include "base/run_time_error.h"
 
 namespace glim {
 namespace {

@@ -8,6 +8,9 @@
 
 namespace glim {
 
+// The PC's clock ticks per second, the unit of pauses and tones.
+inline constexpr double kClockTicksPerSecond = 18.2065;
+
 // The keyboard is gone (end of input, a read error, a hang-up): the program ends as if the
 // operator had quit, saving nothing.
 struct InputClosed {};
@@ -25,7 +28,7 @@ class Backend {
   // Blocks until a key arrives (an idle program uses no CPU). May throw InputClosed.
   virtual std::string waitKey() = 0;
   virtual void tone(int frequency, int ticks) = 0;
-  // Waits ticks of 1/18.2065 s; keys typed meanwhile stay queued.
+  // Waits ticks of the PC clock; keys typed meanwhile stay queued.
   virtual void sleepTicks(int ticks) = 0;
   // A monotonic clock in milliseconds, used to bound how often the screen is sent.
   virtual std::int64_t nowMilliseconds() = 0;

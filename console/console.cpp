@@ -6,11 +6,10 @@ namespace glim {
 namespace {
 // During long work the screen is sent at most this often (25 times a second).
 constexpr std::int64_t kPresentIntervalMs = 40;
-constexpr double kTicksPerSecond = 18.2065;
 }  // namespace
 
 int Console::pauseTicks(double seconds) {
-  return static_cast<int>(std::nearbyint(seconds * kTicksPerSecond));  // ties to even
+  return static_cast<int>(std::nearbyint(seconds * kClockTicksPerSecond));  // ties to even
 }
 
 void Console::presentIfDue() {

@@ -34,7 +34,8 @@ class Console {
   // Blocks until a key arrives.
   std::string waitKey();
   void tone(int frequency, int ticks);
-  // seconds x 18.2065 ticks, rounded ties-to-even; keys typed meanwhile stay queued.
+  // seconds x kClockTicksPerSecond ticks, rounded ties-to-even; keys typed meanwhile stay
+  // queued.
   void pause(double seconds);
 
   // Sends the screen now.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace glim::keys {
 
@@ -16,6 +17,11 @@ inline constexpr char kTab = 9;
 inline constexpr char kEscape = 27;
 inline constexpr char kCtrlC = 3;
 inline constexpr char kCtrlY = 25;
+
+// Esc and Ctrl-C end a program at any key wait, without saving.
+inline bool isQuitKey(std::string_view key) {
+  return !key.empty() && (key[0] == kEscape || key[0] == kCtrlC);
+}
 
 inline constexpr std::uint8_t kScanUp = 72;
 inline constexpr std::uint8_t kScanDown = 80;

@@ -1,6 +1,6 @@
 #include "screen.h"
 
-#include "run_time_error.h"
+#include "base/run_time_error.h"
 
 namespace glim {
 

@@ -12,12 +12,21 @@ void ScriptedBackend::pressKeyAt(std::int64_t tick, const std::string& key) {
   keys_.push_back({tick, key});
 }
 
-void ScriptedBackend::present(const Screen&) { ++presents_; }
+void ScriptedBackend::present(const Screen& screen) {
+  ++presents_;
+  if (onPresent) onPresent(screen);
+}
+
+void ScriptedBackend::handedOut() {
+  ++keysHandedOut_;
+  if (onKey) onKey(keysHandedOut_);
+}
 
 std::optional<std::string> ScriptedBackend::pollKey() {
   if (keys_.empty() || keys_.front().atTick > clock_) return std::nullopt;
   std::string key = keys_.front().bytes;
   keys_.pop_front();
+  handedOut();
   return key;
 }
 
@@ -26,6 +35,7 @@ std::string ScriptedBackend::waitKey() {
   if (keys_.front().atTick > clock_) clock_ = keys_.front().atTick;
   std::string key = keys_.front().bytes;
   keys_.pop_front();
+  handedOut();
   return key;
 }
 
@@ -36,10 +46,12 @@ void ScriptedBackend::tone(int frequency, int ticks) {
 void ScriptedBackend::sleepTicks(int ticks) {
   pauses_.push_back(ticks);
   clock_ += ticks;
+  if (onPause) onPause(ticks);
 }
 
 std::int64_t ScriptedBackend::nowMilliseconds() {
-  return static_cast<std::int64_t>(static_cast<double>(clock_) * 1000.0 / 18.2065);
+  if (millisecondClock) return millisecondClock();
+  return static_cast<std::int64_t>(static_cast<double>(clock_) * 1000.0 / kClockTicksPerSecond);
 }
 
 void ScriptedBackend::shutdown(const Screen& screen, bool leaveVisible) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,14 @@ class ScriptedBackend : public Backend {
   std::int64_t nowMilliseconds() override;
   void shutdown(const Screen& screen, bool leaveVisible) override;
 
+  // Hooks a test sets to watch the program: run each time a key is handed out (with the count
+  // of keys handed out so far), after each screen presented, after each pause.
+  std::function<void(int keyNumber)> onKey;
+  std::function<void(const Screen&)> onPresent;
+  std::function<void(int ticks)> onPause;
+  // When set, nowMilliseconds asks it instead of the virtual clock.
+  std::function<std::int64_t()> millisecondClock;
+
   std::int64_t clockTicks() const { return clock_; }
   const std::vector<Tone>& tones() const { return tones_; }
   const std::vector<int>& pauses() const { return pauses_; }
@@ -59,7 +68,10 @@ class ScriptedBackend : public Backend {
   std::int64_t clock_ = 0;
   std::vector<Tone> tones_;
   std::vector<int> pauses_;
+  void handedOut();
+
   int presents_ = 0;
+  int keysHandedOut_ = 0;
   bool shutDown_ = false;
   bool leftVisible_ = false;
   std::optional<Screen> finalScreen_;

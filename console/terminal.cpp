@@ -437,7 +437,8 @@ void TerminalBackend::tone(int, int) {
 void TerminalBackend::sleepTicks(int ticks) {
   if (ticks <= 0) return;
   std::int64_t deadline =
-      steadyMilliseconds() + static_cast<std::int64_t>(std::llround(ticks * 1000.0 / 18.2065));
+      steadyMilliseconds() +
+      static_cast<std::int64_t>(std::llround(ticks * 1000.0 / kClockTicksPerSecond));
   for (std::int64_t now = steadyMilliseconds(); now < deadline; now = steadyMilliseconds())
     pump(static_cast<int>(deadline - now));
 }

@@ -3,8 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "base/run_time_error.h"
 #include "config/config_record.h"
-#include "console/run_time_error.h"
+#include "console/pc_colors.h"
 #include "editor/screen_helpers/screen_helpers.h"
 
 namespace glim {
@@ -14,14 +15,14 @@ constexpr double kResultSeconds = 5;
 
 void showSuccess(Console& console) {
   console.clearScreen();
-  console.setColor(14);
+  console.setColor(pc::kYellow);
   console.locate(6);
   beep(console);
   printCentered(console, "Your GLIMBER.CFG file has been successfully converted");
   printCentered(console, "for use with GLIMBER V5.0!");
   console.locate(10);
   printCentered(console, "CONV45.EXE may now be deleted from your hard disk.");
-  console.setColor(7);
+  console.setColor(pc::kLightGray);
   console.showCursor(false);
   console.pause(kResultSeconds);
 }
@@ -39,7 +40,7 @@ void printCenteredOrWrapped(Console& console, const std::string& text) {
 
 // `code` is the run-time error, or none when the version test failed.
 void showFailure(Console& console, std::optional<int> code, const std::string& fileBeingOpened) {
-  console.setColor(7, 0);
+  console.setColor(pc::kLightGray, pc::kBlack);
   console.clearScreen();
   console.showCursor(false);
   beep(console);
@@ -60,6 +61,8 @@ void showFailure(Console& console, std::optional<int> code, const std::string& f
   console.pause(kResultSeconds);
 }
 
+// Read as version 4, a version-5 file has its database name where the preface stands, so the
+// preface line is checked for ".DAT" (upper case only, as the name is written) on purpose.
 bool isVersion4(const ConfigRecord& record) {
   return record.prefaceText.find(".DAT") == std::string::npos && record.leadingBlankLines <= 6;
 }

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "console/pc_colors.h"
 #include "editor/commands.h"
 
 namespace glim {
@@ -23,18 +24,18 @@ void showAtVariableWarning(EditorState& state) {
     std::string text;
   };
   const Line lines[] = {
-      {8, 12, "WARNING! WARNING! WARNING!"},
-      {10, 14, "Your GLIMBER Preface Text contains an @-Variable and"},
-      {11, 14, "the following incompatible configuration setting:"},
+      {8, pc::kLightRed, "WARNING! WARNING! WARNING!"},
+      {10, pc::kYellow, "Your GLIMBER Preface Text contains an @-Variable and"},
+      {11, pc::kYellow, "the following incompatible configuration setting:"},
       {13, 15, first + second},
-      {15, 14, "Be sure to correct this condition before saving!"},
+      {15, pc::kYellow, "Be sure to correct this condition before saving!"},
   };
   for (const Line& line : lines) {
     console.locate(line.row);
     console.setColor(line.color);
     printCentered(console, line.text);
   }
-  console.setColor(7);
+  console.setColor(pc::kLightGray);
   console.locate(20, 1);
   console.write("Press any key to continue....");
   waitEditorKey(state);

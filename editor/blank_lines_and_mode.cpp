@@ -1,5 +1,6 @@
 #include <string>
 
+#include "console/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 
@@ -13,9 +14,9 @@ constexpr const char* kRetrievalModeNames[] = {"Sequential", "Randomized"};
 void askBlankLines(EditorState& state, std::int16_t& number, const char* word) {
   Console& console = state.console;
   for (;;) {
-    openPromptBox(state, 21);
-    console.setColor(7, 0);
-    console.locate(21, 25);
+    openPromptBox(console, 21);
+    console.setColor(pc::kLightGray, pc::kBlack);
+    console.locate(PromptBox::kTextRow, 25);
     console.write(std::string("[0-6] ") + word + " Blank Lines: ");
     LineInputOptions options = singleKeyOptions(false);
     options.preset = std::to_string(number);
@@ -41,9 +42,9 @@ Next blankLinesCommand(EditorState& state) {
 
 Next retrievalModeCommand(EditorState& state) {
   Console& console = state.console;
-  openPromptBox(state, 20);
-  console.setColor(7, 0);
-  console.locate(21, 24);
+  openPromptBox(console, 20);
+  console.setColor(pc::kLightGray, pc::kBlack);
+  console.locate(PromptBox::kTextRow, 24);
   const char* other = kRetrievalModeNames[state.record.retrievalMode == 0 ? 1 : 0];
   console.write(std::string("Switch To ") + other + " Mode (Y/n)? ");
   if (askYesNo(state, true) == YesNoAnswer::Yes) {

@@ -1,48 +1,61 @@
 #include <array>
 #include <string>
 
+#include "base/ascii.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 
 namespace glim {
 namespace {
 
-constexpr std::string_view kCommandKeys = "1234567890PX";
-
 using Command = Next (*)(EditorState&);
-// By commandIndex - 1; [1] and [2] share one procedure that reads commandIndex.
-constexpr std::array<Command, 12> kCommands = {
-    fileNameCommand,     fileNameCommand,    destinationPathCommand, databaseFileCommand,
-    prefaceTextCommand,  optionsScreen,      blankLinesCommand,      retrievalModeCommand,
-    messageCountCommand, nextMessageCommand, previewCommand,         exitCommand,
+
+struct CommandKey {
+  char key;
+  Command command;
 };
+
+// [1] and [2] share one procedure, each bound to its own file name.
+constexpr std::array<CommandKey, 12> kCommands = {{
+    {'1', [](EditorState& s) { return fileNameCommand(s, kColorFileSetting); }},
+    {'2', [](EditorState& s) { return fileNameCommand(s, kMonoFileSetting); }},
+    {'3', destinationPathCommand},
+    {'4', databaseFileCommand},
+    {'5', prefaceTextCommand},
+    {'6', optionsScreen},
+    {'7', blankLinesCommand},
+    {'8', retrievalModeCommand},
+    {'9', messageCountCommand},
+    {'0', nextMessageCommand},
+    {'P', previewCommand},
+    {'X', exitCommand},
+}};
+
+Command commandOf(const std::string& key) {
+  // An extended key is two bytes and never matches.
+  if (key.size() != 1) return nullptr;
+  const char ch = upperCaseAscii(key[0]);
+  for (const CommandKey& entry : kCommands) {
+    if (entry.key == ch) return entry.command;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 Next commandPrompt(EditorState& state) {
   Console& console = state.console;
-  state.boxStyle = BoxStyle::Single;
-  openPromptBox(state, 22);
-  console.locate(21, 29);
+  const PromptBox box = openPromptBox(console, 22);
+  console.locate(PromptBox::kTextRow, 29);
   console.write("Configuration Command: ");
   console.showCursor(true);
   console.cursorShape(state.cursorStartLine, state.cursorStopLine);
 
   for (;;) {
-    std::string key = waitEditorKey(state);
-    state.boxStyle = BoxStyle::Single;
-    state.lineNumbersOff = true;
-    state.commandIndex = 0;
-    // An extended key is two bytes and never matches.
-    if (key.size() == 1) {
-      char ch = key[0];
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-      std::size_t position = kCommandKeys.find(ch);
-      if (position != std::string_view::npos) state.commandIndex = static_cast<int>(position) + 1;
-    }
-    if (state.commandIndex != 0) {
-      clearPromptArea(state);
-      return kCommands[state.commandIndex - 1](state);
+    const Command command = commandOf(waitEditorKey(state));
+    if (command != nullptr) {
+      box.clear();
+      return command(state);
     }
     beep(console);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/editor_state.h"
+#include "editor/screen_helpers/screen_helpers.h"
 
 namespace glim {
 
@@ -10,17 +11,17 @@ void mainScreen(EditorState& state);
 Next commandPrompt(EditorState& state);
 
 // The commands of the main screen; each returns where it ends.
-Next fileNameCommand(EditorState& state);         // [1], [2] by commandIndex
-Next destinationPathCommand(EditorState& state);  // [3]
-Next databaseFileCommand(EditorState& state);     // [4]
-Next prefaceTextCommand(EditorState& state);      // [5]
-Next optionsScreen(EditorState& state);           // [6]
-Next blankLinesCommand(EditorState& state);       // [7]
-Next retrievalModeCommand(EditorState& state);    // [8]
-Next messageCountCommand(EditorState& state);     // [9]
-Next nextMessageCommand(EditorState& state);      // [0]
-Next previewCommand(EditorState& state);          // [P]
-Next exitCommand(EditorState& state);             // [X]
+Next fileNameCommand(EditorState& state, Setting setting);  // [1], [2]
+Next destinationPathCommand(EditorState& state);            // [3]
+Next databaseFileCommand(EditorState& state);               // [4]
+Next prefaceTextCommand(EditorState& state);                // [5]
+Next optionsScreen(EditorState& state);                     // [6]
+Next blankLinesCommand(EditorState& state);                 // [7]
+Next retrievalModeCommand(EditorState& state);              // [8]
+Next messageCountCommand(EditorState& state);               // [9]
+Next nextMessageCommand(EditorState& state);                // [0]
+Next previewCommand(EditorState& state);                    // [P]
+Next exitCommand(EditorState& state);                       // [X]
 
 // An "@" in the preface with an underline or a background other than 40.
 bool atVariableConflict(const EditorState& state);

@@ -9,7 +9,6 @@
 #include "config/display_options.h"
 #include "config/file_ops.h"
 #include "console/console.h"
-#include "editor/screen_helpers/screen_helpers.h"
 
 namespace glim {
 
@@ -28,8 +27,9 @@ enum Setting : int {
   kSettingCount
 };
 
-// Everything the editor keeps for the whole run. The screens receive it; there is no other
-// program-wide state.
+// What the whole editor run shares: the record, the change flags, the paths, the cursor shape
+// and the file layer. The screens receive it; there is no other program-wide state. What one
+// screen needs only while it runs stays in that screen.
 struct EditorState {
   explicit EditorState(Console& c) : console(c) {}
 
@@ -38,6 +38,8 @@ struct EditorState {
 
   std::array<bool, kSettingCount> settingChanged{};
   bool anyChanged = false;
+  // Derived from the record at every main-screen redraw (deriveWorkingValues); the options
+  // screen edits `options` while it runs.
   bool prefaceUnderline = false;
   DisplayOptions options;
 
@@ -51,18 +53,15 @@ struct EditorState {
   int cursorStartLine = 6;
   int cursorStopLine = 7;
 
-  BoxStyle boxStyle = BoxStyle::Double;
-  int promptMargin = 0;
-  // Position (1-12) of the pressed key in "1234567890PX", 0 for any other key.
-  int commandIndex = 0;
-  bool lineNumbersOff = true;
-  bool sequenceMode = false;
-
   // Tests fix the random order's seed; otherwise it comes from the clock.
   std::optional<std::uint32_t> randomSeed;
   // The file layer; tests put one in that fails at a chosen step.
   FileOps* files = &hostFileOps();
 };
+
+// Raises anyChanged once any setting has changed, and derives prefaceUnderline and the parsed
+// display options from the record.
+void deriveWorkingValues(EditorState& state);
 
 // Where a command ends.
 enum class Next { MainScreen, CommandPrompt };

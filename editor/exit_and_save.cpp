@@ -1,5 +1,6 @@
 #include <string>
 
+#include "console/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 #include "editor/maker_texts.h"
@@ -8,18 +9,18 @@ namespace glim {
 namespace {
 
 void closingScreen(Console& console, const std::string& status1, const std::string& status2) {
-  console.setColor(7, 0);
+  console.setColor(pc::kLightGray, pc::kBlack);
   console.clearScreen();
   console.locate(6);
-  console.setColor(14);
+  console.setColor(pc::kYellow);
   printCentered(console, status1);  // an empty line writes nothing
   printCentered(console, status2);
   console.locate(10);
-  console.setColor(15);
+  console.setColor(pc::kWhite);
   printCentered(console, kProgramTitle);
   printCentered(console, kMakerNotice);
   console.locate(13);
-  console.setColor(12);
+  console.setColor(pc::kLightRed);
   printCentered(console, kMakerContact1);
   printCentered(console, kMakerContact2);
   printCentered(console, kMakerContact3);
@@ -29,12 +30,11 @@ void closingScreen(Console& console, const std::string& status1, const std::stri
 
 Next exitCommand(EditorState& state) {
   Console& console = state.console;
-  state.boxStyle = BoxStyle::Single;
-  drawBox(console, state.boxStyle, 21, 59, 20, 22);
+  drawBox(console, BoxStyle::Single, 21, 59, PromptBox::kTopRow, PromptBox::kBottomRow);
   std::string status1;
   std::string status2;
   if (state.anyChanged) {
-    console.locate(21, 25);
+    console.locate(PromptBox::kTextRow, 25);
     console.write("Write CONFIG File (Y/n/a)? ");
     switch (askYesNo(state, true)) {
       case YesNoAnswer::Abort:
@@ -55,7 +55,7 @@ Next exitCommand(EditorState& state) {
     }
   }
   closingScreen(console, status1, status2);
-  console.setColor(7);
+  console.setColor(pc::kLightGray);
   console.showCursor(false);
   console.pause(4);
   throw QuitEditor{};

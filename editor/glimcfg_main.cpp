@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/terminal.h"
-#include "editor/startup.h"
+#include "editor/glimcfg_run.h"
 
 namespace {
 

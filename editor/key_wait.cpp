@@ -1,3 +1,4 @@
+#include "console/keys.h"
 #include "editor/editor_state.h"
 
 namespace glim {
@@ -6,7 +7,7 @@ std::string waitEditorKey(EditorState& state) {
   for (;;) {
     std::string key = state.console.waitKey();
     if (key.empty()) continue;
-    if (key[0] == '\x1b' || key[0] == '\x03') throw QuitEditor{};
+    if (keys::isQuitKey(key)) throw QuitEditor{};
     return key;
   }
 }

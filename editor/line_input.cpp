@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "base/ascii.h"
+#include "editor/screen_helpers/screen_helpers.h"
+
 namespace glim {
 namespace {
 
@@ -92,7 +95,8 @@ std::string lineInput(EditorState& state, const LineInputOptions& options) {
         beep(console);
         continue;
       }
-      if (options.upperCase && code >= 'a' && code <= 'z') code = code - 'a' + 'A';
+      if (options.upperCase)
+        code = static_cast<unsigned char>(upperCaseAscii(static_cast<char>(code)));
       if (code < 32 || code > 126) continue;  // other control and extended keys
       char ch = static_cast<char>(code);
 
@@ -163,19 +167,18 @@ YesNoAnswer askYesNo(EditorState& state, bool defaultYes) {
   }
 }
 
-void openPromptBox(EditorState& state, int margin) {
-  state.promptMargin = margin;
-  state.boxStyle = BoxStyle::Single;
-  drawBox(state.console, state.boxStyle, margin, 80 - margin, 20, 22);
+PromptBox openPromptBox(Console& console, int margin) {
+  drawBox(console, BoxStyle::Single, margin, 80 - margin, PromptBox::kTopRow,
+          PromptBox::kBottomRow);
+  return PromptBox(console, margin);
 }
 
-void clearPromptArea(EditorState& state) {
-  Console& console = state.console;
-  console.showCursor(false);
-  for (int row = 20; row <= 22; ++row) {
-    console.locate(row, state.promptMargin);
-    console.write(std::string(81 - 2 * state.promptMargin, ' '));
-    console.newLine();
+void PromptBox::clear() const {
+  console_->showCursor(false);
+  for (int row = kTopRow; row <= kBottomRow; ++row) {
+    console_->locate(row, margin_);
+    console_->write(std::string(81 - 2 * margin_, ' '));
+    console_->newLine();
   }
 }
 

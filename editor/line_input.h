@@ -35,9 +35,25 @@ std::string lineInput(EditorState& state, const LineInputOptions& options);
 enum class YesNoAnswer { Yes, No, Abort };
 YesNoAnswer askYesNo(EditorState& state, bool defaultYes);
 
-// A single-line frame from column m to 80 - m on rows 20 to 22.
-void openPromptBox(EditorState& state, int margin);
-// Blanks columns promptMargin to 80 - promptMargin of rows 20 to 22 and hides the cursor.
-void clearPromptArea(EditorState& state);
+// The single-line question frame from column margin to 80 - margin on rows 20 to 22; the
+// question stands on the middle row. A command keeps the value to blank the frame again.
+class PromptBox {
+ public:
+  static constexpr int kTopRow = 20;
+  static constexpr int kTextRow = 21;
+  static constexpr int kBottomRow = 22;
+
+  PromptBox(Console& console, int margin) : console_(&console), margin_(margin) {}
+  int margin() const { return margin_; }
+  // Blanks the frame's columns of its three rows and hides the cursor.
+  void clear() const;
+
+ private:
+  Console* console_;
+  int margin_;
+};
+
+// Draws the frame and returns it.
+PromptBox openPromptBox(Console& console, int margin);
 
 }  // namespace glim

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "config/text_file.h"
+#include "console/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/maker_texts.h"
 
@@ -20,28 +21,17 @@ void mainScreen(EditorState& state) {
   Console& console = state.console;
   const ConfigRecord& record = state.record;
 
-  for (bool changed : state.settingChanged) {
-    if (changed) state.anyChanged = true;
-  }
+  deriveWorkingValues(state);
 
-  std::string prefaceShown;
-  std::string underlineTag;
-  if (record.prefaceText.empty()) {
+  std::string prefaceShown = record.prefaceText;
+  if (prefaceShown.empty()) {
     prefaceShown = "[NONE]";
-    underlineTag = "[NU]";
-    state.prefaceUnderline = false;
-  } else if (record.prefaceText[0] == kNoUnderlineMarker) {
-    prefaceShown = record.prefaceText.substr(1);
-    underlineTag = "[NU]";
-    state.prefaceUnderline = false;
-  } else {
-    prefaceShown = record.prefaceText;
-    underlineTag = " [U]";
-    state.prefaceUnderline = true;
+  } else if (prefaceShown[0] == kNoUnderlineMarker) {
+    prefaceShown.erase(0, 1);
   }
+  const std::string underlineTag = state.prefaceUnderline ? " [U]" : "[NU]";
   std::string destinationShown =
       record.destinationPath.empty() ? "[GLIMBER RESIDENT]" : record.destinationPath;
-  state.options = parseDisplayOptions(record.displayOptions);
   std::string graphicsText = state.options.graphicsOn != 0 ? "Graphics ON" : "Graphics OFF";
   std::string modeName = record.retrievalMode != 0 ? "Randomized" : "Sequential";
   std::string title = std::string(state.anyChanged ? "PROPOSED " : "PRESENT ") + "CONFIGURATION";
@@ -64,28 +54,27 @@ void mainScreen(EditorState& state) {
   };
 
   console.clearScreen();
-  state.boxStyle = BoxStyle::Double;
-  drawBox(console, state.boxStyle, 2, 78, 2, 23);
+  drawBox(console, BoxStyle::Double, 2, 78, 2, 23);
   console.locate(4);
-  console.setColor(15);
+  console.setColor(pc::kWhite);
   printCentered(console, std::string(kProgramTitle) + " " + kMakerNotice);
-  console.setColor(state.anyChanged ? 14 : 7);
+  console.setColor(state.anyChanged ? pc::kYellow : pc::kLightGray);
   printCentered(console, title);
 
   // Each line starts on the row the previous line break left, so a long hand-edited value
   // that wraps pushes the later lines down.
   int row = 7;
   for (const SettingLine& line : lines) {
-    console.setColor(7);
+    console.setColor(pc::kLightGray);
     console.locate(row, 6);
     console.write(line.label);
-    console.setColor(state.settingChanged[line.setting] ? 11 : 3);
+    console.setColor(state.settingChanged[line.setting] ? pc::kLightCyan : pc::kCyan);
     console.write(line.value);
     console.newLine();
     row = console.cursorRow();
   }
 
-  console.setColor(7);
+  console.setColor(pc::kLightGray);
   console.locate(18, 24);
   console.write("Enter [P] To Preview GLIMBER Msgs");
   console.newLine();

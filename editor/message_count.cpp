@@ -6,6 +6,7 @@
 #include "config/host_path.h"
 #include "config/message_database.h"
 #include "config/text_file.h"
+#include "console/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 
@@ -18,20 +19,20 @@ void removeQuietly(const std::filesystem::path& path) {
 }
 
 // Nothing has been changed: say why in a frame and wait for a key.
-void refuseCount(EditorState& state, const char* reason) {
+void refuseCount(EditorState& state, const PromptBox& questionBox, const char* reason) {
   Console& console = state.console;
-  clearPromptArea(state);
-  openPromptBox(state, 23);
-  console.setColor(7, 0);
-  console.locate(21, 25);
+  questionBox.clear();
+  openPromptBox(console, 23);
+  console.setColor(pc::kLightGray, pc::kBlack);
+  console.locate(PromptBox::kTextRow, 25);
   console.write(reason);
   beep(console);
   waitEditorKey(state);
 }
 
 // A database of more than 999 messages cannot be numbered with three digits.
-void refuseTooManyMessages(EditorState& state) {
-  refuseCount(state, "Over 999 msgs: not renumbered!");
+void refuseTooManyMessages(EditorState& state, const PromptBox& questionBox) {
+  refuseCount(state, questionBox, "Over 999 msgs: not renumbered!");
 }
 
 // True when the two host paths name one existing file (in any letter case, or through a link).
@@ -44,8 +45,8 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 Next messageCountCommand(EditorState& state) {
   Console& console = state.console;
-  console.setColor(7, 0);
-  openPromptBox(state, 26);
+  console.setColor(pc::kLightGray, pc::kBlack);
+  const PromptBox questionBox = openPromptBox(console, 26);
 
   DatabaseFiles files{state.databasePath, state.workFilePath, &state.fileBeingOpened, state.files};
   std::unique_ptr<TextReader> database =
@@ -55,7 +56,7 @@ Next messageCountCommand(EditorState& state) {
   // A database named TEMP.DAT is the work file itself: opening the work file would empty it.
   if (sameFile(toHostPath(state.databasePath), workHost)) {
     database.reset();
-    refuseCount(state, "TEMP.DAT can't be the database!");
+    refuseCount(state, questionBox, "TEMP.DAT can't be the database!");
     return Next::MainScreen;
   }
   auto workFile = std::make_unique<TextWriter>(workHost, TextWriter::Mode::Create);
@@ -63,14 +64,13 @@ Next messageCountCommand(EditorState& state) {
   bool randomOrder = false;
   RenumberResult pass;
   try {
-    console.locate(21, 30);
+    console.locate(PromptBox::kTextRow, 30);
     console.write("Random Sort (y/N)? ");
     randomOrder = askYesNo(state, false) == YesNoAnswer::Yes;
 
-    clearPromptArea(state);
-    state.boxStyle = BoxStyle::Single;
-    drawBox(console, state.boxStyle, 30, 50, 20, 22);
-    console.locate(21, 34);
+    questionBox.clear();
+    drawBox(console, BoxStyle::Single, 30, 50, PromptBox::kTopRow, PromptBox::kBottomRow);
+    console.locate(PromptBox::kTextRow, 34);
     console.write("GLIMBER #");
 
     std::string shown;
@@ -80,7 +80,7 @@ Next messageCountCommand(EditorState& state) {
           // The same label again would change nothing on the screen.
           if (label.empty() || label == shown) return;
           shown = label;
-          console.locate(21, 44);
+          console.locate(PromptBox::kTextRow, 44);
           console.write(label);
           console.newLine();
         },
@@ -96,7 +96,7 @@ Next messageCountCommand(EditorState& state) {
 
   if (pass.overLimit) {
     removeQuietly(workHost);
-    refuseTooManyMessages(state);
+    refuseTooManyMessages(state, questionBox);
     return Next::MainScreen;
   }
   state.record.messageCount = static_cast<std::int16_t>(pass.count);
@@ -105,14 +105,13 @@ Next messageCountCommand(EditorState& state) {
     replaceDatabase(files);
   } else {
     std::vector<std::int16_t> order = drawRandomOrder(pass.count, state.randomSeed);
-    clearPromptArea(state);
-    state.boxStyle = BoxStyle::Single;
-    drawBox(console, state.boxStyle, 23, 57, 20, 22);
-    console.locate(21, 27);
+    questionBox.clear();
+    drawBox(console, BoxStyle::Single, 23, 57, PromptBox::kTopRow, PromptBox::kBottomRow);
+    console.locate(PromptBox::kTextRow, 27);
     console.write("Random Read/Write: #");
     writeReordered(files, pass, order,
                    [&](const std::string& oldLabel, const std::string& newLabel) {
-                     console.locate(21, 47);
+                     console.locate(PromptBox::kTextRow, 47);
                      console.write(oldLabel + "|" + newLabel);
                    });
   }

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "console/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 
@@ -27,9 +28,9 @@ Next nextMessageCommand(EditorState& state) {
   Console& console = state.console;
   ConfigRecord& record = state.record;
   for (;;) {
-    openPromptBox(state, 20);
-    console.setColor(7, 0);
-    console.locate(21, 24);
+    const PromptBox box = openPromptBox(console, 20);
+    console.setColor(pc::kLightGray, pc::kBlack);
+    console.locate(PromptBox::kTextRow, 24);
     console.write("Enter Next GLIMBER # (1-" + std::to_string(record.messageCount) + "): ");
     LineInputOptions options;
     options.preset = std::to_string(record.nextMessage);
@@ -37,7 +38,7 @@ Next nextMessageCommand(EditorState& state) {
     options.maxLength = 3;
     const long value = entryValue(lineInput(state, options));
     if (value < 1 || value > record.messageCount) {
-      clearPromptArea(state);
+      box.clear();
       continue;
     }
     if (value != record.nextMessage) {

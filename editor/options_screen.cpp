@@ -1,5 +1,6 @@
 #include <string>
 
+#include "console/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 
@@ -19,9 +20,12 @@ struct MenuRow {
 };
 
 constexpr MenuRow kMenu[] = {
-    {15, "< >", "1", 12, "Toggle Graphix Style"}, {16, "< >", "2", 12, "Toggle Graphix Color"},
-    {17, "< >", "3", 12, "Toggle Preface Color"}, {18, "< >", "4", 12, "Toggle GLIMBER Color"},
-    {19, "< >", "5", 12, "Toggle Backgrd Color"}, {20, "[ ]", "Q", 7, "Quit To MAIN MENU"},
+    {15, "< >", "1", pc::kLightRed, "Toggle Graphix Style"},
+    {16, "< >", "2", pc::kLightRed, "Toggle Graphix Color"},
+    {17, "< >", "3", pc::kLightRed, "Toggle Preface Color"},
+    {18, "< >", "4", pc::kLightRed, "Toggle GLIMBER Color"},
+    {19, "< >", "5", pc::kLightRed, "Toggle Backgrd Color"},
+    {20, "[ ]", "Q", pc::kLightGray, "Quit To MAIN MENU"},
 };
 
 void writeAt(Console& console, int row, int column, int fg, int bg, const std::string& text) {
@@ -34,10 +38,9 @@ void drawOptionsScreen(EditorState& state) {
   Console& console = state.console;
   const DisplayOptions& o = state.options;
   console.clearScreen();
-  state.boxStyle = BoxStyle::Single;
-  drawBox(console, state.boxStyle, 22, 57, 3, 22);
+  drawBox(console, BoxStyle::Single, 22, 57, 3, 22);
   console.locate(5);
-  console.setColor(3, 0);
+  console.setColor(pc::kCyan, pc::kBlack);
   printCentered(console, "COLOR/GRAPHICS OPTIONS");
 
   const int g = screenColorOf(o, 1);
@@ -45,24 +48,24 @@ void drawOptionsScreen(EditorState& state) {
   const int m = screenColorOf(o, 3);
   const int b = screenColorOf(o, 4);
   if (o.graphicsOn != 0) {
-    writeAt(console, 7, kSampleColumn, g, 0,
+    writeAt(console, 7, kSampleColumn, g, pc::kBlack,
             std::string(kSampleWidth, upperLineChar(o.graphicsStyle)));
-    writeAt(console, 13, kSampleColumn, g, 0,
+    writeAt(console, 13, kSampleColumn, g, pc::kBlack,
             std::string(kSampleWidth, lowerLineChar(o.graphicsStyle)));
   }
-  writeAt(console, 8, kSampleColumn, b, 0, std::string(kSampleWidth, '\xDC'));
+  writeAt(console, 8, kSampleColumn, b, pc::kBlack, std::string(kSampleWidth, '\xDC'));
   writeAt(console, 9, kSampleColumn, p, b, " Preface Text ");
   writeAt(console, 10, kSampleColumn, p, b,
           state.prefaceUnderline ? " ------------ " : std::string(kSampleWidth, ' '));
   writeAt(console, 11, kSampleColumn, m, b, " GLIMBER Text ");
-  writeAt(console, 12, kSampleColumn, b, 0, std::string(kSampleWidth, '\xDF'));
+  writeAt(console, 12, kSampleColumn, b, pc::kBlack, std::string(kSampleWidth, '\xDF'));
 
   for (const MenuRow& item : kMenu) {
-    writeAt(console, item.row, kMenuColumn, 15, 0, item.brackets);
-    writeAt(console, item.row, kMenuColumn + 1, item.keyColor, 0, item.key);
-    writeAt(console, item.row, kMenuColumn + 5, 7, 0, item.label);
+    writeAt(console, item.row, kMenuColumn, pc::kWhite, pc::kBlack, item.brackets);
+    writeAt(console, item.row, kMenuColumn + 1, item.keyColor, pc::kBlack, item.key);
+    writeAt(console, item.row, kMenuColumn + 5, pc::kLightGray, pc::kBlack, item.label);
   }
-  console.setColor(7, 0);
+  console.setColor(pc::kLightGray, pc::kBlack);
   console.showCursor(false);
 }
 
@@ -117,7 +120,6 @@ Next optionsScreen(EditorState& state) {
     state.settingChanged[kOptionsSetting] = true;
   }
 
-  state.boxStyle = BoxStyle::Double;
   state.console.showCursor(true);
   state.console.cursorShape(state.cursorStartLine, state.cursorStopLine);
   if (state.settingChanged[kOptionsSetting]) {

@@ -1,9 +1,11 @@
 #include <memory>
 #include <string>
 
+#include "base/ascii.h"
 #include "config/display_options.h"
 #include "config/message_database.h"
 #include "config/text_file.h"
+#include "console/keys.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 
@@ -22,7 +24,7 @@ class Preview {
   Next run();
 
  private:
-  int width() const { return state_.lineNumbersOff ? 78 : 74; }
+  int width() const { return lineNumbersOff_ ? 78 : 74; }
   void showMessage();
   void startRow();
   void writeRun(char ch, int count, int fg, int bg);
@@ -33,6 +35,9 @@ class Preview {
   EditorState& state_;
   Console& console_;
   int lineCounter_ = 0;
+  // Every preview starts in browse mode without line numbers.
+  bool lineNumbersOff_ = true;
+  bool sequenceMode_ = false;
 };
 
 void Preview::stepForward() {
@@ -50,7 +55,7 @@ void Preview::stepBack() {
 // Every row after the title starts on a new screen row with its line-number prefix.
 void Preview::startRow() {
   console_.newLine();
-  if (state_.lineNumbersOff) return;
+  if (lineNumbersOff_) return;
   ++lineCounter_;
   std::string prefix = (lineCounter_ < 10 ? "0" : "") + std::to_string(lineCounter_) + ": ";
   console_.setColor(7, 0);
@@ -63,7 +68,7 @@ void Preview::writeRun(char ch, int count, int fg, int bg) {
 }
 
 void Preview::writeHelpRow() {
-  const bool sequence = state_.sequenceMode;
+  const bool sequence = sequenceMode_;
   const int side = sequence ? 21 : 8;
   writeRun(kLightShade, side, 7, 0);
   console_.setColor(0, 7);
@@ -133,6 +138,7 @@ void Preview::showMessage() {
 
   while (!database->atEnd()) {
     std::string line = database->readTextLine();
+    // Deliberately stricter than a separator line: "@@" anywhere ends the shown message.
     if (line.find("@@") != std::string::npos) break;
     std::string shown = " " + line.substr(0, static_cast<std::size_t>(w - 2));
     startRow();
@@ -157,27 +163,25 @@ void Preview::showMessage() {
 }
 
 Next Preview::run() {
-  state_.sequenceMode = false;
   bool show = true;
   for (;;) {
     if (show) showMessage();
     show = true;
-    if (state_.sequenceMode) {
+    if (sequenceMode_) {
       stepForward();
       console_.pause(2);
       std::string key = console_.readKey();
       if (key.empty()) continue;
-      char k = key[0];
-      if (k == '\x1b' || k == '\x03') throw QuitEditor{};
-      if (k >= 'a' && k <= 'z') k = static_cast<char>(k - 'a' + 'A');
+      if (keys::isQuitKey(key)) throw QuitEditor{};
+      const char k = upperCaseAscii(key[0]);
       if (k == 'S') {
-        state_.sequenceMode = false;
+        sequenceMode_ = false;
         stepBack();
         console_.locate(console_.cursorRow(), 1);
         writeHelpRow();
         show = false;
       } else if (k == 'T') {
-        state_.lineNumbersOff = !state_.lineNumbersOff;
+        lineNumbersOff_ = !lineNumbersOff_;
       } else if (k == 'Q' || k == '\r') {
         break;
       } else {
@@ -192,10 +196,10 @@ Next Preview::run() {
     } else if (key == "P") {
       stepBack();
     } else if (key == "S") {
-      state_.sequenceMode = true;
+      sequenceMode_ = true;
       stepForward();
     } else if (key == "T") {
-      state_.lineNumbersOff = !state_.lineNumbersOff;
+      lineNumbersOff_ = !lineNumbersOff_;
     } else if (key == "Q" || key.empty()) {
       stepForward();
       break;
@@ -204,7 +208,6 @@ Next Preview::run() {
     }
   }
 
-  state_.sequenceMode = false;
   state_.settingChanged[kNextMessageSetting] = true;
   console_.showCursor(true);
   console_.cursorShape(state_.cursorStartLine, state_.cursorStopLine);

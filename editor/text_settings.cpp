@@ -15,13 +15,19 @@ LineInputOptions fileNameOptions(const std::string& preset) {
   return options;
 }
 
-// Opens the frame, prints the prompt on row 21 and reads the answer after it.
-std::string askInPromptBox(EditorState& state, int margin, int column, std::string_view prompt,
-                           const LineInputOptions& options) {
-  openPromptBox(state, margin);
-  state.console.locate(21, column);
+// An answer and the frame it was asked in, which the command blanks when it stores nothing.
+struct Answer {
+  std::string text;
+  PromptBox box;
+};
+
+// Opens the frame, prints the prompt on its text row and reads the answer after it.
+Answer askInPromptBox(EditorState& state, int margin, int column, std::string_view prompt,
+                      const LineInputOptions& options) {
+  const PromptBox box = openPromptBox(state.console, margin);
+  state.console.locate(PromptBox::kTextRow, column);
   state.console.write(prompt);
-  return lineInput(state, options);
+  return {lineInput(state, options), box};
 }
 
 // Leading and trailing spaces go, every inner run of spaces becomes one.
@@ -38,10 +44,11 @@ std::string tidyPreface(const std::string& text) {
 }
 
 // Asks whether to toggle the underline, then keeps the marker in step with the answer.
-void underlineQuestion(EditorState& state) {
-  clearPromptArea(state);
-  openPromptBox(state, 22);
-  state.console.locate(21, 26);
+// Returns the question's frame.
+PromptBox underlineQuestion(EditorState& state, const PromptBox& textBox) {
+  textBox.clear();
+  const PromptBox box = openPromptBox(state.console, 22);
+  state.console.locate(PromptBox::kTextRow, 26);
   state.console.write(std::string("Toggle Underline ") + (state.prefaceUnderline ? "OFF" : "ON") +
                       " (y/N)? ");
   if (askYesNo(state, false) == YesNoAnswer::Yes) {
@@ -55,32 +62,32 @@ void underlineQuestion(EditorState& state) {
   } else if (state.prefaceUnderline && marked) {
     text.erase(0, 1);
   }
+  return box;
 }
 
 // The file-name question of [1], [2] and [4], asked again while the answer is empty (a name
 // is required); the current name is the preset each time. An unchanged answer comes back as is.
-std::string askFileName(EditorState& state, const std::string& current) {
+Answer askFileName(EditorState& state, const std::string& current) {
   for (;;) {
-    std::string result =
-        askInPromptBox(state, 20, 24, "Enter New Filename: ", fileNameOptions(current));
-    if (result == current || !result.empty()) return result;
+    Answer answer = askInPromptBox(state, 20, 24, "Enter New Filename: ", fileNameOptions(current));
+    if (answer.text == current || !answer.text.empty()) return answer;
   }
 }
 
-Next backToPrompt(EditorState& state) {
-  clearPromptArea(state);
+Next backToPrompt(const PromptBox& box) {
+  box.clear();
   return Next::CommandPrompt;
 }
 
 }  // namespace
 
-Next fileNameCommand(EditorState& state) {
-  bool mono = state.commandIndex == 2;
-  std::string& field = mono ? state.record.monoOutputFile : state.record.colorOutputFile;
-  std::string result = askFileName(state, field);
-  if (result == field) return backToPrompt(state);
-  field = result;
-  state.settingChanged[mono ? kMonoFileSetting : kColorFileSetting] = true;
+Next fileNameCommand(EditorState& state, Setting setting) {
+  std::string& field =
+      setting == kMonoFileSetting ? state.record.monoOutputFile : state.record.colorOutputFile;
+  Answer answer = askFileName(state, field);
+  if (answer.text == field) return backToPrompt(answer.box);
+  field = answer.text;
+  state.settingChanged[setting] = true;
   return Next::MainScreen;
 }
 
@@ -90,8 +97,9 @@ Next destinationPathCommand(EditorState& state) {
   options.pathRules = true;
   options.upperCase = true;
   options.maxLength = 30;
-  std::string result = askInPromptBox(state, 11, 15, "Enter Complete Path: ", options);
-  if (result == state.record.destinationPath) return backToPrompt(state);
+  Answer answer = askInPromptBox(state, 11, 15, "Enter Complete Path: ", options);
+  std::string& result = answer.text;
+  if (result == state.record.destinationPath) return backToPrompt(answer.box);
   if (result.size() == 1) result += ":\\";  // a lone drive letter: its root
   if (!result.empty() && result.back() != '\\') result += '\\';
   state.record.destinationPath = result;
@@ -100,10 +108,10 @@ Next destinationPathCommand(EditorState& state) {
 }
 
 Next databaseFileCommand(EditorState& state) {
-  std::string result = askFileName(state, state.record.databaseFile);
-  if (result == state.record.databaseFile) return backToPrompt(state);
-  state.record.databaseFile = result;
-  state.databasePath = state.installDir + result;
+  Answer answer = askFileName(state, state.record.databaseFile);
+  if (answer.text == state.record.databaseFile) return backToPrompt(answer.box);
+  state.record.databaseFile = answer.text;
+  state.databasePath = state.installDir + answer.text;
   // Another database: retrieval starts again at its first message.
   state.record.nextMessage = 1;
   state.settingChanged[kDatabaseSetting] = true;
@@ -117,17 +125,18 @@ Next prefaceTextCommand(EditorState& state) {
   LineInputOptions options;
   options.preset = old;
   options.maxLength = 39;
-  std::string tidied =
-      tidyPreface(askInPromptBox(state, 5, 9, "Enter New Preface Text: ", options));
+  Answer answer = askInPromptBox(state, 5, 9, "Enter New Preface Text: ", options);
+  std::string tidied = tidyPreface(answer.text);
+  PromptBox lastBox = answer.box;
 
   if (tidied == old) {
-    if (!text.empty()) underlineQuestion(state);
-    if (!state.settingChanged[kPrefaceSetting]) return backToPrompt(state);
+    if (!text.empty()) lastBox = underlineQuestion(state, lastBox);
+    if (!state.settingChanged[kPrefaceSetting]) return backToPrompt(lastBox);
   } else {
     text = tidied;
     state.settingChanged[kPrefaceSetting] = true;
     if (!text.empty()) {
-      underlineQuestion(state);
+      underlineQuestion(state, lastBox);
     } else {
       state.prefaceUnderline = false;
     }

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_time_error.h"
 #include "config/config_record.h"
-#include "console/run_time_error.h"
 #include "fuzz/scratch_files.h"
 
 using glim::ConfigRecord;

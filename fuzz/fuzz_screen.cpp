@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/run_time_error.h"
+#include "base/run_time_error.h"
 #include "console/screen.h"
 
 using glim::Screen;

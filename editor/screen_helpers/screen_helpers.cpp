@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "console/pc_colors.h"
+
 namespace glim {
 namespace {
 
@@ -33,9 +35,9 @@ void printCentered(Console& console, std::string_view text) {
   console.newLine();
 }
 
-void drawBox(Console& console, BoxStyle& boxStyle, int left, int right, int top, int bottom) {
-  const BoxChars& chars = boxStyle == BoxStyle::Double ? kDouble : kSingle;
-  console.setColor(boxStyle == BoxStyle::Double ? 12 : 15);
+void drawBox(Console& console, BoxStyle style, int left, int right, int top, int bottom) {
+  const BoxChars& chars = style == BoxStyle::Double ? kDouble : kSingle;
+  console.setColor(style == BoxStyle::Double ? pc::kLightRed : pc::kWhite);
   putAt(console, top, left, chars.topLeft);
   putAt(console, top, right, chars.topRight);
   putAt(console, bottom, left, chars.bottomLeft);
@@ -51,8 +53,7 @@ void drawBox(Console& console, BoxStyle& boxStyle, int left, int right, int top,
   console.locate(bottom, left + 1);
   console.write(run);
   console.locate(top + 1, left + 1);
-  boxStyle = BoxStyle::Double;
-  console.setColor(7);
+  console.setColor(pc::kLightGray);
 }
 
 }  // namespace glim

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/run_time_error.h"
 #include "config/host_path.h"
-#include "console/run_time_error.h"
-#include "temp_dir.h"
+#include "tests/support/temp_install.h"
 
 namespace glim {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <cerrno>
 
+#include "base/host_errors.h"
+#include "base/run_time_error.h"
 #include "config/config_record.h"
-#include "config/host_errors.h"
-#include "console/run_time_error.h"
-#include "temp_dir.h"
+#include "tests/support/temp_install.h"
 
 namespace glim {
 namespace {

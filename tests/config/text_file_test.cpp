@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "config/host_errors.h"
-#include "console/run_time_error.h"
-#include "temp_dir.h"
+#include "base/host_errors.h"
+#include "base/run_time_error.h"
+#include "tests/support/temp_install.h"
 
 namespace glim {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <ostream>
 
+#include "base/run_time_error.h"
 #include "console/console.h"
-#include "console/run_time_error.h"
 #include "console/scripted_backend.h"
 #include "tests/support/screen_text.h"
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "../config/temp_dir.h"
 #include "console/scripted_backend.h"
 #include "editor/screen_helpers/screen_helpers.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/temp_install.h"
 
 namespace glim {
 namespace {
@@ -14,6 +14,7 @@ namespace {
 using test::Colors;
 using test::ScopedEnv;
 using test::TempDir;
+using test::TempInstall;
 
 const std::string kVersion4 =
     "GLIMCLR.BBS\r\nGLIMMON.BBS\r\nC:\\PCB\\GEN\\\r\n  Today's GLIMBER  \r\n11363737\r\n 1 \r\n"
@@ -70,9 +71,8 @@ void expectGeneralReport(const ConvRun& run) {
 }
 
 TEST(Conv45, ConvertsAVersion4FileAndSaysSo) {
-  TempDir dir;
+  TempInstall dir;
   dir.write("GLIMBER.CFG", kVersion4);
-  ScopedEnv glm("GLM", dir.text());
   ConvRun run;
   convert(run);
   EXPECT_EQ(run.status, 0);
@@ -91,9 +91,8 @@ TEST(Conv45, CompletesTheDisplayOptionsOnceAndCopiesTextsAsTheyAre) {
   };
   for (const Case& c : {Case{"11363737", "1136373740"}, Case{"113637", "11363740"},
                         Case{"1136373744", "1136373744"}, Case{"", "40"}}) {
-    TempDir dir;
+    TempInstall dir("/");
     dir.write("GLIMBER.CFG", " A \r\nB\r\n\r\n\r\n" + c.options + "\r\n0\r\n6\r\n1\r\n0\r\n1\r\n");
-    ScopedEnv glm("GLM", dir.text() + "/");
     ConvRun run;
     convert(run);
     EXPECT_EQ(run.status, 0) << test::dump(run.screen());
@@ -118,9 +117,8 @@ TEST(Conv45, RefusesWhatIsNoVersion4FileAndLeavesItAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempInstall dir;
     dir.write("GLIMBER.CFG", c.bytes);
-    ScopedEnv glm("GLM", dir.text());
     ConvRun run;
     convert(run);
     expectGeneralReport(run);
@@ -130,9 +128,8 @@ TEST(Conv45, RefusesWhatIsNoVersion4FileAndLeavesItAlone) {
 }
 
 TEST(Conv45, ASecondRunShowsTheReportAndKeepsTheFile) {
-  TempDir dir;
+  TempInstall dir;
   dir.write("GLIMBER.CFG", kVersion4);
-  ScopedEnv glm("GLM", dir.text());
   ConvRun first;
   convert(first);
   ASSERT_EQ(first.status, 0);
@@ -153,8 +150,7 @@ void expectNotFoundTail(const ConvRun& run, int firstRow) {
 }
 
 TEST(Conv45, AMissingFileIsNamed) {
-  TempDir dir;
-  ScopedEnv glm("GLM", dir.text());
+  TempInstall dir;
   ConvRun run;
   convert(run);
   std::string line = "GLIMBER is unable to find  " + dir.text() + "/GLIMBER.CFG!";
@@ -203,11 +199,10 @@ TEST(Conv45, AMissingDirectoryOrUnmappedDriveGetsTheGeneralReport) {
 }
 
 TEST(Conv45, AFileThatCannotBeWrittenGetsTheGeneralReport) {
-  TempDir dir;
+  TempInstall dir;
   auto file = dir.write("GLIMBER.CFG", kVersion4);
   std::filesystem::permissions(
       file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-  ScopedEnv glm("GLM", dir.text());
   ConvRun run;
   convert(run);
   expectGeneralReport(run);

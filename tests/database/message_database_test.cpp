@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "console/run_time_error.h"
+#include "base/run_time_error.h"
 
 namespace glim {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
-#include "tests/editor/command_bench.h"
+#include "tests/support/command_bench.h"
 #include "tests/support/screen_text.h"
 
 namespace glim {
@@ -28,7 +28,6 @@ TEST(BlankLines, LeadingQuestionLayout) {
   EXPECT_EQ(bytesAt(s, 21, 21, 39),
             "\xB3   [0-6] LEADING Blank Lines: 2" + std::string(6, ' ') + "\xB3");
   EXPECT_EQ(runColors(s, 21, 25, 28), (Colors{7, 0}));
-  EXPECT_EQ(bench.state.promptMargin, 21);
   EXPECT_TRUE(s.cursor().visible);
   EXPECT_EQ(s.cursorColumn(), 53);
 }
@@ -89,7 +88,6 @@ TEST(RetrievalMode, QuestionLayout) {
   EXPECT_EQ(bytesAt(s, 21, 20, 41),
             "\xB3   Switch To Randomized Mode (Y/n)? " + std::string(3, ' ') + "\xB3");
   EXPECT_EQ(runColors(s, 21, 24, 33), (Colors{7, 0}));
-  EXPECT_EQ(bench.state.promptMargin, 20);
 }
 
 struct ModeCase {

@@ -16,102 +16,29 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/scripted_backend.h"
-#include "editor/startup.h"
+#include "editor/glimcfg_run.h"
+#include "tests/support/sample_record.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/temp_install.h"
 
 namespace glim::test {
 
-// A configuration as a fresh installation might hold it.
-inline ConfigRecord sampleRecord() {
-  ConfigRecord record;
-  record.colorOutputFile = "GLIMBER.ANS";
-  record.monoOutputFile = "GLIMBER.ASC";
-  record.destinationPath = "C:\\BBS\\";
-  record.databaseFile = "GLIMBER.DAT";
-  record.prefaceText = "Today's GLIMBER:";
-  record.displayOptions = "1136373740";
-  record.leadingBlankLines = 1;
-  record.trailingBlankLines = 1;
-  record.retrievalMode = 0;
-  record.messageCount = 3;
-  record.nextMessage = 1;
-  return record;
-}
-
-// The eleven CR LF lines of GLIMBER.CFG for a record, written here so that the tests do not
-// depend on the writer under test.
-inline std::string fixtureConfigText(const ConfigRecord& r) {
-  std::string text;
-  for (const std::string* line : {&r.colorOutputFile, &r.monoOutputFile, &r.destinationPath,
-                                  &r.databaseFile, &r.prefaceText, &r.displayOptions}) {
-    text += *line + "\r\n";
-  }
-  for (std::int16_t number : {r.leadingBlankLines, r.trailingBlankLines, r.retrievalMode,
-                              r.messageCount, r.nextMessage}) {
-    text += numberLineText(number) + "\r\n";
-  }
-  return text;
-}
-
-// A scripted back end that runs a hook each time it hands out a key (counting from 1), so a
-// test can mark the screen and later see whether the program redrew it.
-class HookedBackend : public ScriptedBackend {
- public:
-  std::function<void(int)> onKey;
-  std::optional<std::string> pollKey() override {
-    auto key = ScriptedBackend::pollKey();
-    if (key) handedOut();
-    return key;
-  }
-  std::string waitKey() override {
-    std::string key = ScriptedBackend::waitKey();
-    handedOut();
-    return key;
-  }
-
- private:
-  void handedOut() {
-    ++count_;
-    if (onKey) onKey(count_);
-  }
-  int count_ = 0;
-};
-
-// A temporary installation directory named by GLM, holding GLIMBER.CFG written from
-// sampleRecord(), and a scripted console on which runGlimcfg runs.
+// A temporary installation named by GLM, holding GLIMBER.CFG written from sampleRecord(), and
+// a scripted console on which runGlimcfg runs.
 class EditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/glimcfg-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    if (const char* glm = getenv("GLM")) savedGlm = glm;
-    setenv("GLM", dir.c_str(), 1);
+    install.emplace();
+    dir = install->path();
     writeConfigFile(sampleRecord());
   }
-  void TearDown() override {
-    if (savedGlm) {
-      setenv("GLM", savedGlm->c_str(), 1);
-    } else {
-      unsetenv("GLM");
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
+  void TearDown() override { install.reset(); }
 
   // installDir as the editor forms it from GLM (a host-style path gets "/").
-  std::string installDir() const { return dir.string() + "/"; }
+  std::string installDir() const { return install->installDir(); }
 
-  void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  std::string readFile(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  void writeFile(const std::string& name, const std::string& bytes) { install->write(name, bytes); }
+  std::string readFile(const std::string& name) const { return install->read(name); }
   void writeConfigFile(const ConfigRecord& record) {
     writeFile("GLIMBER.CFG", fixtureConfigText(record));
   }
@@ -154,9 +81,9 @@ class EditorFixture : public ::testing::Test {
     return count;
   }
 
+  std::optional<TempInstall> install;
   std::filesystem::path dir;
-  std::optional<std::string> savedGlm;
-  HookedBackend backend;
+  ScriptedBackend backend;
   Console console{backend};
   FileOps* files = nullptr;  // the host's
 };

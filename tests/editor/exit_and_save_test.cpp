@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "console/run_time_error.h"
+#include "base/run_time_error.h"
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
 #include "editor/maker_texts.h"
@@ -55,11 +55,8 @@ class ExitCommand : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
     state.record = sampleRecord();
-    state.options = parseDisplayOptions(state.record.displayOptions);
-    state.prefaceUnderline = true;
+    deriveWorkingValues(state);
     state.configPath = (dir / "GLIMBER.CFG").string();
-    state.boxStyle = BoxStyle::Single;
-    state.promptMargin = 22;
     writeOldFile();
   }
   void TearDown() override {
@@ -214,8 +211,7 @@ TEST_F(ExitCommand, AtVariableConflictRefusesToWrite) {
     writeOldFile();
     state.record.prefaceText = c.preface;
     state.record.displayOptions = c.options;
-    state.options = parseDisplayOptions(c.options);
-    state.prefaceUnderline = c.preface[0] != kNoUnderlineMarker;
+    deriveWorkingValues(state);
     markChanged();
     SCOPED_TRACE(c.preface);
     if (c.writes) {

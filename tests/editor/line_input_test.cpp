@@ -7,6 +7,7 @@
 
 #include "console/keys.h"
 #include "console/scripted_backend.h"
+#include "tests/support/command_bench.h"
 #include "tests/support/screen_text.h"
 
 namespace glim {
@@ -18,11 +19,7 @@ using test::rowBytesTrimmed;
 constexpr int kRow = 21;
 constexpr int kColumn = 10;
 
-struct Bench {
-  ScriptedBackend backend;
-  Console console{backend};
-  EditorState state{console};
-
+struct Bench : test::CommandBench {
   Bench() { console.locate(kRow, kColumn); }
   // The keys as bytes; "~" stands for the Right arrow (an extended key).
   void press(const std::string& script) {
@@ -220,10 +217,9 @@ TEST(PromptArea, OpenThenClearBlanksExactlyTheFrame) {
     bench.console.locate(row, 1);
     bench.console.write(std::string(79, '#'));
   }
-  openPromptBox(bench.state, 22);
+  const PromptBox box = openPromptBox(bench.console, 22);
   const Screen& screen = bench.screen();
-  EXPECT_EQ(bench.state.promptMargin, 22);
-  EXPECT_EQ(bench.state.boxStyle, BoxStyle::Double);  // drawBox resets it after the box
+  EXPECT_EQ(box.margin(), 22);
   EXPECT_EQ(bytesAt(screen, 20, 22, 1), "\xDA");
   EXPECT_EQ(bytesAt(screen, 20, 58, 1), "\xBF");
   EXPECT_EQ(bytesAt(screen, 22, 22, 1), "\xC0");
@@ -232,7 +228,7 @@ TEST(PromptArea, OpenThenClearBlanksExactlyTheFrame) {
   EXPECT_EQ(screen.foreground(), 7);
 
   bench.console.showCursor(true);
-  clearPromptArea(bench.state);
+  box.clear();
   EXPECT_FALSE(screen.cursor().visible);
   for (int row = 20; row <= 22; ++row) {
     EXPECT_EQ(bytesAt(screen, row, 21, 1), "#");
@@ -253,7 +249,7 @@ namespace {
 // further left than the rest of the row is wide. The wipe must stay on its row.
 TEST(LineInput, LongPresetNearTheRightEdgeIsWipedInPlace) {
   Bench bench;
-  openPromptBox(bench.state, 5);
+  openPromptBox(bench.console, 5);
   bench.console.locate(21, 9);
   bench.console.write("Enter New Preface Text: ");
   LineInputOptions options = plain(39);

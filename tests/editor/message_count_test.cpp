@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/run_time_error.h"
 #include "config/message_database.h"
-#include "console/run_time_error.h"
 #include "editor/commands.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -206,8 +206,6 @@ class MessageCountProgress : public MessageCount {
     state.databasePath = installDir() + "GLIMBER.DAT";
     state.workFilePath = installDir() + "TEMP.DAT";
     state.randomSeed = 1;
-    state.boxStyle = BoxStyle::Single;
-    state.promptMargin = 22;
     recorder.pressKeys(keys);
     EXPECT_EQ(messageCountCommand(state), Next::MainScreen);
     EXPECT_EQ(state.record.messageCount, 3);

@@ -4,7 +4,7 @@
 
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
-#include "tests/editor/command_bench.h"
+#include "tests/support/command_bench.h"
 #include "tests/support/screen_text.h"
 
 namespace glim {
@@ -32,7 +32,6 @@ TEST(NextMessage, QuestionLayout) {
   EXPECT_EQ(bytesAt(s, 21, 20, 41),
             "\xB3   Enter Next GLIMBER # (1-25): 7" + std::string(6, ' ') + "\xB3");
   EXPECT_EQ(runColors(s, 21, 24, 30), (Colors{7, 0}));
-  EXPECT_EQ(bench.state.promptMargin, 20);
   EXPECT_TRUE(s.cursor().visible);
 }
 

@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
+#include "tests/support/command_bench.h"
 #include "tests/support/screen_text.h"
 
 namespace glim {
@@ -16,48 +17,19 @@ using test::Colors;
 using test::dump;
 using test::runColors;
 
-// A scripted back end that runs a hook each time it hands out a key, so that a test can mark
-// the screen and see whether the key caused a redraw.
-class HookedBackend : public ScriptedBackend {
- public:
-  std::function<void()> onKey;
-  std::optional<std::string> pollKey() override {
-    auto key = ScriptedBackend::pollKey();
-    if (key && onKey) onKey();
-    return key;
-  }
-  std::string waitKey() override {
-    std::string key = ScriptedBackend::waitKey();
-    if (onKey) onKey();
-    return key;
-  }
-};
+ConfigRecord withOptions(const std::string& displayOptions, const std::string& preface) {
+  ConfigRecord record;
+  record.displayOptions = displayOptions;
+  record.prefaceText = preface;
+  return record;
+}
 
-struct OptionsBench {
-  HookedBackend backend;
-  Console console{backend};
-  EditorState state{console};
-
-  explicit OptionsBench(const std::string& displayOptions, const std::string& preface = "NEWS") {
-    state.record.displayOptions = displayOptions;
-    state.record.prefaceText = preface;
-    state.options = parseDisplayOptions(displayOptions);
-    state.prefaceUnderline = !preface.empty() && preface[0] != kNoUnderlineMarker;
-    state.boxStyle = BoxStyle::Single;
-    state.promptMargin = 22;
-  }
-  const Screen& screen() const { return console.screen(); }
+struct OptionsBench : test::CommandBench {
+  explicit OptionsBench(const std::string& displayOptions, const std::string& preface = "NEWS")
+      : CommandBench(withOptions(displayOptions, preface)) {}
   // Runs the screen on the keys; true when it returned (to the main screen), false when it
   // stopped waiting for a further key.
-  bool run(const std::string& keys) {
-    backend.pressKeys(keys);
-    try {
-      EXPECT_EQ(optionsScreen(state), Next::MainScreen);
-      return true;
-    } catch (const ScriptExhausted&) {
-      return false;
-    }
-  }
+  bool run(const std::string& keys) { return CommandBench::run(optionsScreen, keys); }
 };
 
 TEST(OptionsScreen, FrameTitleAndMenu) {
@@ -215,7 +187,8 @@ TEST(OptionsScreen, LowerCaseQAndEnterLeave) {
 
 TEST(OptionsScreen, PrintableKeyBeepsAndRedraws) {
   OptionsBench bench("1136373744");
-  bench.backend.onKey = [&] {
+  // Marks the screen when the key is handed out: a redraw wipes the mark.
+  bench.backend.onKey = [&](int) {
     bench.console.locate(1, 1);
     bench.console.write("#");
   };
@@ -228,7 +201,8 @@ TEST(OptionsScreen, PrintableKeyBeepsAndRedraws) {
 
 TEST(OptionsScreen, ArrowKeyDoesNothing) {
   OptionsBench bench("1136373744");
-  bench.backend.onKey = [&] {
+  // Marks the screen when the key is handed out: a redraw wipes the mark.
+  bench.backend.onKey = [&](int) {
     bench.console.locate(1, 1);
     bench.console.write("#");
   };
@@ -246,7 +220,6 @@ TEST(OptionsScreen, LeavingWithoutAChangeKeepsTheField) {
   EXPECT_TRUE(bench.run("Q"));
   EXPECT_EQ(bench.state.record.displayOptions, "113637374");
   EXPECT_FALSE(bench.state.settingChanged[kOptionsSetting]);
-  EXPECT_EQ(bench.state.boxStyle, BoxStyle::Double);
   EXPECT_TRUE(bench.screen().cursor().visible);
   EXPECT_EQ(bench.screen().cursor().startLine, 11);
   EXPECT_EQ(bench.screen().cursor().stopLine, 12);

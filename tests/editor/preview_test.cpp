@@ -287,39 +287,35 @@ TEST_F(Preview, EscInSequenceModeEndsTheEditor) {
   EXPECT_EQ(bytesAt(*backend.finalScreen(), 1, 1, 80), std::string(80, ' '));
 }
 
-// Reads the screen at every pause: the rows that sequence mode shows before it moves on.
-class PausingBackend : public ScriptedBackend {
- public:
-  void sleepTicks(int ticks) override {
-    ScriptedBackend::sleepTicks(ticks);
-    ASSERT_TRUE(screen != nullptr);
-    titles.push_back(bytesAt(*screen, 1, 39, 3));
-    helpRows.push_back(bytesAt(*screen, screen->cursorRow(), 1, 78));
-  }
-  const Screen* screen = nullptr;
-  std::vector<std::string> titles;
-  std::vector<std::string> helpRows;
-};
-
 TEST_F(Preview, SequenceModeShowsItsHelpRowWhileStepping) {
   writeFile("GLIMBER.DAT", database(3));
-  PausingBackend pausing;
+  ScriptedBackend pausing;
   Console pausingConsole(pausing);
-  pausing.screen = &pausingConsole.screen();
+  // Reads the screen at every pause: the rows that sequence mode shows before it moves on.
+  std::vector<std::string> titles;
+  std::vector<std::string> helpRows;
+  pausing.onPause = [&](int) {
+    const Screen& shown = pausingConsole.screen();
+    titles.push_back(bytesAt(shown, 1, 39, 3));
+    helpRows.push_back(bytesAt(shown, shown.cursorRow(), 1, 78));
+  };
   EditorState state(pausingConsole);
   state.record = record;
-  state.options = parseDisplayOptions(record.displayOptions);
-  state.prefaceUnderline = true;
+  deriveWorkingValues(state);
   state.databasePath = installDir() + "GLIMBER.DAT";
   pausing.pressKeys("S");
   pausing.pressKeyAt(100, "Q");
   EXPECT_EQ(previewCommand(state), Next::MainScreen);
-  EXPECT_EQ(pausing.titles, (std::vector<std::string>{"002", "003", "001"}));
-  EXPECT_EQ(pausing.helpRows, std::vector<std::string>(3, kSequenceHelp));
+  EXPECT_EQ(titles, (std::vector<std::string>{"002", "003", "001"}));
+  EXPECT_EQ(helpRows, std::vector<std::string>(3, kSequenceHelp));
   EXPECT_EQ(state.record.nextMessage, 2);
-  EXPECT_FALSE(state.sequenceMode);
   EXPECT_TRUE(state.settingChanged[kNextMessageSetting]);
   EXPECT_TRUE(pausingConsole.screen().cursor().visible);
+  // Leaving ended sequence mode: the next preview waits in browse mode.
+  pausing.pressKeys("");
+  EXPECT_THROW(previewCommand(state), ScriptExhausted);
+  EXPECT_EQ(bytesAt(pausingConsole.screen(), pausingConsole.screen().cursorRow(), 1, 78),
+            kBrowseHelp);
 }
 
 TEST_F(Preview, LineNumbersLastOnlyOnePreview) {

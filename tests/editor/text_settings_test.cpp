@@ -6,34 +6,21 @@
 #include "editor/line_input.h"
 #include "editor/screen_helpers/screen_helpers.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/command_bench.h"
 
 namespace glim::test {
 namespace {
 
-// One command run directly on an editor state, as the command prompt starts it.
-struct Bench {
-  ScriptedBackend backend;
-  Console console{backend};
-  EditorState state{console};
+// Keys [1] and [2] as the command table binds them.
+Next colorFileCommand(EditorState& state) { return fileNameCommand(state, kColorFileSetting); }
+Next monoFileCommand(EditorState& state) { return fileNameCommand(state, kMonoFileSetting); }
 
-  explicit Bench(const ConfigRecord& record = sampleRecord()) {
-    state.record = record;
+// One command run directly on an editor state, as the command prompt starts it.
+struct Bench : CommandBench {
+  explicit Bench(const ConfigRecord& record = sampleRecord()) : CommandBench(record) {
     state.installDir = "/srv/glimber/";
-    mainScreen(state);  // derives prefaceUnderline and the display options
-    state.boxStyle = BoxStyle::Single;
-    state.promptMargin = 22;
   }
-  Next run(Next (*command)(EditorState&), int commandIndex, const std::string& keys) {
-    state.commandIndex = commandIndex;
-    backend.pressKeys(keys);
-    return command(state);
-  }
-  const Screen& screen() const { return console.screen(); }
-  int flagsSet() const {
-    int n = 0;
-    for (bool flag : state.settingChanged) n += flag;
-    return n;
-  }
+  Next run(Next (*command)(EditorState&), const std::string& keys) { return runTo(command, keys); }
 };
 
 ConfigRecord withPreface(const std::string& preface, const std::string& options = "1136373740") {
@@ -48,7 +35,7 @@ const std::string kCtrlY = "\x19";
 TEST(FileNameCommand, EnterOnThePresetOrTheSameNameChangesNothing) {
   for (const std::string& keys : {std::string("\r"), kCtrlY + "glimber.ans\r"}) {
     Bench bench;
-    EXPECT_EQ(bench.run(fileNameCommand, 1, keys), Next::CommandPrompt) << keys;
+    EXPECT_EQ(bench.run(colorFileCommand, keys), Next::CommandPrompt) << keys;
     EXPECT_EQ(bench.state.record, sampleRecord());
     EXPECT_EQ(bench.flagsSet(), 0);
     // The prompt area is blank again.
@@ -58,13 +45,13 @@ TEST(FileNameCommand, EnterOnThePresetOrTheSameNameChangesNothing) {
 
 TEST(FileNameCommand, StoresTheNewNameInTheFieldOfItsKey) {
   Bench color;
-  EXPECT_EQ(color.run(fileNameCommand, 1, kCtrlY + "new.ans\r"), Next::MainScreen);
+  EXPECT_EQ(color.run(colorFileCommand, kCtrlY + "new.ans\r"), Next::MainScreen);
   EXPECT_EQ(color.state.record.colorOutputFile, "NEW.ANS");
   EXPECT_TRUE(color.state.settingChanged[kColorFileSetting]);
   EXPECT_EQ(color.flagsSet(), 1);
 
   Bench mono;
-  EXPECT_EQ(mono.run(fileNameCommand, 2, kCtrlY + "b.asc\r"), Next::MainScreen);
+  EXPECT_EQ(mono.run(monoFileCommand, kCtrlY + "b.asc\r"), Next::MainScreen);
   EXPECT_EQ(mono.state.record.monoOutputFile, "B.ASC");
   EXPECT_EQ(mono.state.record.colorOutputFile, "GLIMBER.ANS");
   EXPECT_TRUE(mono.state.settingChanged[kMonoFileSetting]);
@@ -75,24 +62,23 @@ TEST(FileNameCommand, LetterCaseCountsAndKeptCharactersKeepTheirCase) {
   ConfigRecord record = sampleRecord();
   record.colorOutputFile = "glimber.ans";
   Bench retyped(record);
-  EXPECT_EQ(retyped.run(fileNameCommand, 1, kCtrlY + "glimber.ans\r"), Next::MainScreen);
+  EXPECT_EQ(retyped.run(colorFileCommand, kCtrlY + "glimber.ans\r"), Next::MainScreen);
   EXPECT_EQ(retyped.state.record.colorOutputFile, "GLIMBER.ANS");
 
   Bench edited(record);
-  EXPECT_EQ(edited.run(fileNameCommand, 1, "\bx\r"), Next::MainScreen);
+  EXPECT_EQ(edited.run(colorFileCommand, "\bx\r"), Next::MainScreen);
   EXPECT_EQ(edited.state.record.colorOutputFile, "glimber.anX");
 }
 
 TEST(FileNameCommand, EmptyNameAsksAgainWithTheCurrentValue) {
   Bench bench;
   bench.backend.pressKeys(kCtrlY + "\r");
-  bench.state.commandIndex = 1;
-  EXPECT_THROW(fileNameCommand(bench.state), ScriptExhausted);
+  EXPECT_THROW(colorFileCommand(bench.state), ScriptExhausted);
   EXPECT_EQ(bytesAt(bench.screen(), 21, 24, 31), "Enter New Filename: GLIMBER.ANS");
   EXPECT_EQ(bench.flagsSet(), 0);
 
   Bench accepted;
-  EXPECT_EQ(accepted.run(fileNameCommand, 1, kCtrlY + "\r" + "\r"), Next::CommandPrompt);
+  EXPECT_EQ(accepted.run(colorFileCommand, kCtrlY + "\r" + "\r"), Next::CommandPrompt);
   EXPECT_EQ(accepted.state.record, sampleRecord());
 }
 
@@ -104,14 +90,14 @@ TEST(DestinationPathCommand, CompletesThePath) {
   for (const Case& c : {Case{"D", "D:\\"}, Case{"d:\\glim", "D:\\GLIM\\"}, Case{"D:", "D:\\"},
                         Case{"", ""}, Case{"C:\\BBS", "C:\\BBS\\"}}) {
     Bench bench;
-    EXPECT_EQ(bench.run(destinationPathCommand, 3, kCtrlY + c.typed + "\r"), Next::MainScreen)
+    EXPECT_EQ(bench.run(destinationPathCommand, kCtrlY + c.typed + "\r"), Next::MainScreen)
         << c.typed;
     EXPECT_EQ(bench.state.record.destinationPath, c.stored) << c.typed;
     EXPECT_TRUE(bench.state.settingChanged[kDestinationSetting]) << c.typed;
     EXPECT_EQ(bench.flagsSet(), 1);
   }
   Bench unchanged;
-  EXPECT_EQ(unchanged.run(destinationPathCommand, 3, "\r"), Next::CommandPrompt);
+  EXPECT_EQ(unchanged.run(destinationPathCommand, "\r"), Next::CommandPrompt);
   EXPECT_EQ(unchanged.flagsSet(), 0);
   EXPECT_EQ(bytesAt(unchanged.screen(), 21, 11, 59), std::string(59, ' '));
 }
@@ -120,7 +106,7 @@ TEST(DatabaseFileCommand, NewNameRestartsRetrievalAndMovesTheDatabasePath) {
   ConfigRecord record = sampleRecord();
   record.nextMessage = 7;
   Bench bench(record);
-  EXPECT_EQ(bench.run(databaseFileCommand, 4, kCtrlY + "news.dat\r"), Next::MainScreen);
+  EXPECT_EQ(bench.run(databaseFileCommand, kCtrlY + "news.dat\r"), Next::MainScreen);
   EXPECT_EQ(bench.state.record.databaseFile, "NEWS.DAT");
   EXPECT_EQ(bench.state.databasePath, "/srv/glimber/NEWS.DAT");
   EXPECT_EQ(bench.state.record.nextMessage, 1);
@@ -129,7 +115,7 @@ TEST(DatabaseFileCommand, NewNameRestartsRetrievalAndMovesTheDatabasePath) {
   EXPECT_EQ(bench.flagsSet(), 2);
 
   Bench unchanged(record);
-  EXPECT_EQ(unchanged.run(databaseFileCommand, 4, "\r"), Next::CommandPrompt);
+  EXPECT_EQ(unchanged.run(databaseFileCommand, "\r"), Next::CommandPrompt);
   EXPECT_EQ(unchanged.state.record.nextMessage, 7);
   EXPECT_EQ(unchanged.flagsSet(), 0);
 }
@@ -153,7 +139,6 @@ TEST_P(PrefaceCommand, StoresTextAndMarker) {
   // "K" must stay unread: none of these cases shows the warning.
   Bench fresh(withPreface(c.before));
   fresh.backend.pressKeys(c.keys + "K");
-  fresh.state.commandIndex = 5;
   EXPECT_EQ(prefaceTextCommand(fresh.state), c.next);
   EXPECT_EQ(fresh.state.record.prefaceText, c.after);
   EXPECT_EQ(fresh.state.settingChanged[kPrefaceSetting], c.flagged);
@@ -206,7 +191,7 @@ TEST(PrefaceCommandFlow, PresetHidesTheMarker) {
 TEST(PrefaceCommandFlow, AlreadyChangedTextAnsweredNoStillRedraws) {
   Bench bench;
   bench.state.settingChanged[kPrefaceSetting] = true;
-  EXPECT_EQ(bench.run(prefaceTextCommand, 5, "\rn"), Next::MainScreen);
+  EXPECT_EQ(bench.run(prefaceTextCommand, "\rn"), Next::MainScreen);
 }
 
 struct WarningCase {
@@ -223,7 +208,7 @@ class AtVariableWarning : public ::testing::TestWithParam<WarningCase> {};
 TEST_P(AtVariableWarning, AfterThePrefaceCommand) {
   const WarningCase& c = GetParam();
   Bench bench(withPreface(c.before, c.options));
-  EXPECT_EQ(bench.run(prefaceTextCommand, 5, kCtrlY + "Hi @NAME\r" + "n" + "K"), Next::MainScreen);
+  EXPECT_EQ(bench.run(prefaceTextCommand, kCtrlY + "Hi @NAME\r" + "n" + "K"), Next::MainScreen);
   const Screen& s = bench.screen();
   if (c.settingLine.empty()) {
     EXPECT_EQ(bench.backend.keysLeft(), 1u);
@@ -265,7 +250,6 @@ INSTANTIATE_TEST_SUITE_P(All, AtVariableWarning, ::testing::ValuesIn(kWarningCas
 TEST(AtVariableWarningKey, EscapeQuits) {
   Bench bench(withPreface("Today"));
   bench.backend.pressKeys(kCtrlY + "@\rn\x1b");
-  bench.state.commandIndex = 5;
   EXPECT_THROW(prefaceTextCommand(bench.state), QuitEditor);
 }
 

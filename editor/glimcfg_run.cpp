@@ -1,11 +1,11 @@
-#include "editor/startup.h"
+#include "editor/glimcfg_run.h"
 
 #include <exception>
 #include <string>
 
+#include "base/run_time_error.h"
 #include "config/config_record.h"
 #include "console/backend.h"
-#include "console/run_time_error.h"
 #include "editor/commands.h"
 #include "editor/editor_state.h"
 

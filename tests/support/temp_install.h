@@ -1,7 +1,7 @@
 #pragma once
 
-// A fresh directory for one test's fixture files, removed afterwards, and an environment
-// variable set for the length of a test.
+// A fresh directory for one test's files, removed afterwards; an environment variable set for
+// the length of a test; and the two together as a temporary installation named by GLM.
 
 #include <stdlib.h>
 
@@ -85,6 +85,19 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// A temporary installation: a fresh directory that GLM names for the length of a test.
+class TempInstall : public TempDir {
+ public:
+  // `glmSuffix` is appended to the directory in GLM ("/" for a GLM with a trailing separator).
+  explicit TempInstall(const std::string& glmSuffix = "") : glm_("GLM", text() + glmSuffix) {}
+
+  // installDir as the programs form it from GLM: a host-style path gets "/".
+  std::string installDir() const { return text() + "/"; }
+
+ private:
+  ScopedEnv glm_;
 };
 
 }  // namespace glim::test

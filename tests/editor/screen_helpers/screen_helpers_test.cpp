@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/run_time_error.h"
+#include "base/run_time_error.h"
 #include "console/scripted_backend.h"
 #include "tests/support/screen_text.h"
 
@@ -76,13 +76,11 @@ TEST(DrawBox, DegenerateBoxes) {
   EXPECT_EQ(bytesAt(console.screen(), 10, 30, 2), "\xC0\xD9");
 }
 
-TEST(DrawBox, StyleResetsToDoubleAfterEveryBox) {
+TEST(DrawBox, EachBoxHasTheStyleItIsGiven) {
   ScriptedBackend backend;
   Console console(backend);
-  BoxStyle style = BoxStyle::Single;
-  drawBox(console, style, 22, 58, 20, 22);
-  EXPECT_EQ(style, BoxStyle::Double);
-  drawBox(console, style, 2, 10, 2, 4);
+  drawBox(console, BoxStyle::Single, 22, 58, 20, 22);
+  drawBox(console, BoxStyle::Double, 2, 10, 2, 4);
   EXPECT_EQ(console.screen().cell(2, 2).ch, 0xC9);
   EXPECT_EQ(runColors(console.screen(), 2, 2, 9), (Colors{12, 0}));
   EXPECT_EQ(console.screen().cell(20, 22).ch, 0xDA);

@@ -1,10 +1,10 @@
-#include "config/host_errors.h"
+#include "base/host_errors.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "console/run_time_error.h"
+#include "base/run_time_error.h"
 
 namespace glim {
 namespace {
