@@ -367,8 +367,7 @@ void TerminalBackend::queueKeys(const std::vector<std::string>& keys) {
   for (const std::string& key : keys) {
     // Keys typed while the notice hides the screen are dropped, but Esc and Ctrl-C still
     // reach the program so that an operator who cannot enlarge the terminal can leave.
-    if (tooSmall() && key != std::string(1, keys::kEscape) && key != std::string(1, keys::kCtrlC))
-      continue;
+    if (tooSmall() && !keys::isQuitKey(key)) continue;
     queue_.push_back(key);
   }
 }
