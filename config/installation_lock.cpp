@@ -13,7 +13,9 @@
 namespace glim {
 
 InstallationLock::InstallationLock(const std::string& installDir, std::chrono::milliseconds wait) {
-  std::filesystem::path directory = installDir.empty() ? "." : toHostPath(installDir);
+  // Through "." so that a missing directory maps to "path not found".
+  const std::filesystem::path directory =
+      (installDir.empty() ? std::filesystem::path(".") : toHostPath(installDir)) / ".";
   fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) raiseHostError(errno, directory);
   const auto deadline = std::chrono::steady_clock::now() + wait;
