@@ -18,11 +18,10 @@ demo: build
 	rm -rf demo && mkdir -p demo && cp examples/* demo/
 	GLM="$(CURDIR)/demo" ./$(BUILD)/glimcfg
 
-# glimber on the demo installation (made from examples/ when there is none yet), then its bulletin.
+# glimber on the demo installation, made from examples/ when there is none yet.
 bulletin: build
 	test -d demo || (mkdir -p demo && cp examples/* demo/)
 	GLM="$(CURDIR)/demo" ./$(BUILD)/glimber
-	cat demo/GLIMCLR.BBS
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:

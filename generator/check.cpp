@@ -68,7 +68,7 @@ void checkDisplayOptions(const ConfigRecord& record, std::vector<std::string>& p
 
 void checkDatabase(const GlimberFiles& files, const ConfigRecord& record,
                    std::vector<std::string>& problems) {
-  const std::filesystem::path path = toHostPath(files.databasePath);
+  const std::filesystem::path path = files.databaseHostPath;
   int separators = 0;
   int firstOutOfOrder = 0;
   try {
@@ -145,13 +145,14 @@ bool isShortFileName(const std::string& name) {
 std::vector<std::string> checkInstallation(const std::string& installDir) {
   std::vector<std::string> problems;
   ConfigRecord record;
+  GlimberFiles files;
   try {
     record = readGlimberConfig(installDir + "GLIMBER.CFG");
+    files = glimberFiles(installDir, record);
   } catch (const GlimberFailure& failure) {
     problems.push_back(failure.what());
     return problems;
   }
-  const GlimberFiles files = glimberFiles(installDir, record);
 
   for (const auto& [label, name] : {std::pair{"colorOutputFile", &record.colorOutputFile},
                                     std::pair{"monoOutputFile", &record.monoOutputFile},

@@ -40,6 +40,15 @@ constexpr char kCountFix[] = "count the messages with command 9 of glimcfg";
 
 struct UsageError {};
 
+// A report stays one line and sends no control byte to the terminal, whatever the names in
+// GLIMBER.CFG hold.
+std::string printable(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}
+
 enum class Mode { Tonight, Message, Show, Check, Help, Version };
 
 struct Command {
@@ -95,7 +104,7 @@ struct Bulletin {
 
 Bulletin frameMessage(const GlimberFiles& files, const ConfigRecord& record,
                       std::optional<int> requested, std::optional<std::uint32_t> seed) {
-  const std::string databaseName = toHostPath(files.databasePath).string();
+  const std::string databaseName = files.databaseHostPath.string();
   if (record.messageCount < 1) {
     throw GlimberFailure("GLIMBER.CFG counts no messages: " + std::string(kCountFix));
   }
@@ -107,7 +116,7 @@ Bulletin frameMessage(const GlimberFiles& files, const ConfigRecord& record,
   bulletin.number = requested ? *requested : chooseMessage(record, seed);
   MessageScan scan;
   try {
-    scan = scanMessage(toHostPath(files.databasePath), bulletin.number, true);
+    scan = scanMessage(files.databaseHostPath, bulletin.number, true);
   } catch (const RunTimeError& error) {
     throw GlimberFailure("cannot read the database " + databaseName + ": " +
                          describeError(error.code()));
@@ -132,10 +141,18 @@ struct Saved {
   std::optional<std::string> contents;  // nothing: there was no file
 };
 
+// Only a regular file, or none yet, can be a bulletin.
 Saved save(const std::filesystem::path& path) {
   Saved saved{path, std::nullopt};
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return saved;
+  if (ec || status.type() != std::filesystem::file_type::regular) {
+    throw GlimberFailure("the bulletin " + path.string() + " is not a file");
+  }
   std::ifstream in(path, std::ios::binary);
-  if (in) saved.contents = std::string(std::istreambuf_iterator<char>(in), {});
+  if (!in) throw GlimberFailure("cannot read the bulletin " + path.string());
+  saved.contents = std::string(std::istreambuf_iterator<char>(in), {});
   return saved;
 }
 
@@ -182,9 +199,12 @@ int writeBulletin(const Command& command, GlimberIo& io) {
                          files.colourPath.string());
   }
 
+  if (record.colorOutputFile.empty() || record.monoOutputFile.empty()) {
+    throw GlimberFailure("GLIMBER.CFG names no bulletin file: set both names with glimcfg");
+  }
   const Saved oldColour = save(files.colourPath);
-  replaceOrFail(files.colourPath, colourFileText(bulletin.rows), io.files);
   const Saved oldMono = save(files.monoPath);
+  replaceOrFail(files.colourPath, colourFileText(bulletin.rows), io.files);
   try {
     replaceOrFail(files.monoPath, monoFileText(bulletin.rows), io.files);
   } catch (const GlimberFailure&) {
@@ -205,9 +225,11 @@ int writeBulletin(const Command& command, GlimberIo& io) {
                            describeError(error.code()));
     }
   }
-  io.out << "GLIMBER #" << formatMessageNumber(bulletin.number) << " written to "
-         << files.colourPath.string() << " and " << files.monoPath.filename().string() << "; next #"
-         << formatMessageNumber(record.nextMessage) << (advance ? "" : " (unchanged)") << "\n";
+  io.out << printable("GLIMBER #" + formatMessageNumber(bulletin.number) + " written to " +
+                      files.colourPath.string() + " and " + files.monoPath.filename().string() +
+                      "; next #" + formatMessageNumber(record.nextMessage) +
+                      (advance ? "" : " (unchanged)"))
+         << "\n";
   return 0;
 }
 
@@ -223,7 +245,7 @@ int showBulletin(const Command& command, GlimberIo& io) {
 
 int check(GlimberIo& io) {
   std::vector<std::string> problems = checkInstallation(findInstallDir());
-  for (const std::string& problem : problems) io.out << problem << "\n";
+  for (const std::string& problem : problems) io.out << printable(problem) << "\n";
   if (problems.empty()) io.out << "ready for tonight's run\n";
   return problems.empty() ? 0 : 1;
 }
@@ -255,11 +277,11 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
         return writeBulletin(command, io);
     }
   } catch (const GlimberFailure& failure) {
-    io.err << "glimber: " << failure.what() << "\n";
+    io.err << "glimber: " << printable(failure.what()) << "\n";
   } catch (const RunTimeError& error) {
     io.err << "glimber: " << describeError(error.code()) << "\n";
   } catch (const std::exception& error) {
-    io.err << "glimber: " << error.what() << "\n";
+    io.err << "glimber: " << printable(error.what()) << "\n";
   }
   return 1;
 }

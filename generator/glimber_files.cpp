@@ -84,14 +84,32 @@ ConfigRecord readGlimberConfig(const std::string& configPath) {
 }
 
 GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& record) {
+  // A NUL byte would end the name on the host, so two names could meet in one file.
+  for (const std::string* text : {&record.colorOutputFile, &record.monoOutputFile,
+                                  &record.destinationPath, &record.databaseFile}) {
+    if (text->find('\0') != std::string::npos) {
+      throw GlimberFailure("GLIMBER.CFG holds a NUL byte in a file name: correct it with glimcfg");
+    }
+  }
   GlimberFiles files;
   files.installDir = installDir;
   files.configPath = installDir + "GLIMBER.CFG";
   files.databasePath = installDir + record.databaseFile;
   files.destination =
       record.destinationPath.empty() ? installDir : withSeparator(record.destinationPath);
-  files.colourPath = toHostPath(files.destination + record.colorOutputFile);
-  files.monoPath = toHostPath(files.destination + record.monoOutputFile);
+  try {
+    files.databaseHostPath = toHostPath(files.databasePath);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("the database " + files.databasePath +
+                         " cannot be found: " + describeError(error.code()));
+  }
+  try {
+    files.colourPath = toHostPath(files.destination + record.colorOutputFile);
+    files.monoPath = toHostPath(files.destination + record.monoOutputFile);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("the destination " + files.destination +
+                         " cannot be found: " + describeError(error.code()));
+  }
   return files;
 }
 

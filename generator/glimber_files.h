@@ -20,6 +20,7 @@ struct GlimberFiles {
   std::string installDir;
   std::string configPath;  // DOS-style, as the editor forms it
   std::string databasePath;
+  std::filesystem::path databaseHostPath;
   std::string destination;  // the directory of the bulletins, DOS-style or a host path
   std::filesystem::path colourPath;
   std::filesystem::path monoPath;
