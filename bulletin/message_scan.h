@@ -20,10 +20,12 @@ struct MessageScan {
   int separators = 0;
 };
 
-// Hands every line of the file to `onLine` until it returns false. Raises RunTimeError with the
+// Hands every line of the file to `onLine` until it returns false; with `separatorsOnly` just the
+// first line and those that start with "@", which is much faster. Raises RunTimeError with the
 // mapped code when the file cannot be read.
 void forEachDatabaseLine(const std::filesystem::path& hostPath,
-                         const std::function<bool(std::string_view)>& onLine);
+                         const std::function<bool(std::string_view)>& onLine,
+                         bool separatorsOnly = false);
 
 // Raises RunTimeError with the mapped code when the file cannot be read (53 when it is missing).
 // Without `countAll` the read stops after the message's body.

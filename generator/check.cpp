@@ -72,14 +72,17 @@ void checkDatabase(const GlimberFiles& files, const ConfigRecord& record,
   int separators = 0;
   int firstOutOfOrder = 0;
   try {
-    forEachDatabaseLine(path, [&](std::string_view line) {
-      if (!isSeparatorLine(line)) return true;
-      ++separators;
-      if (firstOutOfOrder == 0 && (line.size() != 5 || separatorNumber(line) != separators)) {
-        firstOutOfOrder = separators;
-      }
-      return true;
-    });
+    forEachDatabaseLine(
+        path,
+        [&](std::string_view line) {
+          if (!isSeparatorLine(line)) return true;
+          ++separators;
+          if (firstOutOfOrder == 0 && (line.size() != 5 || separatorNumber(line) != separators)) {
+            firstOutOfOrder = separators;
+          }
+          return true;
+        },
+        true);
   } catch (const RunTimeError& error) {
     problems.push_back("the database " + path.string() +
                        " cannot be read: " + describeError(error.code()));
