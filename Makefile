@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo sanitize clean
+.PHONY: all build test demo bulletin sanitize clean
 
 all: build
 
@@ -17,6 +17,11 @@ test: build
 demo: build
 	rm -rf demo && mkdir -p demo && cp examples/* demo/
 	GLM="$(CURDIR)/demo" ./$(BUILD)/glimcfg
+
+# glimber on the demo installation, made from examples/ when there is none yet.
+bulletin: build
+	test -d demo || (mkdir -p demo && cp examples/* demo/)
+	GLM="$(CURDIR)/demo" ./$(BUILD)/glimber
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:

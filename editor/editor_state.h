@@ -35,6 +35,8 @@ struct EditorState {
 
   Console& console;
   ConfigRecord record;
+  // The record as start-up read it: the save tells the operator's changes from a generator run's.
+  ConfigRecord recordAsRead;
 
   std::array<bool, kSettingCount> settingChanged{};
   bool anyChanged = false;

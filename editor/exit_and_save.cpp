@@ -1,5 +1,8 @@
+#include <chrono>
 #include <string>
 
+#include "config/config_merge.h"
+#include "config/installation_lock.h"
 #include "console/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
@@ -26,6 +29,19 @@ void closingScreen(Console& console, const std::string& status1, const std::stri
   printCentered(console, kMakerContact3);
 }
 
+// Writes the operator's changes over what GLIMBER.CFG holds now, so that a generator run made
+// while the editor was open is not undone. A file that no longer reads gets the record as is.
+void saveConfig(EditorState& state) {
+  InstallationLock lock(state.installDir, std::chrono::seconds(30));
+  ConfigRecord toWrite = state.record;
+  try {
+    toWrite = mergeSettings(state.recordAsRead, state.record, readConfig(state.configPath));
+  } catch (const RunTimeError&) {
+  }
+  state.fileBeingOpened = state.configPath;
+  writeConfig(state.configPath, toWrite, *state.files);
+}
+
 }  // namespace
 
 Next exitCommand(EditorState& state) {
@@ -47,8 +63,7 @@ Next exitCommand(EditorState& state) {
           showAtVariableWarning(state);
           return Next::MainScreen;
         }
-        state.fileBeingOpened = state.configPath;
-        writeConfig(state.configPath, state.record, *state.files);
+        saveConfig(state);
         status1 = "GLIMBER is now custom configured for your BBS!";
         status2 = "Remember to include GLIMBER.EXE in your nightly EVENT routine.";
         break;

@@ -1,10 +1,10 @@
-#include <memory>
 #include <string>
 
 #include "base/ascii.h"
-#include "config/display_options.h"
+#include "bulletin/frame.h"
+#include "bulletin/message_scan.h"
+#include "config/host_path.h"
 #include "config/message_database.h"
-#include "config/text_file.h"
 #include "console/keys.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
@@ -13,8 +13,6 @@ namespace glim {
 namespace {
 
 constexpr char kLightShade = '\xB0';
-constexpr char kLowerHalfBlock = '\xDC';
-constexpr char kUpperHalfBlock = '\xDF';
 
 // Shows the messages framed as the bulletin frames them, one message per screen.
 class Preview {
@@ -81,19 +79,9 @@ void Preview::writeHelpRow() {
 
 void Preview::showMessage() {
   const ConfigRecord& record = state_.record;
-  const DisplayOptions& options = state_.options;
-  const int w = width();
-  const int graphicsColor = screenColorOf(options, 1);
-  const int prefaceColor = screenColorOf(options, 2);
-  const int messageColor = screenColorOf(options, 3);
-  const int backgroundColor = screenColorOf(options, 4);
-  const bool graphics = options.graphicsOn != 0;
-  const bool halfBlocks = graphics || backgroundColor != 0;
-
-  std::unique_ptr<TextReader> database =
-      openDatabaseReader(state_.databasePath, state_.fileBeingOpened);
+  state_.fileBeingOpened = state_.databasePath;
+  MessageScan message = scanMessage(toHostPath(state_.databasePath), record.nextMessage, false);
   lineCounter_ = 0;
-  locateMessage(*database, record.nextMessage);
 
   console_.setColor(7, 0);
   console_.clearScreen();
@@ -106,57 +94,14 @@ void Preview::showMessage() {
   console_.write(" PREVIEW  ");
   writeRun(kLightShade, 27, 7, 0);
 
-  for (int i = 0; i < record.leadingBlankLines; ++i) startRow();
-  if (graphics) {
+  for (const FrameRow& row :
+       buildFrame(record, state_.options, state_.prefaceUnderline, message.body, width())) {
     startRow();
-    writeRun(upperLineChar(options.graphicsStyle), w, graphicsColor, 0);
-  }
-  if (halfBlocks) {
-    startRow();
-    writeRun(kLowerHalfBlock, w, backgroundColor, 0);
-  }
-
-  if (!record.prefaceText.empty()) {
-    std::string text = record.prefaceText;
-    if (text[0] == kNoUnderlineMarker) text.erase(0, 1);
-    std::string shown = (" " + text).substr(0, static_cast<std::size_t>(w));
-    startRow();
-    console_.setColor(prefaceColor, backgroundColor);
-    console_.writeGlyphs(shown);
-    console_.writeSpaces(w - static_cast<int>(shown.size()));
-    startRow();
-    console_.setColor(prefaceColor, backgroundColor);
-    std::string underline;
-    if (state_.prefaceUnderline) {
-      // One dash for every character after the first blank of the shown text.
-      std::size_t blank = shown.find(' ');
-      underline = " " + std::string(shown.size() - blank - 1, '-');
+    for (const FrameRun& run : row.runs) {
+      console_.setColor(run.fg, run.bg);
+      console_.writeGlyphs(run.bytes);
     }
-    console_.write(underline);
-    console_.writeSpaces(w - static_cast<int>(underline.size()));
   }
-
-  while (!database->atEnd()) {
-    std::string line = database->readTextLine();
-    // Deliberately stricter than a separator line: "@@" anywhere ends the shown message.
-    if (line.find("@@") != std::string::npos) break;
-    std::string shown = " " + line.substr(0, static_cast<std::size_t>(w - 2));
-    startRow();
-    console_.setColor(messageColor, backgroundColor);
-    console_.writeGlyphs(shown);
-    console_.writeSpaces(w - static_cast<int>(shown.size()));
-  }
-
-  if (halfBlocks) {
-    startRow();
-    writeRun(kUpperHalfBlock, w, backgroundColor, 0);
-  }
-  if (graphics) {
-    startRow();
-    writeRun(lowerLineChar(options.graphicsStyle), w, graphicsColor, 0);
-  }
-  for (int i = 0; i < record.trailingBlankLines; ++i) startRow();
-  database->close();
 
   console_.newLine();
   writeHelpRow();

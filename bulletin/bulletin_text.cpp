@@ -1,0 +1,57 @@
+#include "bulletin/bulletin_text.h"
+
+#include "config/display_options.h"
+
+namespace glim {
+
+std::string sgrFor(int fg, int bg) {
+  const int fgCode = foregroundCodes[static_cast<std::size_t>(fg & 15)];
+  const int bgCode = backgroundCodes[static_cast<std::size_t>(bg & 7)];
+  std::string sgr = "\x1b[0;";
+  if (fgCode >= 40) {
+    sgr += "1;" + std::to_string(fgCode - 10);
+  } else {
+    sgr += std::to_string(fgCode);
+  }
+  return sgr + ";" + std::to_string(bgCode) + "m";
+}
+
+std::string colourText(const std::vector<FrameRow>& rows,
+                       const std::function<std::string(std::string_view)>& glyphs,
+                       std::string_view lineEnd) {
+  std::string text;
+  for (const FrameRow& row : rows) {
+    int fg = -1;
+    int bg = -1;
+    for (const FrameRun& run : row.runs) {
+      if (run.fg != fg || run.bg != bg) {
+        text += sgrFor(run.fg, run.bg);
+        fg = run.fg;
+        bg = run.bg;
+      }
+      text += glyphs(run.bytes);
+    }
+    text += "\x1b[0m";
+    text += lineEnd;
+  }
+  return text;
+}
+
+std::string colourFileText(const std::vector<FrameRow>& rows) {
+  return colourText(
+      rows, [](std::string_view bytes) { return std::string(bytes); }, "\r\n");
+}
+
+std::string monoFileText(const std::vector<FrameRow>& rows) {
+  std::string text;
+  for (const FrameRow& row : rows) {
+    if (row.kind == FrameRowKind::LowerEdge || row.kind == FrameRowKind::UpperEdge) continue;
+    std::string line;
+    for (const FrameRun& run : row.runs) line += run.bytes;
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+}  // namespace glim

@@ -1,0 +1,187 @@
+#include "generator/check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "bulletin/frame.h"
+#include "bulletin/message_scan.h"
+#include "config/config_record.h"
+#include "config/display_options.h"
+#include "config/host_path.h"
+#include "config/message_database.h"
+#include "base/run_time_error.h"
+#include "generator/glimber_files.h"
+
+namespace glim {
+namespace {
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool isDigits(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+template <std::size_t N>
+bool among(int code, const std::array<int, N>& codes, std::size_t first) {
+  return std::find(codes.begin() + static_cast<std::ptrdiff_t>(first), codes.end(), code) !=
+         codes.end();
+}
+
+void checkDisplayOptions(const ConfigRecord& record, std::vector<std::string>& problems) {
+  if (record.displayOptions.size() != 10 || !isDigits(record.displayOptions)) {
+    problems.push_back("displayOptions \"" + record.displayOptions + "\" is not ten digits");
+    return;
+  }
+  const DisplayOptions options = parseDisplayOptions(record.displayOptions);
+  if (options.graphicsStyle > 5) problems.push_back("the graphics style is not 0 to 5");
+  if (options.graphicsOn > 1) problems.push_back("graphics on/off is not 0 or 1");
+  if (!among(options.graphicsColor, foregroundCodes, 1)) {
+    problems.push_back("the graphics colour code " + std::to_string(options.graphicsColor) +
+                       " is not one of 30-37 (but 30) or 40-47");
+  }
+  if (!among(options.prefaceColor, foregroundCodes, 0)) {
+    problems.push_back("the preface colour code " + std::to_string(options.prefaceColor) +
+                       " is not one of 30-37 or 40-47");
+  }
+  if (!among(options.messageColor, foregroundCodes, 0)) {
+    problems.push_back("the message colour code " + std::to_string(options.messageColor) +
+                       " is not one of 30-37 or 40-47");
+  }
+  if (!among(options.backgroundColor, backgroundCodes, 0)) {
+    problems.push_back("the background colour code " + std::to_string(options.backgroundColor) +
+                       " is not one of 40-47");
+  }
+  if (record.prefaceText.find('@') != std::string::npos &&
+      (prefaceUnderlined(record.prefaceText) || options.backgroundColor != 40)) {
+    problems.push_back(
+        "the preface holds an @-variable while it is underlined or the background is not 40");
+  }
+}
+
+void checkDatabase(const GlimberFiles& files, const ConfigRecord& record,
+                   std::vector<std::string>& problems) {
+  const std::filesystem::path path = files.databaseHostPath;
+  int separators = 0;
+  int firstOutOfOrder = 0;
+  try {
+    forEachDatabaseLine(
+        path,
+        [&](std::string_view line) {
+          if (!isSeparatorLine(line)) return true;
+          ++separators;
+          if (firstOutOfOrder == 0 && (line.size() != 5 || separatorNumber(line) != separators)) {
+            firstOutOfOrder = separators;
+          }
+          return true;
+        },
+        true);
+  } catch (const RunTimeError& error) {
+    problems.push_back("the database " + path.string() +
+                       " cannot be read: " + describeError(error.code()));
+    return;
+  }
+  if (separators == 0) {
+    problems.push_back("the database " + path.string() +
+                       " holds no messages: count the messages with command 9 of glimcfg");
+    return;
+  }
+  if (firstOutOfOrder != 0) {
+    problems.push_back("separator " + std::to_string(firstOutOfOrder) +
+                       " of the database is not @@" + formatMessageNumber(firstOutOfOrder) +
+                       ": run command 9 of glimcfg");
+  }
+  if (record.messageCount != separators) {
+    problems.push_back("messageCount is " + std::to_string(record.messageCount) +
+                       " but the database holds " + std::to_string(separators) +
+                       " messages: run command 9 of glimcfg");
+  }
+}
+
+void checkDestination(const GlimberFiles& files, const ConfigRecord& record,
+                      std::vector<std::string>& problems) {
+  std::filesystem::path directory;
+  try {
+    directory = destinationDirectory(files);
+  } catch (const GlimberFailure& failure) {
+    problems.push_back(failure.what());
+    return;
+  }
+  if (::access(directory.c_str(), W_OK) != 0) {
+    problems.push_back("the destination " + directory.string() + " is not writable");
+  }
+  for (const std::filesystem::path& file : {files.colourPath, files.monoPath}) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 &&
+        (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+      problems.push_back("the bulletin " + file.string() + " cannot be replaced (read-only)");
+    }
+  }
+  if (upper(record.colorOutputFile) == upper(record.monoOutputFile)) {
+    problems.push_back("the colour and the mono bulletin have the same name");
+  }
+}
+
+}  // namespace
+
+bool isShortFileName(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  const std::string base = name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+  if (dot != std::string::npos && extension.empty()) return false;
+  for (char c : base + extension) {
+    if (static_cast<unsigned char>(c) <= ' ' || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> checkInstallation(const std::string& installDir) {
+  std::vector<std::string> problems;
+  ConfigRecord record;
+  GlimberFiles files;
+  try {
+    record = readGlimberConfig(installDir + "GLIMBER.CFG");
+    files = glimberFiles(installDir, record);
+  } catch (const GlimberFailure& failure) {
+    problems.push_back(failure.what());
+    return problems;
+  }
+
+  for (const auto& [label, name] : {std::pair{"colorOutputFile", &record.colorOutputFile},
+                                    std::pair{"monoOutputFile", &record.monoOutputFile},
+                                    std::pair{"databaseFile", &record.databaseFile}}) {
+    if (!isShortFileName(*name)) {
+      problems.push_back(std::string(label) + " \"" + *name + "\" is not an 8.3 file name");
+    }
+  }
+  if (record.messageCount < 1) {
+    problems.push_back("messageCount is " + std::to_string(record.messageCount) +
+                       ": count the messages with command 9 of glimcfg");
+  } else if (record.nextMessage < 1 || record.nextMessage > record.messageCount) {
+    problems.push_back("nextMessage " + std::to_string(record.nextMessage) + " is outside 1.." +
+                       std::to_string(record.messageCount));
+  }
+  checkDatabase(files, record, problems);
+  checkDestination(files, record, problems);
+  checkDisplayOptions(record, problems);
+  for (const auto& [label, value] : {std::pair{"leading", record.leadingBlankLines},
+                                     std::pair{"trailing", record.trailingBlankLines}}) {
+    if (value < 0 || value > 6) {
+      problems.push_back(std::string("the ") + label + " blank lines " + std::to_string(value) +
+                         " are outside 0-6");
+    }
+  }
+  return problems;
+}
+
+}  // namespace glim

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/file_ops.h"
+
+namespace glim {
+
+// Where a run reports, and what tests replace.
+struct GlimberIo {
+  std::ostream& out;
+  std::ostream& err;
+  // The file layer of every replacement; tests make one step fail.
+  FileOps& files = hostFileOps();
+  // The random order's seed; otherwise the clock.
+  std::optional<std::uint32_t> seed;
+};
+
+// glimber with its arguments (without the program name). Returns the exit status: 0 done,
+// 1 a problem with the files (one line on `err`, nothing changed), 2 a usage error.
+int runGlimber(const std::vector<std::string>& args, GlimberIo& io);
+
+}  // namespace glim

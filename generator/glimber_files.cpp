@@ -1,0 +1,131 @@
+#include "generator/glimber_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "config/host_path.h"
+#include "base/run_time_error.h"
+
+namespace glim {
+namespace {
+
+bool tenDigits(const std::string& text) {
+  return text.size() == 10 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The old layout, as the converter tells it: its fourth line is no database name and its first
+// number is a blank-line count.
+bool readsAsVersion4(const std::string& configPath) {
+  try {
+    ConfigRecord old = readVersion4Config(configPath);
+    return old.prefaceText.find(".DAT") == std::string::npos && old.leadingBlankLines <= 6 &&
+           old.displayOptions.size() == 8;
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+std::string withSeparator(const std::string& directory) {
+  if (directory.empty() || directory.back() == '\\' || directory.back() == '/') return directory;
+  return directory + (isHostStylePath(directory) ? "/" : "\\");
+}
+
+}  // namespace
+
+std::string describeError(int code) {
+  std::string words;
+  switch (code) {
+    case kFileNotFound:
+      words = "not found";
+      break;
+    case kPathNotFound:
+      words = "path not found";
+      break;
+    case kPermissionDenied:
+      words = "permission denied";
+      break;
+    case kDiskFull:
+      words = "disk full";
+      break;
+    case kInputPastEnd:
+      words = "ends too early";
+      break;
+    case kOverflow:
+      words = "a number out of range";
+      break;
+    default:
+      words = "access error";
+      break;
+  }
+  return words + " (error " + std::to_string(code) + ")";
+}
+
+ConfigRecord readGlimberConfig(const std::string& configPath) {
+  std::string shown = toHostPath(configPath).string();
+  ConfigRecord record;
+  try {
+    record = readConfig(configPath);
+  } catch (const RunTimeError& error) {
+    if (error.code() == kFileNotFound || error.code() == kPathNotFound) {
+      throw GlimberFailure("cannot read " + shown + ": " + describeError(error.code()) +
+                           "; check GLM");
+    }
+    if (readsAsVersion4(configPath)) {
+      throw GlimberFailure(shown + " is a version-4 file: run conv45 first");
+    }
+    throw GlimberFailure(shown + " is damaged: " + describeError(error.code()));
+  }
+  if (!tenDigits(record.displayOptions) && readsAsVersion4(configPath)) {
+    throw GlimberFailure(shown + " is a version-4 file: run conv45 first");
+  }
+  return record;
+}
+
+GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& record) {
+  // A NUL byte would end the name on the host, so two names could meet in one file.
+  for (const std::string* text : {&record.colorOutputFile, &record.monoOutputFile,
+                                  &record.destinationPath, &record.databaseFile}) {
+    if (text->find('\0') != std::string::npos) {
+      throw GlimberFailure("GLIMBER.CFG holds a NUL byte in a file name: correct it with glimcfg");
+    }
+  }
+  GlimberFiles files;
+  files.installDir = installDir;
+  files.configPath = installDir + "GLIMBER.CFG";
+  files.databasePath = installDir + record.databaseFile;
+  files.destination =
+      record.destinationPath.empty() ? installDir : withSeparator(record.destinationPath);
+  try {
+    files.databaseHostPath = toHostPath(files.databasePath);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("the database " + files.databasePath +
+                         " cannot be found: " + describeError(error.code()));
+  }
+  try {
+    files.colourPath = toHostPath(files.destination + record.colorOutputFile);
+    files.monoPath = toHostPath(files.destination + record.monoOutputFile);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("the destination " + files.destination +
+                         " cannot be found: " + describeError(error.code()));
+  }
+  return files;
+}
+
+std::filesystem::path destinationDirectory(const GlimberFiles& files) {
+  std::filesystem::path directory;
+  try {
+    directory = files.destination.empty() ? "." : toHostPath(files.destination);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("the destination " + files.destination +
+                         " cannot be found: " + describeError(error.code()));
+  }
+  struct stat st {};
+  if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    throw GlimberFailure("the destination " + directory.string() + " is not an existing directory");
+  }
+  return directory;
+}
+
+}  // namespace glim

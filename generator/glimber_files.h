@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "config/config_record.h"
+
+namespace glim {
+
+// A problem with the files that ends a run: one line for the operator, naming the fix where
+// there is one.
+class GlimberFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What a run reads and writes, as the other two programs name them.
+struct GlimberFiles {
+  std::string installDir;
+  std::string configPath;  // DOS-style, as the editor forms it
+  std::string databasePath;
+  std::filesystem::path databaseHostPath;
+  std::string destination;  // the directory of the bulletins, DOS-style or a host path
+  std::filesystem::path colourPath;
+  std::filesystem::path monoPath;
+};
+
+// The host's words for a run-time error code ("not found (error 53)").
+std::string describeError(int code);
+
+// Reads GLIMBER.CFG as version 5; a version-4 file, a missing or damaged one raise
+// GlimberFailure.
+ConfigRecord readGlimberConfig(const std::string& configPath);
+
+// The paths of a run for a record read from the installation `installDir`.
+GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& record);
+
+// The destination directory on the host; GlimberFailure when it does not exist.
+std::filesystem::path destinationDirectory(const GlimberFiles& files);
+
+}  // namespace glim

@@ -1,0 +1,122 @@
+#include "bulletin/message_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/message_database.h"
+#include "config/text_file.h"
+#include "base/run_time_error.h"
+#include "tests/support/temp_install.h"
+
+namespace glim {
+namespace {
+
+// The message as locateMessage and a line-by-line read find it.
+std::vector<std::string> referenceBody(const std::filesystem::path& path, int number) {
+  TextReader reader(path);
+  locateMessage(reader, number);
+  std::vector<std::string> body;
+  while (!reader.atEnd()) {
+    std::string line = reader.readTextLine();
+    if (line.find("@@") != std::string::npos) break;
+    body.push_back(line);
+  }
+  return body;
+}
+
+int referenceSeparators(const std::filesystem::path& path) {
+  TextReader reader(path);
+  int count = 0;
+  while (!reader.atEnd()) count += isSeparatorLine(reader.readTextLine());
+  return count;
+}
+
+void expectAgrees(const std::filesystem::path& path, int messages) {
+  const int separators = referenceSeparators(path);
+  for (int k = -1; k <= messages + 1; ++k) {
+    SCOPED_TRACE(k);
+    MessageScan scan = scanMessage(path, k, true);
+    EXPECT_EQ(scan.body, referenceBody(path, k));
+    EXPECT_EQ(scan.separators, separators);
+    EXPECT_EQ(scanMessage(path, k, false).body, scan.body);
+  }
+}
+
+TEST(MessageScan, LineRulesAndOddSeparators) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF", "@@001\r\none\r\ntwo\r\n@@002\r\nthree\r\n"},
+      {"lone CR and lone LF", "@@001\rone\ntext\r\r@@002\rtwo"},
+      {"LF ahead of @@ is text", "@@001\r\n\n@@not\r\n@@002\r\nx\r\n"},
+      {"first line a separator behind LF", "\n@@001\r\nbody\r\n@@002\r\n"},
+      {"mid-line @@ ends the body", "@@001\r\nbefore\r\nsome @@ here\r\nafter\r\n@@002\r\nx"},
+      {"Ctrl-Z ends the file", "@@001\r\nyes\r\n\x1A@@002\r\nno\r\n"},
+      {"odd numbering", "@@005\r\na\r\n@@001\r\nb\r\n@@001\r\nc\r\n@@004\r\nd\r\n"},
+      {"lines ahead, no end of line", "head\r\n@\r\n@@001\r\nlast"},
+      {"single @ at the end", "x\r\n@"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectAgrees(dir.write("DB", c.bytes), 5);
+  }
+  EXPECT_FALSE(scanMessage(dir.write("DB", "@@001\r\na\r\n"), 2, true).found);
+  EXPECT_TRUE(scanMessage(dir.write("DB", "@@001\r\na\r\n"), 1, true).found);
+}
+
+// Line ends, separators and "@" bytes fall on every side of the read blocks.
+TEST(MessageScan, AgreesAcrossBlockEdges) {
+  test::TempDir dir;
+  std::mt19937 random(3);
+  std::string bytes;
+  int label = 0;
+  const char* ends[] = {"\r\n", "\r", "\n", "\r\n"};
+  while (bytes.size() < 600 * 1024) {
+    if (random() % 40 == 0) {
+      bytes += "@@" + formatMessageNumber(++label);
+    } else {
+      bytes += std::string(random() % 300, 'a' + static_cast<char>(random() % 26));
+      if (random() % 5 == 0) bytes += "@";
+    }
+    bytes += ends[random() % 4];
+  }
+  expectAgrees(dir.write("DB", bytes), label);
+  // A line longer than a whole block.
+  expectAgrees(dir.write("DB", "@@001\r\n" + std::string(300 * 1024, 'x') + "\r\n@@002\r\n" +
+                                   std::string(200 * 1024, 'y')),
+               2);
+}
+
+// The bytes that end a line just before the second read block (128 KiB), then a separator.
+TEST(MessageScan, SeparatorRightAtTheBlockEdge) {
+  test::TempDir dir;
+  const std::size_t edge = 128 * 1024;
+  for (const std::string lineEnd : {"\r", "\r\n", "x\n", "\n", "\r\n\n", "x\r\n"}) {
+    for (std::size_t shift = 0; shift < 3; ++shift) {
+      SCOPED_TRACE(testing::Message() << lineEnd.size() << " " << shift);
+      std::string bytes = "@@001\r\nfirst\r\n";
+      bytes += std::string(edge - bytes.size() - lineEnd.size() + shift, 'f');
+      bytes += lineEnd + "@@002\r\nsecond\r\n@@003\r\n";
+      expectAgrees(dir.write("DB", bytes), 3);
+    }
+  }
+}
+
+TEST(MessageScan, MissingFileIsError53) {
+  test::TempDir dir;
+  try {
+    scanMessage(dir.path() / "NONE.DAT", 1, true);
+    FAIL();
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.code(), 53);
+  }
+}
+
+}  // namespace
+}  // namespace glim

@@ -1,0 +1,131 @@
+#include "generator/check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/generator/glimber_fixture.h"
+
+namespace glim {
+namespace {
+
+using test::GlimberFixture;
+
+class GlimberCheck : public GlimberFixture {
+ protected:
+  void SetUp() override { install(test::residentRecord(), test::threeLineMessages(3)); }
+};
+
+TEST_F(GlimberCheck, AReadyInstallationPassesAndNothingIsWritten) {
+  auto before = snapshot();
+  auto result = glimber({"--check"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(result.out, "ready for tonight's run\n");
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(GlimberCheck, ListsEachProblemOnALineOfItsOwn) {
+  struct Case {
+    const char* name;
+    std::function<void(ConfigRecord&, std::string& database)> change;
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases = {
+      {"database missing",
+       [](ConfigRecord& r, std::string& db) {
+         r.databaseFile = "NONE.DAT";
+         db.clear();  // no file at all
+       },
+       {"NONE.DAT cannot be read: not found (error 53)"}},
+      {"separators not numbered",
+       [](ConfigRecord&, std::string& db) { db = "@@001\r\na\r\n@@003\r\nb\r\n@@003\r\nc\r\n"; },
+       {"separator 2 of the database is not @@002: run command 9 of glimcfg"}},
+      {"count differs",
+       [](ConfigRecord& r, std::string&) {
+         r.messageCount = 2;
+         r.nextMessage = 2;
+       },
+       {"messageCount is 2 but the database holds 3 messages"}},
+      {"next out of range",
+       [](ConfigRecord& r, std::string&) { r.nextMessage = 4; },
+       {"nextMessage 4 is outside 1..3"}},
+      {"no messages",
+       [](ConfigRecord& r, std::string& db) { r.messageCount = 0, db = "text\r\n"; },
+       {"messageCount is 0: count the messages", "holds no messages"}},
+      {"destination missing",
+       [](ConfigRecord& r, std::string&) { r.destinationPath = "/nonexistent/x/"; },
+       {"the destination /nonexistent/x is not an existing directory"}},
+      {"not 8.3",
+       [](ConfigRecord& r, std::string&) {
+         r.colorOutputFile = "BULLETIN1.ANS";
+         r.monoOutputFile = "A B.TXT";
+       },
+       {"colorOutputFile \"BULLETIN1.ANS\" is not an 8.3 file name",
+        "monoOutputFile \"A B.TXT\" is not an 8.3 file name"}},
+      {"same bulletin names",
+       [](ConfigRecord& r, std::string&) { r.monoOutputFile = "blt.ans"; },
+       {"the colour and the mono bulletin have the same name"}},
+      {"@-variable",
+       [](ConfigRecord& r, std::string&) { r.prefaceText = "Hello @USER@"; },
+       {"the preface holds an @-variable"}},
+      {"options not ten digits",
+       [](ConfigRecord& r, std::string&) { r.displayOptions = "11363737"; },
+       {"displayOptions \"11363737\" is not ten digits"}},
+      {"codes out of range",
+       [](ConfigRecord& r, std::string&) { r.displayOptions = "6230383948"; },
+       {"the graphics style is not 0 to 5", "graphics on/off is not 0 or 1",
+        "the graphics colour code 30", "the preface colour code 38", "the message colour code 39",
+        "the background colour code 48"}},
+      {"blank lines",
+       [](ConfigRecord& r, std::string&) {
+         r.leadingBlankLines = 7;
+         r.trailingBlankLines = -1;
+       },
+       {"the leading blank lines 7 are outside 0-6",
+        "the trailing blank lines -1 are outside 0-6"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigRecord r = test::residentRecord();
+    std::string database = test::threeLineMessages(3);
+    c.change(r, database);
+    install(r, database);
+    if (database.empty()) std::filesystem::remove(dir.path() / r.databaseFile);
+    auto before = snapshot();
+    auto result = glimber({"--check"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(snapshot(), before);
+    for (const std::string& text : c.says)
+      EXPECT_NE(result.out.find(text), std::string::npos) << result.out;
+    // One line for each problem and no other.
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'),
+              static_cast<long>(c.says.size()))
+        << result.out;
+  }
+}
+
+TEST_F(GlimberCheck, ConfigurationFileProblemsAreReportedAlone) {
+  dir.write("GLIMBER.CFG",
+            "BLT.ANS\r\nBLT.TXT\r\n\r\nToday\r\n11363737\r\n 1 \r\n 1 \r\n 0 \r\n 3 \r\n 1 \r\n");
+  auto result = glimber({"--check"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(test::oneLine(result.out));
+  EXPECT_NE(result.out.find("run conv45 first"), std::string::npos);
+  dir.write("GLIMBER.CFG", "x\r\n");
+  EXPECT_NE(glimber({"--check"}).out.find("is damaged"), std::string::npos);
+  std::filesystem::remove(dir.path() / "GLIMBER.CFG");
+  EXPECT_NE(glimber({"--check"}).out.find("not found (error 53)"), std::string::npos);
+}
+
+TEST(ShortFileName, DosRules) {
+  for (const char* good : {"A", "BLT.ANS", "GLIMBER.DAT", "12345678.123", "X_1-2.A"}) {
+    EXPECT_TRUE(isShortFileName(good)) << good;
+  }
+  for (const char* bad :
+       {"", ".ANS", "BLT.", "123456789.A", "A.1234", "A.B.C", "A B", "A*.ANS", "A\\B", "A/B"}) {
+    EXPECT_FALSE(isShortFileName(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace glim

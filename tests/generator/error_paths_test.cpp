@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "base/run_time_error.h"
+#include "tests/generator/glimber_fixture.h"
+
+namespace glim {
+namespace {
+
+using test::GlimberFixture;
+
+// Renames as the host does, but the n-th one (counting from 1) runs `fault` instead.
+class FaultyRename : public FileOps {
+ public:
+  FaultyRename(int n, std::function<void()> fault) : n_(n), fault_(std::move(fault)) {}
+  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (++count_ == n_) fault_();
+    FileOps::rename(from, to);
+  }
+
+ private:
+  int n_;
+  int count_ = 0;
+  std::function<void()> fault_;
+};
+
+class GlimberErrors : public GlimberFixture {
+ protected:
+  void SetUp() override {
+    install(test::residentRecord(), test::threeLineMessages(3));
+    dir.write("BLT.ANS", "old colour\r\n");
+    dir.write("BLT.TXT", "old mono\r\n");
+  }
+  // The run fails with status 1, one line on stderr holding `says`, and no file changed.
+  void expectRefused(const std::vector<std::string>& args, const std::string& says,
+                     FileOps& files = hostFileOps()) {
+    auto before = snapshot();
+    auto result = glimber(args, files);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(test::oneLine(result.err)) << result.err;
+    EXPECT_NE(result.err.find(says), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(snapshot(), before);
+  }
+};
+
+TEST_F(GlimberErrors, RefusedSetupsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(ConfigRecord&, const std::string& dir)> change;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"missing destination",
+       [](ConfigRecord& r, const std::string& d) { r.destinationPath = d + "/gone/"; },
+       "is not an existing directory"},
+      {"destination below a regular file",
+       [](ConfigRecord& r, const std::string& d) { r.destinationPath = d + "/GLIMBER.DAT/gen/"; },
+       "destination"},
+      {"database shorter than messageCount",
+       [](ConfigRecord& r, const std::string&) { r.messageCount = 5; },
+       "holds 3 messages, GLIMBER.CFG counts 5: count the messages with command 9 of glimcfg"},
+      {"no messages counted", [](ConfigRecord& r, const std::string&) { r.messageCount = 0; },
+       "count the messages with command 9 of glimcfg"},
+      {"missing database",
+       [](ConfigRecord& r, const std::string&) { r.databaseFile = "NOWHERE.DAT"; },
+       "not found (error 53)"},
+      {"message number past the count",
+       [](ConfigRecord& r, const std::string&) { r.messageCount = 2; }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigRecord r = test::residentRecord();
+    c.change(r, dir.text());
+    dir.write("GLIMBER.CFG", test::fixtureConfigText(r));
+    if (std::string(c.name) == "message number past the count") {
+      expectRefused({"--message", "3"}, "there is no message 3");
+    } else {
+      expectRefused({}, c.says);
+    }
+  }
+}
+
+TEST_F(GlimberErrors, ConfigurationFileProblems) {
+  dir.write("GLIMBER.CFG",
+            "BLT.ANS\r\nBLT.TXT\r\n\r\nToday\r\n11363737\r\n 1 \r\n 1 \r\n 0 \r\n 3 \r\n 1 \r\n");
+  expectRefused({}, "is a version-4 file: run conv45 first");
+  dir.write("GLIMBER.CFG", "BLT.ANS\r\nBLT.TXT\r\n\r\nGLIMBER.DAT\r\n");
+  expectRefused({}, "is damaged: ends too early (error 62)");
+  std::filesystem::remove(dir.path() / "GLIMBER.CFG");
+  expectRefused({}, "not found (error 53); check GLM");
+}
+
+TEST_F(GlimberErrors, ReadOnlyBulletinIsRefusedEvenForRootAndTheOtherIsPutBack) {
+  ::chmod((dir.path() / "BLT.TXT").c_str(), 0444);
+  expectRefused(
+      {}, "cannot write " + (dir.path() / "BLT.TXT").string() + ": permission denied (error 70)");
+}
+
+TEST_F(GlimberErrors, AFailedWriteAtAnyStepPutsTheOldFilesBack) {
+  // Renames 1 and 2 put the bulletins in place, rename 3 saves GLIMBER.CFG.
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    FaultyRename files(step, [] { throw RunTimeError(kDiskFull); });
+    expectRefused({}, "disk full (error 61)", files);
+  }
+  // Without an old bulletin, a failed save leaves none behind.
+  std::filesystem::remove(dir.path() / "BLT.ANS");
+  std::filesystem::remove(dir.path() / "BLT.TXT");
+  FaultyRename files(3, [] { throw RunTimeError(kDiskFull); });
+  expectRefused({}, "cannot write", files);
+}
+
+TEST_F(GlimberErrors, AKilledRunLeavesCompleteFilesAndTheNextRunWritesTheSameMessage) {
+  const std::string cfg = read("GLIMBER.CFG");
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    dir.write("BLT.ANS", "old colour\r\n");
+    dir.write("BLT.TXT", "old mono\r\n");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FaultyRename files(step, [] { ::raise(SIGKILL); });
+      glimber({}, files);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(read("GLIMBER.CFG"), cfg);
+    const std::string colourAfterKill = read("BLT.ANS");
+    const std::string monoAfterKill = read("BLT.TXT");
+
+    auto rerun = glimber({});
+    ASSERT_EQ(rerun.status, 0) << rerun.err;
+    EXPECT_NE(rerun.out.find("GLIMBER #001 written"), std::string::npos);
+    EXPECT_TRUE(colourAfterKill == "old colour\r\n" || colourAfterKill == read("BLT.ANS"));
+    EXPECT_TRUE(monoAfterKill == "old mono\r\n" || monoAfterKill == read("BLT.TXT"));
+    EXPECT_EQ(step > 1, colourAfterKill == read("BLT.ANS"));
+    dir.write("GLIMBER.CFG", cfg);
+  }
+}
+
+}  // namespace
+}  // namespace glim

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The real glimber on a copy of the sample installation: --check passes, a run writes both
+# bulletins and advances nextMessage, and ten runs started at once are serialised by the lock,
+# so nextMessage moves on by exactly ten.
+set -euo pipefail
+glimber=$1
+examples=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$examples"/* "$dir"/
+export GLM=$dir
+
+"$glimber" --check
+line=$("$glimber")
+[ "$line" = "GLIMBER #001 written to $dir/GLIMCLR.BBS and GLIMMON.BBS; next #002" ] || {
+  echo "unexpected report: $line"; exit 1; }
+[ -s "$dir/GLIMCLR.BBS" ] && [ -s "$dir/GLIMMON.BBS" ]
+if grep -q $'\x1b' "$dir/GLIMMON.BBS"; then echo "ESC in the mono bulletin"; exit 1; fi
+
+pids=()
+for _ in $(seq 10); do "$glimber" >/dev/null & pids+=($!); done
+for pid in "${pids[@]}"; do wait "$pid"; done
+# 8 messages: from #002, ten runs write 2..8, 1, 2, 3; next is #004.
+next=$(sed -n 11p "$dir/GLIMBER.CFG" | tr -d ' \r')
+[ "$next" = 4 ] || { echo "nextMessage $next after ten runs at once, expected 4"; exit 1; }
+if ls -A "$dir" | grep -q '\.new$'; then echo "a temporary file was left"; exit 1; fi
+echo ok

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "generator/message_choice.h"
+#include "tests/generator/glimber_fixture.h"
+
+namespace glim {
+namespace {
+
+using test::GlimberFixture;
+
+class GlimberRun : public GlimberFixture {};
+
+TEST_F(GlimberRun, WritesNextMessageAndAdvancesIt) {
+  ConfigRecord r = test::residentRecord();
+  r.nextMessage = 2;
+  install(r, test::threeLineMessages(3));
+  auto result = glimber({});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "GLIMBER #002 written to " + (dir.path() / "BLT.ANS").string() +
+                            " and BLT.TXT; next #003\n");
+  EXPECT_NE(read("BLT.TXT").find(" line 2.1\r\n line 2.2\r\n line 2.3\r\n"), std::string::npos);
+  EXPECT_EQ(read("BLT.TXT").find("line 1."), std::string::npos);
+  EXPECT_NE(read("BLT.ANS").find(" line 2.3"), std::string::npos);
+  ConfigRecord expected = r;
+  expected.nextMessage = 3;
+  EXPECT_EQ(readBack(), expected);  // only nextMessage changed
+}
+
+TEST_F(GlimberRun, SequentialOrderWrapsAndCountsAnOutOfRangeNumberAsOne) {
+  struct Case {
+    int next;
+    int written;
+    int after;
+  };
+  for (Case c : {Case{3, 3, 1}, Case{0, 1, 2}, Case{4, 1, 2}, Case{-5, 1, 2}, Case{1, 1, 2}}) {
+    ConfigRecord r = test::residentRecord();
+    r.nextMessage = static_cast<std::int16_t>(c.next);
+    install(r, test::threeLineMessages(3));
+    auto result = glimber({});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(read("BLT.TXT").find("line " + std::to_string(c.written) + ".1"), std::string::npos)
+        << c.next;
+    EXPECT_EQ(readBack().nextMessage, c.after) << c.next;
+  }
+}
+
+TEST_F(GlimberRun, MessageOptionWritesThatMessageAndKeepsNextMessage) {
+  install(test::residentRecord(), test::threeLineMessages(3));
+  auto result = glimber({"--message", "3"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(read("BLT.TXT").find("line 3.2"), std::string::npos);
+  EXPECT_EQ(readBack(), record);
+  EXPECT_NE(result.out.find("GLIMBER #003 written"), std::string::npos);
+}
+
+TEST_F(GlimberRun, RandomOrderIsUniformAndNeverRepeatsTheLastMessage) {
+  ConfigRecord r = test::residentRecord();
+  r.retrievalMode = 1;
+  r.messageCount = 5;
+  r.nextMessage = 3;  // 2 was written last
+  std::map<int, int> seen;
+  for (std::uint32_t seed = 0; seed < 4000; ++seed) ++seen[chooseMessage(r, seed)];
+  EXPECT_EQ(seen.count(2), 0u);
+  ASSERT_EQ(seen.size(), 4u);
+  for (auto [message, times] : seen) EXPECT_NEAR(times, 1000, 120) << message;
+
+  r.nextMessage = 1;  // the last one was messageCount
+  for (std::uint32_t seed = 0; seed < 200; ++seed) EXPECT_NE(chooseMessage(r, seed), 5);
+  r.messageCount = 1;
+  EXPECT_EQ(chooseMessage(r, 1), 1);
+}
+
+TEST_F(GlimberRun, RandomRunAdvancesPastTheMessageWritten) {
+  ConfigRecord r = test::residentRecord();
+  r.retrievalMode = 1;
+  r.messageCount = 3;
+  r.nextMessage = 2;
+  install(r, test::threeLineMessages(3));
+  auto result = glimber({}, hostFileOps(), 11);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const int written = chooseMessage(r, 11);
+  EXPECT_NE(written, 1);
+  EXPECT_NE(read("BLT.TXT").find("line " + std::to_string(written) + ".1"), std::string::npos);
+  EXPECT_EQ(readBack().nextMessage, messageAfter(written, 3));
+}
+
+TEST_F(GlimberRun, ShowPrintsGlyphsAsUtf8AndChangesNothing) {
+  ConfigRecord r = test::residentRecord();
+  r.nextMessage = 2;
+  r.messageCount = 2;
+  r.displayOptions = "1146373740";
+  install(r, "@@001\r\nfirst\r\n@@002\r\n\xB0 second \x1b[1m\r\n");
+  auto before = snapshot();
+  auto result = glimber({"--show"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(snapshot(), before);
+  // The shade as its glyph, the message's own ESC as the glyph of byte 27, never raw.
+  EXPECT_NE(result.out.find(" \u2591 second \u2190[1m"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("first"), std::string::npos);
+  EXPECT_EQ(result.out.find('\r'), std::string::npos);
+  EXPECT_NE(result.out.find("\x1b[0;1;36;40m"), std::string::npos);  // 46: bright cyan lines
+
+  auto first = glimber({"--show", "1"});
+  EXPECT_NE(first.out.find(" first"), std::string::npos);
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(GlimberRun, UsageErrorsExitTwoAndHelpAndVersionZero) {
+  install(test::residentRecord(), test::threeLineMessages(3));
+  auto before = snapshot();
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--message"},
+                                             {"--message", "x"},
+                                             {"--message", "0"},
+                                             {"--show", "1", "2"},
+                                             {"--check", "now"},
+                                             {"-m"},
+                                             {"tonight"}}) {
+    auto result = glimber(args);
+    EXPECT_EQ(result.status, 2) << args[0];
+    EXPECT_NE(result.err.find("usage: glimber"), std::string::npos);
+  }
+  EXPECT_EQ(snapshot(), before);
+  auto help = glimber({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--check"), std::string::npos);
+  auto version = glimber({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "glimber 5.02\n");
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(GlimberRun, DosDestinationThroughTheDriveMapping) {
+  std::filesystem::create_directories(dir.path() / "Gen");
+  test::ScopedEnv drive("GLM_DRIVE_D", dir.text());
+  ConfigRecord r = test::residentRecord();
+  r.destinationPath = "D:\\GEN\\";
+  r.colorOutputFile = "blt.ans";
+  install(r, test::threeLineMessages(3));
+  auto result = glimber({});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Gen" / "blt.ans"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Gen" / "BLT.TXT"));
+}
+
+}  // namespace
+}  // namespace glim
