@@ -1,9 +1,5 @@
 #include "config/message_database.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -11,6 +7,7 @@
 
 #include "config/host_errors.h"
 #include "config/host_path.h"
+#include "config/temp_file.h"
 #include "console/run_time_error.h"
 
 namespace glim {
@@ -60,11 +57,9 @@ std::unique_ptr<TextReader> openDatabaseReader(const std::string& dosPath,
 }
 
 RenumberResult renumberToWorkFile(TextReader& database, TextWriter& workFile,
-                                  const std::function<void(const std::string&)>& progress,
-                                  bool flushToDisk, int limit) {
+                                  const CountProgress& progress, bool flushToDisk, int limit) {
   RenumberResult result;
   std::string label;
-  std::uint64_t written = 0;  // bytes in the work file so far: each line and its CR LF
   std::string line;
   while (!database.atEnd()) {
     database.readTextLine(line);
@@ -77,26 +72,39 @@ RenumberResult renumberToWorkFile(TextReader& database, TextWriter& workFile,
       ++result.count;
       label = formatMessageNumber(result.count);
       line = "@@" + label;
-      written += line.size() + 2;
-      result.messageStarts.push_back(written);
-    } else {
-      written += line.size() + 2;
     }
     workFile.writeTextLine(line);
     if (progress) progress(label);
   }
-  result.workFileSize = written;
   database.close();
   workFile.close(flushToDisk && !result.overLimit);
   return result;
 }
 
-namespace {
-
-std::filesystem::path hostDirectoryOf(const std::filesystem::path& hostFile) {
-  std::filesystem::path dir = hostFile.parent_path();
-  return dir.empty() ? std::filesystem::path(".") : dir;
+MessageIndex indexMessages(TextReader& database, const CountProgress& progress, int limit) {
+  MessageIndex index;
+  std::string label;
+  std::string line;
+  database.seek(0);
+  while (!database.atEnd()) {
+    database.readTextLine(line);
+    if (isSeparatorLine(line)) {
+      if (index.count == limit) {
+        index.count = limit + 1;
+        index.overLimit = true;
+        break;
+      }
+      ++index.count;
+      label = formatMessageNumber(index.count);
+      index.messageStarts.push_back(database.position());
+    }
+    if (progress) progress(label);
+  }
+  index.fileSize = database.size();
+  return index;
 }
+
+namespace {
 
 // The DOS-style directory part of a path ("C:\GLIMBER\" of "C:\GLIMBER\GLIMBER.DAT").
 std::string dosDirectoryOf(const std::string& dosPath) {
@@ -112,15 +120,15 @@ void copyPermissions(const std::filesystem::path& model, const std::filesystem::
   if (!ec) std::filesystem::permissions(file, perms, ec);
 }
 
-void removeQuietly(const std::filesystem::path& path) {
+// True when the two host paths name one existing file (in any letter case, or through a link).
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
-  std::filesystem::remove(path, ec);
+  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 // Copies lines from `from` to `to` until `from` is at its end or a separator line was read;
 // that line is not written.
-void copyBody(TextReader& from, TextWriter& to) {
-  std::string line;
+void copyBody(TextReader& from, TextWriter& to, std::string& line) {
   while (!from.atEnd()) {
     from.readTextLine(line);
     if (isSeparatorLine(line)) return;
@@ -138,15 +146,14 @@ std::vector<std::uint64_t> scanMessageStarts(TextReader& file) {
   return starts;
 }
 
-}  // namespace
-
-void replaceDatabase(const DatabaseFiles& files) {
-  std::filesystem::path work = toHostPath(files.workFilePath);
-  std::filesystem::path database = toHostPath(files.databasePath);
-  copyPermissions(database, work);
-  files.files->rename(work, database);
-  files.files->syncDirectory(hostDirectoryOf(database));
+// Plain order: the flushed work file is renamed over the database, so the database is complete
+// under its name at every moment.
+void replaceDatabase(TempFile& work, FileOps& ops) {
+  copyPermissions(work.target(), work.path());
+  work.commit(ops);
 }
+
+}  // namespace
 
 std::vector<std::int16_t> drawRandomOrder(int count, std::optional<std::uint32_t> seed) {
   if (count < 0) count = 0;
@@ -173,57 +180,80 @@ std::vector<std::int16_t> drawRandomOrder(int count, std::optional<std::uint32_t
   return order;
 }
 
-void writeReordered(const DatabaseFiles& files, const RenumberResult& pass,
-                    const std::vector<std::int16_t>& order,
-                    const std::function<void(const std::string&, const std::string&)>& progress) {
-  std::filesystem::path workHost = toHostPath(files.workFilePath);
-  std::filesystem::path databaseHost = toHostPath(files.databasePath);
-  std::filesystem::path directory = hostDirectoryOf(databaseHost);
+void writeReordered(const DatabaseFiles& files, TextReader& database, const MessageIndex& index,
+                    const std::vector<std::int16_t>& order, const ReorderProgress& progress) {
+  const std::filesystem::path databaseHost = toHostPath(files.databasePath);
 
-  *files.fileBeingOpened = files.workFilePath;
-  TextReader work(workHost);
-
-  // Where each message's body starts; the offsets counted while writing are checked against
-  // the file's size and read back from the file when they do not match.
-  const int count = pass.count;
-  std::vector<std::uint64_t> starts = pass.messageStarts;
-  std::error_code ec;
-  std::uint64_t size = std::filesystem::file_size(workHost, ec);
-  if (ec || size != pass.workFileSize || starts.size() != static_cast<std::size_t>(count)) {
-    starts = scanMessageStarts(work);
+  // The offsets are checked against the file's size and read again when they do not fit it.
+  const int count = index.count;
+  std::vector<std::uint64_t> rescanned;
+  const std::vector<std::uint64_t>* starts = &index.messageStarts;
+  if (database.size() != index.fileSize ||
+      index.messageStarts.size() != static_cast<std::size_t>(count)) {
+    rescanned = scanMessageStarts(database);
+    starts = &rescanned;
   }
-  if (pass.overLimit || starts.size() != static_cast<std::size_t>(count) ||
-      order.size() < starts.size() + 1) {
+  if (index.overLimit || starts->size() != static_cast<std::size_t>(count) ||
+      order.size() < starts->size() + 1) {
     throw RunTimeError(kPathFileAccessError);
   }
 
-  // The new order goes to a file of its own next to the database, which stays complete under
-  // its name until that file replaces it. The name is fixed, so a run cut short (a crash, a kill)
-  // leaves at most one such file behind, and the next random order writes over it.
-  std::filesystem::path tempHost = directory / ("." + databaseHost.filename().string() + ".new");
-  try {
-    *files.fileBeingOpened = dosDirectoryOf(files.databasePath) + tempHost.filename().string();
-    TextWriter output(tempHost, TextWriter::Mode::Create);
-    work.seek(0);
-    copyBody(work, output);  // the lines ahead of the first separator line
-    for (int i = 1; i <= count; ++i) {
-      int old = order[i];
-      if (old < 1 || old > count) throw RunTimeError(kIllegalFunctionCall);
-      work.seek(starts[old - 1]);
-      output.writeTextLine("@@" + formatMessageNumber(i));
-      copyBody(work, output);
-      if (progress) progress(formatMessageNumber(old), formatMessageNumber(i));
-    }
-    work.close();
-    output.close(true);
-    copyPermissions(databaseHost, tempHost);
-    files.files->rename(tempHost, databaseHost);
-  } catch (...) {
-    removeQuietly(tempHost);
-    throw;
+  // The database stays complete under its name until the new file replaces it.
+  *files.fileBeingOpened =
+      dosDirectoryOf(files.databasePath) + TempFile::fixedPathFor(databaseHost).filename().string();
+  TempFile temp(databaseHost);
+  TextWriter output(temp.releaseDescriptor(), temp.path());
+  std::string line;
+  database.seek(0);
+  copyBody(database, output, line);  // the lines ahead of the first separator line
+  for (int i = 1; i <= count; ++i) {
+    int old = order[i];
+    if (old < 1 || old > count) throw RunTimeError(kIllegalFunctionCall);
+    database.seek((*starts)[old - 1]);
+    output.writeTextLine("@@" + formatMessageNumber(i));
+    copyBody(database, output, line);
+    if (progress) progress(formatMessageNumber(old), formatMessageNumber(i));
   }
-  files.files->syncDirectory(directory);
-  files.files->remove(workHost);
+  database.close();
+  output.close(true);
+  copyPermissions(databaseHost, temp.path());
+  temp.commit(*files.files);
+}
+
+CountReport countMessages(const DatabaseFiles& files, CountDisplay& display,
+                          std::optional<std::uint32_t> seed) {
+  std::unique_ptr<TextReader> database =
+      openDatabaseReader(files.databasePath, *files.fileBeingOpened);
+  *files.fileBeingOpened = files.workFilePath;
+  const std::filesystem::path databaseHost = toHostPath(files.databasePath);
+  const std::filesystem::path workHost = toHostPath(files.workFilePath);
+  // A database named TEMP.DAT is the work file itself: opening the work file would empty it.
+  if (sameFile(databaseHost, workHost)) return {CountOutcome::DatabaseIsTheWorkFile, 0};
+  TempFile work(databaseHost, TempFile::workFile(workHost));
+
+  const bool randomOrder = display.askRandomOrder();
+  display.countStarts();
+  auto counted = [&](const std::string& label) { display.counted(label); };
+
+  if (!randomOrder) {
+    TextWriter workFile(work.releaseDescriptor(), workHost);
+    RenumberResult pass = renumberToWorkFile(*database, workFile, counted);
+    if (pass.overLimit) return {CountOutcome::TooManyMessages, pass.count};
+    replaceDatabase(work, *files.files);
+    return {CountOutcome::Done, pass.count};
+  }
+
+  MessageIndex index = indexMessages(*database, counted);
+  if (index.overLimit) return {CountOutcome::TooManyMessages, index.count};
+  std::vector<std::int16_t> order = drawRandomOrder(index.count, seed);
+  display.reorderStarts();
+  writeReordered(files, *database, index, order,
+                 [&](const std::string& oldLabel, const std::string& newLabel) {
+                   display.reordered(oldLabel, newLabel);
+                 });
+  // The work file was not needed: the new order came straight from the database.
+  work.remove(*files.files);
+  return {CountOutcome::Done, index.count};
 }
 
 }  // namespace glim

@@ -108,6 +108,12 @@ void TempFile::commit(FileOps& ops) {
   ops.syncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
 }
 
+void TempFile::remove(FileOps& ops) {
+  closeQuietly();
+  ops.remove(path_);
+  owned_ = false;
+}
+
 void TempFile::closeQuietly() {
   if (fd_ >= 0) ::close(releaseDescriptor());
 }

@@ -50,6 +50,8 @@ class TempFile {
   void syncAndClose(FileOps& ops);
   // Renames the file over the target and flushes the directory. The file is the target then.
   void commit(FileOps& ops);
+  // Closes and removes the file through `ops`, raising its failure (the guard still removes it).
+  void remove(FileOps& ops);
   // Closes and removes the file now (failures are ignored).
   void discard();
 

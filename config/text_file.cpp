@@ -90,6 +90,7 @@ void TextReader::close() {
   bufferStart_ += buffer_.size();
   buffer_.clear();
   bufferPos_ = 0;
+  stop_ = 0;
 }
 
 bool TextReader::fill() {
@@ -108,7 +109,14 @@ bool TextReader::fill() {
     raiseHostError(err, path_);
   }
   buffer_.resize(static_cast<std::size_t>(n));
+  findStop();
   return n > 0;
+}
+
+void TextReader::findStop() {
+  const void* eof = std::memchr(buffer_.data() + bufferPos_, kCtrlZ, buffer_.size() - bufferPos_);
+  stop_ = eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - buffer_.data())
+              : buffer_.size();
 }
 
 int TextReader::peekByte() {
@@ -128,15 +136,24 @@ bool TextReader::atEnd() {
 
 std::uint64_t TextReader::position() const { return bufferStart_ + bufferPos_; }
 
+std::uint64_t TextReader::size() const {
+  struct stat st {};
+  if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
+  if (::fstat(fd_, &st) != 0) raiseHostError(errno, path_);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 void TextReader::seek(std::uint64_t position) {
   if (position >= bufferStart_ && position <= bufferStart_ + buffer_.size()) {
     bufferPos_ = static_cast<std::size_t>(position - bufferStart_);
+    if (bufferPos_ > stop_) findStop();
     return;
   }
   if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
   if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) raiseHostError(errno, path_);
   buffer_.clear();
   bufferPos_ = 0;
+  stop_ = 0;
   bufferStart_ = position;
 }
 
@@ -150,23 +167,24 @@ void TextReader::readTextLine(std::string& line) {
   line.clear();
   bool readAny = false;
   while (fill()) {
-    // Take the run up to the next CR or Ctrl-Z in one step.
+    // Take the run up to the next CR, or to the Ctrl-Z, in one step.
     const char* begin = buffer_.data() + bufferPos_;
-    std::size_t avail = buffer_.size() - bufferPos_;
+    std::size_t avail = stop_ - bufferPos_;
     const void* cr = std::memchr(begin, '\r', avail);
     std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : avail;
-    if (const void* eof = std::memchr(begin, kCtrlZ, n)) {
-      n = static_cast<std::size_t>(static_cast<const char*>(eof) - begin);
-    }
     if (n > 0) {
       line.append(begin, n);
       bufferPos_ += n;
       readAny = true;
     }
-    if (n == avail) continue;
-    if (begin[n] == kCtrlZ) break;  // not consumed: every later read stops here again
-    ++bufferPos_;                   // the CR
-    if (peekByte() == '\n') ++bufferPos_;
+    if (!cr) {
+      if (stop_ < buffer_.size()) break;  // not consumed: every later read stops here again
+      continue;
+    }
+    ++bufferPos_;  // the CR
+    if (bufferPos_ < buffer_.size() ? buffer_[bufferPos_] == '\n' : peekByte() == '\n') {
+      ++bufferPos_;
+    }
     return;
   }
   if (!readAny) throw RunTimeError(kInputPastEnd);
@@ -208,6 +226,10 @@ TextWriter::TextWriter(const std::filesystem::path& hostPath, Mode mode) : path_
   buffer_.reserve(kReadChunk);
 }
 
+TextWriter::TextWriter(int fd, const std::filesystem::path& hostPath) : path_(hostPath), fd_(fd) {
+  buffer_.reserve(kReadChunk);
+}
+
 TextWriter::~TextWriter() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -235,8 +257,11 @@ void TextWriter::writeBytes(std::string_view bytes) {
 }
 
 void TextWriter::writeTextLine(std::string_view text) {
-  writeBytes(text);
-  writeBytes("\r\n");
+  if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
+  if (buffer_.size() + text.size() + 2 > kReadChunk) flushBuffer();
+  buffer_.append(text);
+  buffer_.append("\r\n", 2);
+  if (buffer_.size() >= kReadChunk) flushBuffer();
 }
 
 void TextWriter::writeNumberLine(std::int16_t value) {

@@ -31,6 +31,8 @@ class TextReader {
   // buffered range costs nothing.
   std::uint64_t position() const;
   void seek(std::uint64_t position);
+  // The file's size now.
+  std::uint64_t size() const;
   void close();
 
  private:
@@ -38,11 +40,14 @@ class TextReader {
   int getByte();
   // Makes at least one byte available unless the file has ended; false at the end.
   bool fill();
+  // Sets stop_ to the first Ctrl-Z in the buffer from bufferPos_ on (or the buffer's end).
+  void findStop();
 
   std::filesystem::path path_;
   int fd_ = -1;
   std::string buffer_;
   std::size_t bufferPos_ = 0;
+  std::size_t stop_ = 0;
   std::uint64_t bufferStart_ = 0;
 };
 
@@ -51,6 +56,8 @@ class TextWriter {
  public:
   enum class Mode { Create, Append };
   TextWriter(const std::filesystem::path& hostPath, Mode mode);
+  // Writes to a file already open for writing, and closes it.
+  TextWriter(int fd, const std::filesystem::path& hostPath);
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;

@@ -1,21 +1,11 @@
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <system_error>
 
-#include "config/host_path.h"
 #include "config/message_database.h"
-#include "config/text_file.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 
 namespace glim {
 namespace {
-
-void removeQuietly(const std::filesystem::path& path) {
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-}
 
 // Nothing has been changed: say why in a frame and wait for a key.
 void refuseCount(EditorState& state, const char* reason) {
@@ -29,96 +19,72 @@ void refuseCount(EditorState& state, const char* reason) {
   waitEditorKey(state);
 }
 
-// A database of more than 999 messages cannot be numbered with three digits.
-void refuseTooManyMessages(EditorState& state) {
-  refuseCount(state, "Over 999 msgs: not renumbered!");
-}
+// The question and the two progress frames of command 9.
+class CountScreen : public CountDisplay {
+ public:
+  explicit CountScreen(EditorState& state) : state_(state), console_(state.console) {}
 
-// True when the two host paths name one existing file (in any letter case, or through a link).
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
+  bool askRandomOrder() override {
+    console_.locate(21, 30);
+    console_.write("Random Sort (y/N)? ");
+    return askYesNo(state_, false) == YesNoAnswer::Yes;
+  }
+  void countStarts() override {
+    clearPromptArea(state_);
+    state_.boxStyle = BoxStyle::Single;
+    drawBox(console_, state_.boxStyle, 30, 50, 20, 22);
+    console_.locate(21, 34);
+    console_.write("GLIMBER #");
+  }
+  void counted(const std::string& label) override {
+    // The same label again would change nothing on the screen.
+    if (label.empty() || label == shown_) return;
+    shown_ = label;
+    console_.locate(21, 44);
+    console_.write(label);
+    console_.newLine();
+  }
+  void reorderStarts() override {
+    clearPromptArea(state_);
+    state_.boxStyle = BoxStyle::Single;
+    drawBox(console_, state_.boxStyle, 23, 57, 20, 22);
+    console_.locate(21, 27);
+    console_.write("Random Read/Write: #");
+  }
+  void reordered(const std::string& oldLabel, const std::string& newLabel) override {
+    console_.locate(21, 47);
+    console_.write(oldLabel + "|" + newLabel);
+  }
+
+ private:
+  EditorState& state_;
+  Console& console_;
+  std::string shown_;
+};
 
 }  // namespace
 
 Next messageCountCommand(EditorState& state) {
-  Console& console = state.console;
-  console.setColor(7, 0);
+  state.console.setColor(7, 0);
   openPromptBox(state, 26);
 
   DatabaseFiles files{state.databasePath, state.workFilePath, &state.fileBeingOpened, state.files};
-  std::unique_ptr<TextReader> database =
-      openDatabaseReader(state.databasePath, state.fileBeingOpened);
-  state.fileBeingOpened = state.workFilePath;
-  const std::filesystem::path workHost = toHostPath(state.workFilePath);
-  // A database named TEMP.DAT is the work file itself: opening the work file would empty it.
-  if (sameFile(toHostPath(state.databasePath), workHost)) {
-    database.reset();
-    refuseCount(state, "TEMP.DAT can't be the database!");
-    return Next::MainScreen;
-  }
-  auto workFile = std::make_unique<TextWriter>(workHost, TextWriter::Mode::Create);
-
-  bool randomOrder = false;
-  RenumberResult pass;
-  try {
-    console.locate(21, 30);
-    console.write("Random Sort (y/N)? ");
-    randomOrder = askYesNo(state, false) == YesNoAnswer::Yes;
-
-    clearPromptArea(state);
-    state.boxStyle = BoxStyle::Single;
-    drawBox(console, state.boxStyle, 30, 50, 20, 22);
-    console.locate(21, 34);
-    console.write("GLIMBER #");
-
-    std::string shown;
-    pass = renumberToWorkFile(
-        *database, *workFile,
-        [&](const std::string& label) {
-          // The same label again would change nothing on the screen.
-          if (label.empty() || label == shown) return;
-          shown = label;
-          console.locate(21, 44);
-          console.write(label);
-          console.newLine();
-        },
-        !randomOrder);
-  } catch (...) {
-    // Esc at the question or a failed copy: the database is untouched and the work file holds
-    // nothing of use.
-    database.reset();
-    workFile.reset();
-    removeQuietly(workHost);
-    throw;
+  CountScreen screen(state);
+  const CountReport report = countMessages(files, screen, state.randomSeed);
+  switch (report.outcome) {
+    case CountOutcome::DatabaseIsTheWorkFile:
+      refuseCount(state, "TEMP.DAT can't be the database!");
+      return Next::MainScreen;
+    case CountOutcome::TooManyMessages:
+      // Three-digit labels cannot number them.
+      refuseCount(state, "Over 999 msgs: not renumbered!");
+      return Next::MainScreen;
+    case CountOutcome::Done:
+      break;
   }
 
-  if (pass.overLimit) {
-    removeQuietly(workHost);
-    refuseTooManyMessages(state);
-    return Next::MainScreen;
-  }
-  state.record.messageCount = static_cast<std::int16_t>(pass.count);
-
-  if (!randomOrder) {
-    replaceDatabase(files);
-  } else {
-    std::vector<std::int16_t> order = drawRandomOrder(pass.count, state.randomSeed);
-    clearPromptArea(state);
-    state.boxStyle = BoxStyle::Single;
-    drawBox(console, state.boxStyle, 23, 57, 20, 22);
-    console.locate(21, 27);
-    console.write("Random Read/Write: #");
-    writeReordered(files, pass, order,
-                   [&](const std::string& oldLabel, const std::string& newLabel) {
-                     console.locate(21, 47);
-                     console.write(oldLabel + "|" + newLabel);
-                   });
-  }
-
-  beep(console);
-  state.record.messageCount = static_cast<std::int16_t>(pass.count);
+  beep(state.console);
+  state.record.messageCount = static_cast<std::int16_t>(report.count);
   state.record.nextMessage = 1;
   state.settingChanged[kMessageCountSetting] = true;
   state.settingChanged[kNextMessageSetting] = true;
