@@ -129,18 +129,26 @@ std::pair<long, long> peakOfCountInFreshProcess(const fs::path& dir) {
   return {std::strtol(text, nullptr, 10), usage.ru_maxrss};
 }
 
-template <class F>
-double medianSeconds(int runs, const F& prepare, const F& work) {
-  std::vector<double> times;
+// The median time of each piece of work over `runs` rounds; each round runs every piece once,
+// after `prepare`, so that a slower or faster spell of the disk falls on all of them alike.
+std::vector<double> medianSeconds(int runs, const std::function<void()>& prepare,
+                                  const std::vector<std::function<void()>>& works) {
+  std::vector<std::vector<double>> times(works.size());
   for (int i = 0; i < runs; ++i) {
-    prepare();
-    auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    for (std::size_t w = 0; w < works.size(); ++w) {
+      prepare();
+      auto start = std::chrono::steady_clock::now();
+      works[w]();
+      times[w].push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  std::vector<double> medians;
+  for (std::vector<double>& t : times) {
+    std::sort(t.begin(), t.end());
+    medians.push_back(t[t.size() / 2]);
+  }
+  return medians;
 }
 
 }  // namespace
@@ -205,10 +213,11 @@ int main(int argc, char** argv) {
     auto copy = [&] { plainCopy(database, dir / "COPY.DAT"); };
     auto plain = [&] { countMessages(dir, false); };
     auto random = [&] { countMessages(dir, true); };
-    const int runs = 7;
-    double copySeconds = medianSeconds<std::function<void()>>(runs, restore, copy);
-    double plainSeconds = medianSeconds<std::function<void()>>(runs, restore, plain);
-    double randomSeconds = medianSeconds<std::function<void()>>(runs, restore, random);
+    const int runs = 11;
+    std::vector<double> medians = medianSeconds(runs, restore, {copy, plain, random});
+    double copySeconds = medians[0];
+    double plainSeconds = medians[1];
+    double randomSeconds = medians[2];
     std::printf("999 messages, %llu bytes, median of %d runs:\n",
                 static_cast<unsigned long long>(fs::file_size(pristine)), runs);
     std::printf("  plain copy (64 KB blocks, fsync): %8.2f ms\n", copySeconds * 1000);

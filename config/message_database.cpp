@@ -1,5 +1,6 @@
 #include "config/message_database.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -62,6 +63,16 @@ RenumberResult renumberToWorkFile(TextReader& database, TextWriter& workFile,
   std::string label;
   std::string line;
   while (!database.atEnd()) {
+    // Body lines that end in CR LF go across as they stand, many at a time.
+    std::size_t lines = 0;
+    std::string_view run = database.takeCrLfLines("@@", lines);
+    if (lines > 0) {
+      workFile.writeLines(run);
+      if (progress) {
+        for (std::size_t i = 0; i < lines; ++i) progress(label);
+      }
+      continue;
+    }
     database.readTextLine(line);
     if (isSeparatorLine(line)) {
       if (result.count == limit) {
@@ -87,6 +98,15 @@ MessageIndex indexMessages(TextReader& database, const CountProgress& progress, 
   std::string line;
   database.seek(0);
   while (!database.atEnd()) {
+    std::size_t lines = 0;
+    database.takeCrLfLines("@@", lines);
+    if (lines > 0) {
+      if (progress) {
+        for (std::size_t i = 0; i < lines; ++i) progress(label);
+      }
+      continue;
+    }
+    const std::uint64_t lineStart = database.position();
     database.readTextLine(line);
     if (isSeparatorLine(line)) {
       if (index.count == limit) {
@@ -94,12 +114,17 @@ MessageIndex indexMessages(TextReader& database, const CountProgress& progress, 
         index.overLimit = true;
         break;
       }
+      if (index.count > 0) index.messageEnds.push_back(lineStart);
       ++index.count;
       label = formatMessageNumber(index.count);
       index.messageStarts.push_back(database.position());
+      index.crLfBodies.push_back(true);
+    } else if (index.count > 0 && database.position() - lineStart != line.size() + 2) {
+      index.crLfBodies.back() = false;  // a line end that the copy changes
     }
     if (progress) progress(label);
   }
+  if (index.count > 0 && !index.overLimit) index.messageEnds.push_back(database.position());
   index.fileSize = database.size();
   return index;
 }
@@ -133,6 +158,19 @@ void copyBody(TextReader& from, TextWriter& to, std::string& line) {
     from.readTextLine(line);
     if (isSeparatorLine(line)) return;
     to.writeTextLine(line);
+  }
+}
+
+// Copies the bytes from `begin` to `end` of `from`, whole CR LF lines, in pieces of a bounded
+// size.
+void copyBytes(TextReader& from, std::uint64_t begin, std::uint64_t end, TextWriter& to,
+               std::string& piece) {
+  constexpr std::uint64_t kPiece = 1 << 16;
+  while (begin < end) {
+    std::size_t length = static_cast<std::size_t>(std::min(end - begin, kPiece));
+    from.readBytesAt(begin, length, piece);
+    to.writeLines(piece);
+    begin += length;
   }
 }
 
@@ -201,6 +239,10 @@ void writeReordered(const DatabaseFiles& files, TextReader& database, const Mess
   // The database stays complete under its name until the new file replaces it.
   *files.fileBeingOpened =
       dosDirectoryOf(files.databasePath) + TempFile::fixedPathFor(databaseHost).filename().string();
+  // Bodies whose lines all end in CR LF are copied as they stand, by their offsets.
+  const bool asTheyStand = starts == &index.messageStarts &&
+                           index.messageEnds.size() == static_cast<std::size_t>(count) &&
+                           index.crLfBodies.size() == static_cast<std::size_t>(count);
   TempFile temp(databaseHost);
   TextWriter output(temp.releaseDescriptor(), temp.path());
   std::string line;
@@ -209,9 +251,13 @@ void writeReordered(const DatabaseFiles& files, TextReader& database, const Mess
   for (int i = 1; i <= count; ++i) {
     int old = order[i];
     if (old < 1 || old > count) throw RunTimeError(kIllegalFunctionCall);
-    database.seek((*starts)[old - 1]);
     output.writeTextLine("@@" + formatMessageNumber(i));
-    copyBody(database, output, line);
+    if (asTheyStand && index.crLfBodies[old - 1]) {
+      copyBytes(database, (*starts)[old - 1], index.messageEnds[old - 1], output, line);
+    } else {
+      database.seek((*starts)[old - 1]);
+      copyBody(database, output, line);
+    }
     if (progress) progress(formatMessageNumber(old), formatMessageNumber(i));
   }
   database.close();

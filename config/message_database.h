@@ -66,6 +66,10 @@ struct RenumberResult {
 struct MessageIndex : RenumberResult {
   // Byte offset just after separator line i + 1 (the start of its body).
   std::vector<std::uint64_t> messageStarts;
+  // Where that body ends: the next separator line or the end of the text.
+  std::vector<std::uint64_t> messageEnds;
+  // Whether every line of that body ends in CR LF, so that its bytes are copied as they stand.
+  std::vector<bool> crLfBodies;
   // The size of the database when it was indexed.
   std::uint64_t fileSize = 0;
 };

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kCtrlZ = 0x1A;
 constexpr std::size_t kReadChunk = 1 << 16;
+constexpr std::uint64_t kWritebackStep = 1 << 20;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -190,6 +191,38 @@ void TextReader::readTextLine(std::string& line) {
   if (!readAny) throw RunTimeError(kInputPastEnd);
 }
 
+std::string_view TextReader::takeCrLfLines(std::string_view stopPrefix, std::size_t& lines) {
+  lines = 0;
+  if (!fill()) return {};
+  const char* data = buffer_.data();
+  std::size_t p = bufferPos_;
+  while (p + stopPrefix.size() <= stop_) {
+    if (std::string_view(data + p, stopPrefix.size()) == stopPrefix) break;
+    const void* cr = std::memchr(data + p, '\r', stop_ - p);
+    if (cr == nullptr) break;
+    std::size_t end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    if (end + 1 >= stop_ || data[end + 1] != '\n') break;
+    p = end + 2;
+    ++lines;
+  }
+  std::string_view taken(data + bufferPos_, p - bufferPos_);
+  bufferPos_ = p;
+  return taken;
+}
+
+void TextReader::readBytesAt(std::uint64_t offset, std::size_t length, std::string& bytes) {
+  if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
+  bytes.resize(length);
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raiseHostError(errno, path_);
+    if (n == 0) throw RunTimeError(kInputPastEnd);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 std::int16_t TextReader::readNumber() {
   while (peekByte() == ' ') getByte();
   if (atEnd()) throw RunTimeError(kInputPastEnd);
@@ -246,6 +279,14 @@ void TextWriter::flushBuffer() {
     }
     done += static_cast<std::size_t>(n);
   }
+  // What is written here is mostly flushed to the disk at the end: starting the writeback of each
+  // megabyte as it is written lets the disk work while the rest is being made.
+  written_ += buffer_.size();
+  if (written_ - writebackFrom_ >= kWritebackStep) {
+    ::sync_file_range(fd_, static_cast<off_t>(writebackFrom_),
+                      static_cast<off_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = written_;
+  }
   buffer_.clear();
 }
 
@@ -261,6 +302,18 @@ void TextWriter::writeTextLine(std::string_view text) {
   if (buffer_.size() + text.size() + 2 > kReadChunk) flushBuffer();
   buffer_.append(text);
   buffer_.append("\r\n", 2);
+  if (buffer_.size() >= kReadChunk) flushBuffer();
+}
+
+void TextWriter::writeLines(std::string_view lines) {
+  if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
+  if (buffer_.size() + lines.size() > kReadChunk) flushBuffer();
+  if (lines.size() >= kReadChunk) {
+    buffer_.assign(lines);  // one write for a large run
+    flushBuffer();
+    return;
+  }
+  buffer_.append(lines);
   if (buffer_.size() >= kReadChunk) flushBuffer();
 }
 

@@ -268,6 +268,61 @@ TEST_F(DatabaseTest, FilesLeftByAKilledRunAreTakenOver) {
   }
 }
 
+// The file's lines by the rules, for a reference: CR ends a line (a LF right after it too) and
+// Ctrl-Z ends the text.
+std::vector<std::string> referenceLines(std::string bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t cr = std::min(bytes.find('\r', pos), bytes.size());
+    lines.push_back(bytes.substr(pos, cr - pos));
+    pos = cr + 1;
+    if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+  }
+  return lines;
+}
+
+// Messages of some kilobytes across several read buffers, with every kind of line end: the
+// bodies that end all their lines in CR LF are copied as they stand, the others line by line,
+// and both come out as the line rules say.
+TEST_F(DatabaseTest, BothOrdersFollowTheLineRulesAcrossBuffers) {
+  std::string text = "lead\r";
+  const char* ends[] = {"\r\n", "\r", "\r\n", "\n\r\n"};
+  for (int k = 1; k <= 40; ++k) {
+    text += "@@ old " + std::to_string(k) + "\r\n";
+    for (int line = 0; line < 60; ++line) {
+      text += std::string(20 + (k * 7 + line) % 90, static_cast<char>('a' + k % 26));
+      text += k % 5 == 0 ? ends[line % 4] : "\r\n";
+    }
+  }
+  text += "last line without an end\x1a after the end\r\n";
+  std::vector<std::string> prefix;
+  std::vector<std::vector<std::string>> bodies;
+  for (const std::string& line : referenceLines(text)) {
+    if (isSeparatorLine(line)) {
+      bodies.emplace_back();
+    } else {
+      (bodies.empty() ? prefix : bodies.back()).push_back(line);
+    }
+  }
+  ASSERT_EQ(bodies.size(), 40u);
+  for (bool random : {false, true}) {
+    writeDatabase(text);
+    std::vector<std::int16_t> order(41);
+    for (int i = 1; i <= 40; ++i) order[i] = static_cast<std::int16_t>(i);
+    if (random) order = drawRandomOrder(40, 11);
+    EXPECT_EQ(count(random, 11), 40);
+    std::string expected;
+    for (const std::string& line : prefix) expected += line + "\r\n";
+    for (int i = 1; i <= 40; ++i) {
+      expected += "@@" + formatMessageNumber(i) + "\r\n";
+      for (const std::string& line : bodies[order[i] - 1]) expected += line + "\r\n";
+    }
+    EXPECT_EQ(database(), expected) << random;
+  }
+}
+
 TEST(RandomOrder, EveryDrawIsUniformOverThePool) {
   constexpr int n = 6;
   constexpr int seeds = 6000;
