@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <random>
 #include <system_error>
 
-#include "config/host_errors.h"
 #include "config/host_path.h"
 #include "config/temp_file.h"
 #include "console/run_time_error.h"

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <string>
-#include <system_error>
 
 #include "config/host_errors.h"
 
@@ -41,11 +40,6 @@ int createUnique(const std::filesystem::path& target, std::filesystem::path& pat
 }
 
 }  // namespace
-
-void removeQuietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
 
 std::filesystem::path TempFile::fixedPathFor(const std::filesystem::path& target) {
   return target.parent_path() / ("." + target.filename().string() + ".new");

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "config/file_ops.h"
 
@@ -13,8 +14,9 @@ namespace glim {
 // A new file stands beside its target under the fixed name ".<name>.new", so that a run cut
 // short by a kill or a crash leaves at most one behind: the next replacement of the same
 // target removes that one and creates its own, exclusively (never through a link or a file
-// planted under the name). Only when another process takes the name in that moment does the
-// guard fall back to a unique name from mkostemp, ".<name>.XXXXXX.new".
+// planted under the name). Only when the name stays taken (another process saving at that
+// moment, a directory of that name) does the guard fall back to a unique name from mkostemp,
+// ".<name>.XXXXXX.new".
 //
 //   TempFile temp(target);          // or TempFile(target, TempFile::workFile(path)) for a
 //   temp.write(bytes);              // work file of a given name, created or emptied
@@ -63,8 +65,5 @@ class TempFile {
   int fd_ = -1;
   bool owned_ = true;  // false once renamed over the target
 };
-
-// Removes a file if it is there; a failure changes nothing the caller could mend.
-void removeQuietly(const std::filesystem::path& path);
 
 }  // namespace glim
