@@ -29,13 +29,7 @@ class CountScreen : public CountDisplay {
     console_.write("Random Sort (y/N)? ");
     return askYesNo(state_, false) == YesNoAnswer::Yes;
   }
-  void countStarts() override {
-    clearPromptArea(state_);
-    state_.boxStyle = BoxStyle::Single;
-    drawBox(console_, state_.boxStyle, 30, 50, 20, 22);
-    console_.locate(21, 34);
-    console_.write("GLIMBER #");
-  }
+  void countStarts() override { openProgressFrame(30, 50, 34, "GLIMBER #"); }
   void counted(const std::string& label) override {
     // The same label again would change nothing on the screen.
     if (label.empty() || label == shown_) return;
@@ -44,19 +38,22 @@ class CountScreen : public CountDisplay {
     console_.write(label);
     console_.newLine();
   }
-  void reorderStarts() override {
-    clearPromptArea(state_);
-    state_.boxStyle = BoxStyle::Single;
-    drawBox(console_, state_.boxStyle, 23, 57, 20, 22);
-    console_.locate(21, 27);
-    console_.write("Random Read/Write: #");
-  }
+  void reorderStarts() override { openProgressFrame(23, 57, 27, "Random Read/Write: #"); }
   void reordered(const std::string& oldLabel, const std::string& newLabel) override {
     console_.locate(21, 47);
     console_.write(oldLabel + "|" + newLabel);
   }
 
  private:
+  // A single-line frame over rows 20 to 22 in place of the prompt area, its title on row 21.
+  void openProgressFrame(int left, int right, int titleColumn, const char* title) {
+    clearPromptArea(state_);
+    state_.boxStyle = BoxStyle::Single;
+    drawBox(console_, state_.boxStyle, left, right, 20, 22);
+    console_.locate(21, titleColumn);
+    console_.write(title);
+  }
+
   EditorState& state_;
   Console& console_;
   std::string shown_;
