@@ -197,7 +197,10 @@ std::string_view TextReader::takeCrLfLines(std::string_view stopPrefix, std::siz
   const char* data = buffer_.data();
   std::size_t p = bufferPos_;
   while (p + stopPrefix.size() <= stop_) {
-    if (std::string_view(data + p, stopPrefix.size()) == stopPrefix) break;
+    // A byte-wise test: the prefix is short and a call to compare would cost more.
+    std::size_t same = 0;
+    while (same < stopPrefix.size() && data[p + same] == stopPrefix[same]) ++same;
+    if (same == stopPrefix.size()) break;
     const void* cr = std::memchr(data + p, '\r', stop_ - p);
     if (cr == nullptr) break;
     std::size_t end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
