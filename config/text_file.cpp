@@ -260,6 +260,9 @@ TextWriter::TextWriter(const std::filesystem::path& hostPath, Mode mode) : path_
   if (fd < 0) raiseHostError(errno, hostPath);
   fd_ = fd;
   buffer_.reserve(kReadChunk);
+  // Appended bytes go after what the file holds; the writeback is started from there on.
+  off_t end = mode == Mode::Append ? ::lseek(fd, 0, SEEK_END) : 0;
+  written_ = writebackFrom_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
 }
 
 TextWriter::TextWriter(int fd, const std::filesystem::path& hostPath) : path_(hostPath), fd_(fd) {
