@@ -1,8 +1,9 @@
 // Measures the message database work of command 9 without its screen:
 // - peak memory of a count with random order on a 100 MB and on a 10 KB database, each in a
 //   fresh process (the two should be within 2 MB of each other: nothing is held in memory);
-// - on a 999-message 10 MB database, the time of a plain copy of the file, of the plain order and
-//   of the random order (targets: random <= 2 x plain order, plain order <= 2 x plain copy).
+// - on a 999-message 10 MB database, the time of a plain copy of the file with fsync, of the plain
+//   order and of the random order (targets: plain order <= 1.3 x and random order <= 1.4 x the
+//   plain copy).
 // Usage: db_bench [directory]   (default: a new directory under /tmp, removed afterwards)
 
 #include <fcntl.h>
@@ -58,19 +59,24 @@ DatabaseFiles filesIn(const fs::path& dir, std::string& fileBeingOpened) {
   return files;
 }
 
-// Command 9's file work: renumber, then the plain or the random order.
+// Command 9 without its screen, answered with the plain or the random order.
+class SilentDisplay : public CountDisplay {
+ public:
+  explicit SilentDisplay(bool random) : random_(random) {}
+  bool askRandomOrder() override { return random_; }
+  void countStarts() override {}
+  void counted(const std::string&) override {}
+  void reorderStarts() override {}
+  void reordered(const std::string&, const std::string&) override {}
+
+ private:
+  bool random_;
+};
+
 int countMessages(const fs::path& dir, bool random) {
   std::string fileBeingOpened;
-  DatabaseFiles files = filesIn(dir, fileBeingOpened);
-  auto database = openDatabaseReader(files.databasePath, fileBeingOpened);
-  TextWriter work(files.workFilePath, TextWriter::Mode::Create);
-  RenumberResult pass = renumberToWorkFile(*database, work, nullptr, !random);
-  if (random) {
-    writeReordered(files, pass, drawRandomOrder(pass.count, std::nullopt), nullptr);
-  } else {
-    replaceDatabase(files);
-  }
-  return pass.count;
+  SilentDisplay display(random);
+  return countMessages(filesIn(dir, fileBeingOpened), display, std::nullopt).count;
 }
 
 // A plain copy of the file in 64 KB blocks, flushed to the disk like the count's result.
@@ -123,18 +129,26 @@ std::pair<long, long> peakOfCountInFreshProcess(const fs::path& dir) {
   return {std::strtol(text, nullptr, 10), usage.ru_maxrss};
 }
 
-template <class F>
-double medianSeconds(int runs, const F& prepare, const F& work) {
-  std::vector<double> times;
+// The median time of each piece of work over `runs` rounds; each round runs every piece once,
+// after `prepare`, so that a slower or faster spell of the disk falls on all of them alike.
+std::vector<double> medianSeconds(int runs, const std::function<void()>& prepare,
+                                  const std::vector<std::function<void()>>& works) {
+  std::vector<std::vector<double>> times(works.size());
   for (int i = 0; i < runs; ++i) {
-    prepare();
-    auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    for (std::size_t w = 0; w < works.size(); ++w) {
+      prepare();
+      auto start = std::chrono::steady_clock::now();
+      works[w]();
+      times[w].push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  std::vector<double> medians;
+  for (std::vector<double>& t : times) {
+    std::sort(t.begin(), t.end());
+    medians.push_back(t[t.size() / 2]);
+  }
+  return medians;
 }
 
 }  // namespace
@@ -199,18 +213,20 @@ int main(int argc, char** argv) {
     auto copy = [&] { plainCopy(database, dir / "COPY.DAT"); };
     auto plain = [&] { countMessages(dir, false); };
     auto random = [&] { countMessages(dir, true); };
-    const int runs = 7;
-    double copySeconds = medianSeconds<std::function<void()>>(runs, restore, copy);
-    double plainSeconds = medianSeconds<std::function<void()>>(runs, restore, plain);
-    double randomSeconds = medianSeconds<std::function<void()>>(runs, restore, random);
+    const int runs = 11;
+    std::vector<double> medians = medianSeconds(runs, restore, {copy, plain, random});
+    double copySeconds = medians[0];
+    double plainSeconds = medians[1];
+    double randomSeconds = medians[2];
     std::printf("999 messages, %llu bytes, median of %d runs:\n",
                 static_cast<unsigned long long>(fs::file_size(pristine)), runs);
     std::printf("  plain copy (64 KB blocks, fsync): %8.2f ms\n", copySeconds * 1000);
-    std::printf("  plain order (renumbered, fsync) : %8.2f ms  = %.2f x plain copy (target <= 2)\n",
-                plainSeconds * 1000, plainSeconds / copySeconds);
     std::printf(
-        "  random order                    : %8.2f ms  = %.2f x plain order (target <= 2)\n",
-        randomSeconds * 1000, randomSeconds / plainSeconds);
+        "  plain order (renumbered, fsync) : %8.2f ms  = %.2f x plain copy (target <= 1.3)\n",
+        plainSeconds * 1000, plainSeconds / copySeconds);
+    std::printf(
+        "  random order                    : %8.2f ms  = %.2f x plain copy (target <= 1.4)\n",
+        randomSeconds * 1000, randomSeconds / copySeconds);
   } catch (const RunTimeError& error) {
     std::fprintf(stderr, "run-time error %d\n", error.code());
     return 1;

@@ -1,17 +1,14 @@
 #include "config/message_database.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <random>
 #include <system_error>
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
 #include "config/host_path.h"
+#include "config/temp_file.h"
 
 namespace glim {
 
@@ -59,44 +56,83 @@ std::unique_ptr<TextReader> openDatabaseReader(const std::string& dosPath,
   return std::make_unique<TextReader>(toHostPath(dosPath));
 }
 
-RenumberResult renumberToWorkFile(TextReader& database, TextWriter& workFile,
-                                  const std::function<void(const std::string&)>& progress,
-                                  bool flushToDisk, int limit) {
+namespace {
+
+// The pass both orders make over the database, counting its separator lines up to `limit`.
+// Runs of body lines that end in CR LF go to `onRun` as they stand, many at a time; every other
+// line goes to `onLine` with whether it is a separator line and where it began. `progress`
+// follows each line with the latest label.
+template <class OnRun, class OnLine>
+RenumberResult passOverMessages(TextReader& database, const CountProgress& progress, int limit,
+                                OnRun onRun, OnLine onLine) {
   RenumberResult result;
   std::string label;
-  std::uint64_t written = 0;  // bytes in the work file so far: each line and its CR LF
   std::string line;
   while (!database.atEnd()) {
-    database.readTextLine(line);
-    if (isSeparatorLine(line)) {
-      if (result.count == limit) {
-        result.count = limit + 1;
-        result.overLimit = true;
-        break;
+    std::size_t lines = 0;
+    std::string_view run = database.takeCrLfLines("@@", lines);
+    if (lines == 0) {
+      const std::uint64_t lineStart = database.position();
+      database.readTextLine(line);
+      const bool separator = isSeparatorLine(line);
+      if (separator) {
+        if (result.count == limit) {
+          result.count = limit + 1;
+          result.overLimit = true;
+          break;
+        }
+        ++result.count;
+        label = formatMessageNumber(result.count);
       }
-      ++result.count;
-      label = formatMessageNumber(result.count);
-      line = "@@" + label;
-      written += line.size() + 2;
-      result.messageStarts.push_back(written);
+      onLine(line, separator, label, lineStart);
+      lines = 1;
     } else {
-      written += line.size() + 2;
+      onRun(run);
     }
-    workFile.writeTextLine(line);
-    if (progress) progress(label);
+    if (progress) {
+      for (std::size_t i = 0; i < lines; ++i) progress(label);
+    }
   }
-  result.workFileSize = written;
+  return result;
+}
+
+}  // namespace
+
+RenumberResult renumberToWorkFile(TextReader& database, TextWriter& workFile,
+                                  const CountProgress& progress, bool flushToDisk, int limit) {
+  RenumberResult result = passOverMessages(
+      database, progress, limit, [&](std::string_view run) { workFile.writeLines(run); },
+      [&](const std::string& line, bool separator, const std::string& label, std::uint64_t) {
+        workFile.writeTextLine(separator ? "@@" + label : line);
+      });
   database.close();
   workFile.close(flushToDisk && !result.overLimit);
   return result;
 }
 
-namespace {
-
-std::filesystem::path hostDirectoryOf(const std::filesystem::path& hostFile) {
-  std::filesystem::path dir = hostFile.parent_path();
-  return dir.empty() ? std::filesystem::path(".") : dir;
+MessageIndex indexMessages(TextReader& database, const CountProgress& progress, int limit) {
+  MessageIndex index;
+  database.seek(0);
+  static_cast<RenumberResult&>(index) = passOverMessages(
+      database, progress, limit, [](std::string_view) {},
+      [&](const std::string& line, bool separator, const std::string&, std::uint64_t lineStart) {
+        if (separator) {
+          if (!index.messageStarts.empty()) index.messageEnds.push_back(lineStart);
+          index.messageStarts.push_back(database.position());
+          index.crLfBodies.push_back(true);
+        } else if (!index.messageStarts.empty() &&
+                   database.position() - lineStart != line.size() + 2) {
+          index.crLfBodies.back() = false;  // a line end that the copy changes
+        }
+      });
+  if (!index.messageStarts.empty() && !index.overLimit) {
+    index.messageEnds.push_back(database.position());
+  }
+  index.fileSize = database.size();
+  return index;
 }
+
+namespace {
 
 // The DOS-style directory part of a path ("C:\GLIMBER\" of "C:\GLIMBER\GLIMBER.DAT").
 std::string dosDirectoryOf(const std::string& dosPath) {
@@ -112,19 +148,32 @@ void copyPermissions(const std::filesystem::path& model, const std::filesystem::
   if (!ec) std::filesystem::permissions(file, perms, ec);
 }
 
-void removeQuietly(const std::filesystem::path& path) {
+// True when the two host paths name one existing file (in any letter case, or through a link).
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
-  std::filesystem::remove(path, ec);
+  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 // Copies lines from `from` to `to` until `from` is at its end or a separator line was read;
 // that line is not written.
-void copyBody(TextReader& from, TextWriter& to) {
-  std::string line;
+void copyBody(TextReader& from, TextWriter& to, std::string& line) {
   while (!from.atEnd()) {
     from.readTextLine(line);
     if (isSeparatorLine(line)) return;
     to.writeTextLine(line);
+  }
+}
+
+// Copies the bytes from `begin` to `end` of `from`, whole CR LF lines, in pieces of a bounded
+// size.
+void copyBytes(TextReader& from, std::uint64_t begin, std::uint64_t end, TextWriter& to,
+               std::string& piece) {
+  constexpr std::uint64_t kPiece = 1 << 16;
+  while (begin < end) {
+    std::size_t length = static_cast<std::size_t>(std::min(end - begin, kPiece));
+    from.readBytesAt(begin, length, piece);
+    to.writeLines(piece);
+    begin += length;
   }
 }
 
@@ -138,15 +187,14 @@ std::vector<std::uint64_t> scanMessageStarts(TextReader& file) {
   return starts;
 }
 
-}  // namespace
-
-void replaceDatabase(const DatabaseFiles& files) {
-  std::filesystem::path work = toHostPath(files.workFilePath);
-  std::filesystem::path database = toHostPath(files.databasePath);
-  copyPermissions(database, work);
-  files.files->rename(work, database);
-  files.files->syncDirectory(hostDirectoryOf(database));
+// Plain order: the flushed work file is renamed over the database, so the database is complete
+// under its name at every moment.
+void replaceDatabase(TempFile& work, FileOps& ops) {
+  copyPermissions(work.target(), work.path());
+  work.commit(ops);
 }
+
+}  // namespace
 
 std::vector<std::int16_t> drawRandomOrder(int count, std::optional<std::uint32_t> seed) {
   if (count < 0) count = 0;
@@ -173,57 +221,88 @@ std::vector<std::int16_t> drawRandomOrder(int count, std::optional<std::uint32_t
   return order;
 }
 
-void writeReordered(const DatabaseFiles& files, const RenumberResult& pass,
-                    const std::vector<std::int16_t>& order,
-                    const std::function<void(const std::string&, const std::string&)>& progress) {
-  std::filesystem::path workHost = toHostPath(files.workFilePath);
-  std::filesystem::path databaseHost = toHostPath(files.databasePath);
-  std::filesystem::path directory = hostDirectoryOf(databaseHost);
+void writeReordered(const DatabaseFiles& files, TextReader& database, const MessageIndex& index,
+                    const std::vector<std::int16_t>& order, const ReorderProgress& progress) {
+  const std::filesystem::path databaseHost = toHostPath(files.databasePath);
 
-  *files.fileBeingOpened = files.workFilePath;
-  TextReader work(workHost);
-
-  // Where each message's body starts; the offsets counted while writing are checked against
-  // the file's size and read back from the file when they do not match.
-  const int count = pass.count;
-  std::vector<std::uint64_t> starts = pass.messageStarts;
-  std::error_code ec;
-  std::uint64_t size = std::filesystem::file_size(workHost, ec);
-  if (ec || size != pass.workFileSize || starts.size() != static_cast<std::size_t>(count)) {
-    starts = scanMessageStarts(work);
+  // The offsets are checked against the file's size and read again when they do not fit it.
+  const int count = index.count;
+  std::vector<std::uint64_t> rescanned;
+  const std::vector<std::uint64_t>* starts = &index.messageStarts;
+  if (database.size() != index.fileSize ||
+      index.messageStarts.size() != static_cast<std::size_t>(count)) {
+    rescanned = scanMessageStarts(database);
+    starts = &rescanned;
   }
-  if (pass.overLimit || starts.size() != static_cast<std::size_t>(count) ||
-      order.size() < starts.size() + 1) {
+  if (index.overLimit || starts->size() != static_cast<std::size_t>(count) ||
+      order.size() < starts->size() + 1) {
     throw RunTimeError(kPathFileAccessError);
   }
 
-  // The new order goes to a file of its own next to the database, which stays complete under
-  // its name until that file replaces it. The name is fixed, so a run cut short (a crash, a kill)
-  // leaves at most one such file behind, and the next random order writes over it.
-  std::filesystem::path tempHost = directory / ("." + databaseHost.filename().string() + ".new");
-  try {
-    *files.fileBeingOpened = dosDirectoryOf(files.databasePath) + tempHost.filename().string();
-    TextWriter output(tempHost, TextWriter::Mode::Create);
-    work.seek(0);
-    copyBody(work, output);  // the lines ahead of the first separator line
-    for (int i = 1; i <= count; ++i) {
-      int old = order[i];
-      if (old < 1 || old > count) throw RunTimeError(kIllegalFunctionCall);
-      work.seek(starts[old - 1]);
-      output.writeTextLine("@@" + formatMessageNumber(i));
-      copyBody(work, output);
-      if (progress) progress(formatMessageNumber(old), formatMessageNumber(i));
+  // The database stays complete under its name until the new file replaces it.
+  *files.fileBeingOpened =
+      dosDirectoryOf(files.databasePath) + TempFile::fixedPathFor(databaseHost).filename().string();
+  // Bodies whose lines all end in CR LF are copied as they stand, by their offsets.
+  const bool asTheyStand = starts == &index.messageStarts &&
+                           index.messageEnds.size() == static_cast<std::size_t>(count) &&
+                           index.crLfBodies.size() == static_cast<std::size_t>(count);
+  TempFile temp(databaseHost);
+  TextWriter output(temp.releaseDescriptor(), temp.path());
+  std::string line;
+  database.seek(0);
+  copyBody(database, output, line);  // the lines ahead of the first separator line
+  for (int i = 1; i <= count; ++i) {
+    int old = order[i];
+    if (old < 1 || old > count) throw RunTimeError(kIllegalFunctionCall);
+    output.writeTextLine("@@" + formatMessageNumber(i));
+    if (asTheyStand && index.crLfBodies[old - 1]) {
+      copyBytes(database, (*starts)[old - 1], index.messageEnds[old - 1], output, line);
+    } else {
+      database.seek((*starts)[old - 1]);
+      copyBody(database, output, line);
     }
-    work.close();
-    output.close(true);
-    copyPermissions(databaseHost, tempHost);
-    files.files->rename(tempHost, databaseHost);
-  } catch (...) {
-    removeQuietly(tempHost);
-    throw;
+    if (progress) progress(formatMessageNumber(old), formatMessageNumber(i));
   }
-  files.files->syncDirectory(directory);
-  files.files->remove(workHost);
+  database.close();
+  output.close(true);
+  copyPermissions(databaseHost, temp.path());
+  temp.commit(*files.files);
+}
+
+CountReport countMessages(const DatabaseFiles& files, CountDisplay& display,
+                          std::optional<std::uint32_t> seed) {
+  std::unique_ptr<TextReader> database =
+      openDatabaseReader(files.databasePath, *files.fileBeingOpened);
+  *files.fileBeingOpened = files.workFilePath;
+  const std::filesystem::path databaseHost = toHostPath(files.databasePath);
+  const std::filesystem::path workHost = toHostPath(files.workFilePath);
+  // A database named TEMP.DAT is the work file itself: opening the work file would empty it.
+  if (sameFile(databaseHost, workHost)) return {CountOutcome::DatabaseIsTheWorkFile, 0};
+  TempFile work(databaseHost, TempFile::workFile(workHost));
+
+  const bool randomOrder = display.askRandomOrder();
+  display.countStarts();
+  auto counted = [&](const std::string& label) { display.counted(label); };
+
+  if (!randomOrder) {
+    TextWriter workFile(work.releaseDescriptor(), workHost);
+    RenumberResult pass = renumberToWorkFile(*database, workFile, counted);
+    if (pass.overLimit) return {CountOutcome::TooManyMessages, pass.count};
+    replaceDatabase(work, *files.files);
+    return {CountOutcome::Done, pass.count};
+  }
+
+  MessageIndex index = indexMessages(*database, counted);
+  if (index.overLimit) return {CountOutcome::TooManyMessages, index.count};
+  std::vector<std::int16_t> order = drawRandomOrder(index.count, seed);
+  display.reorderStarts();
+  writeReordered(files, *database, index, order,
+                 [&](const std::string& oldLabel, const std::string& newLabel) {
+                   display.reordered(oldLabel, newLabel);
+                 });
+  // The work file was not needed: the new order came straight from the database.
+  work.remove(*files.files);
+  return {CountOutcome::Done, index.count};
 }
 
 }  // namespace glim

@@ -5,12 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <random>
-#include <string>
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
+#include "config/temp_file.h"
 
 namespace glim {
 namespace {
@@ -28,38 +26,6 @@ std::filesystem::path followLinks(std::filesystem::path path) {
   raiseHostError(ELOOP, path);
 }
 
-// Removes the temporary file unless the rename has taken it.
-class TempFile {
- public:
-  TempFile() = default;
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    if (fd >= 0) ::close(fd);
-    if (!path.empty()) ::unlink(path.c_str());
-  }
-  std::filesystem::path path;
-  int fd = -1;
-};
-
-void createTemp(TempFile& temp, const std::filesystem::path& target) {
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-    std::filesystem::path candidate =
-        target.parent_path() / ("." + target.filename().string() + suffix + ".new");
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      temp.fd = fd;
-      temp.path = candidate;
-      return;
-    }
-    if (errno != EEXIST) raiseHostError(errno, candidate);
-  }
-  raiseHostError(EEXIST, target);
-}
-
 }  // namespace
 
 void replaceFile(const std::filesystem::path& hostPath, std::string_view contents, FileOps& ops) {
@@ -75,33 +41,17 @@ void replaceFile(const std::filesystem::path& hostPath, std::string_view content
     if (::access(target.c_str(), W_OK) != 0) raiseHostError(errno, target);
   }
 
-  TempFile temp;
-  createTemp(temp, target);
-
-  std::size_t done = 0;
-  while (done < contents.size()) {
-    ssize_t n = ::write(temp.fd, contents.data() + done, contents.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      raiseHostError(errno, temp.path);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  TempFile temp(target);
+  temp.write(contents);
   if (exists) {
     // Keep the owner where we may (root saving an operator's file), then the mode bits.
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      [[maybe_unused]] int ignored = ::fchown(temp.fd, old.st_uid, old.st_gid);
+      [[maybe_unused]] int ignored = ::fchown(temp.fd(), old.st_uid, old.st_gid);
     }
-    if (::fchmod(temp.fd, old.st_mode & 07777) != 0) raiseHostError(errno, temp.path);
+    if (::fchmod(temp.fd(), old.st_mode & 07777) != 0) raiseHostError(errno, temp.path());
   }
-  ops.syncFile(temp.fd);
-  int fd = temp.fd;
-  temp.fd = -1;
-  if (::close(fd) != 0) raiseHostError(errno, temp.path);
-
-  ops.rename(temp.path, target);
-  temp.path.clear();  // it is the file now
-  ops.syncDirectory(target.parent_path());
+  temp.syncAndClose(ops);
+  temp.commit(ops);
 }
 
 }  // namespace glim

@@ -8,11 +8,12 @@
 namespace glim {
 
 // Replaces the file at `hostPath` as a whole with `contents`, so that it never holds a part:
-// a new file is written next to it, flushed to the disk, given the old file's permission bits
-// and renamed over it; then the directory is flushed. Through a symbolic link the file it
-// points to is replaced. A file without any write permission bit is read-only, as on DOS, and
-// is refused with error 70 (whoever runs the program). After any failure the old file is
-// intact, no temporary file is left and the mapped RunTimeError is raised.
+// a new file is written next to it (a TempFile, ".<name>.new"), flushed to the disk, given the
+// old file's permission bits and renamed over it; then the directory is flushed. A kill during
+// the save leaves at most that one file, which the next save of the same file replaces. Through a
+// symbolic link the file it points to is replaced. A file without any write permission bit is
+// read-only, as on DOS, and is refused with error 70 (whoever runs the program). After any failure
+// the old file is intact, no temporary file is left and the mapped RunTimeError is raised.
 void replaceFile(const std::filesystem::path& hostPath, std::string_view contents,
                  FileOps& ops = hostFileOps());
 

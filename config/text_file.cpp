@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kCtrlZ = 0x1A;
 constexpr std::size_t kReadChunk = 1 << 16;
+constexpr std::uint64_t kWritebackStep = 1 << 20;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -90,6 +91,7 @@ void TextReader::close() {
   bufferStart_ += buffer_.size();
   buffer_.clear();
   bufferPos_ = 0;
+  stop_ = 0;
 }
 
 bool TextReader::fill() {
@@ -108,7 +110,14 @@ bool TextReader::fill() {
     raiseHostError(err, path_);
   }
   buffer_.resize(static_cast<std::size_t>(n));
+  findStop();
   return n > 0;
+}
+
+void TextReader::findStop() {
+  const void* eof = std::memchr(buffer_.data() + bufferPos_, kCtrlZ, buffer_.size() - bufferPos_);
+  stop_ = eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - buffer_.data())
+              : buffer_.size();
 }
 
 int TextReader::peekByte() {
@@ -128,15 +137,24 @@ bool TextReader::atEnd() {
 
 std::uint64_t TextReader::position() const { return bufferStart_ + bufferPos_; }
 
+std::uint64_t TextReader::size() const {
+  struct stat st {};
+  if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
+  if (::fstat(fd_, &st) != 0) raiseHostError(errno, path_);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 void TextReader::seek(std::uint64_t position) {
   if (position >= bufferStart_ && position <= bufferStart_ + buffer_.size()) {
     bufferPos_ = static_cast<std::size_t>(position - bufferStart_);
+    if (bufferPos_ > stop_) findStop();
     return;
   }
   if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
   if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) raiseHostError(errno, path_);
   buffer_.clear();
   bufferPos_ = 0;
+  stop_ = 0;
   bufferStart_ = position;
 }
 
@@ -150,26 +168,62 @@ void TextReader::readTextLine(std::string& line) {
   line.clear();
   bool readAny = false;
   while (fill()) {
-    // Take the run up to the next CR or Ctrl-Z in one step.
+    // Take the run up to the next CR, or to the Ctrl-Z, in one step.
     const char* begin = buffer_.data() + bufferPos_;
-    std::size_t avail = buffer_.size() - bufferPos_;
+    std::size_t avail = stop_ - bufferPos_;
     const void* cr = std::memchr(begin, '\r', avail);
     std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : avail;
-    if (const void* eof = std::memchr(begin, kCtrlZ, n)) {
-      n = static_cast<std::size_t>(static_cast<const char*>(eof) - begin);
-    }
     if (n > 0) {
       line.append(begin, n);
       bufferPos_ += n;
       readAny = true;
     }
-    if (n == avail) continue;
-    if (begin[n] == kCtrlZ) break;  // not consumed: every later read stops here again
-    ++bufferPos_;                   // the CR
-    if (peekByte() == '\n') ++bufferPos_;
+    if (!cr) {
+      if (stop_ < buffer_.size()) break;  // not consumed: every later read stops here again
+      continue;
+    }
+    ++bufferPos_;  // the CR
+    if (bufferPos_ < buffer_.size() ? buffer_[bufferPos_] == '\n' : peekByte() == '\n') {
+      ++bufferPos_;
+    }
     return;
   }
   if (!readAny) throw RunTimeError(kInputPastEnd);
+}
+
+std::string_view TextReader::takeCrLfLines(std::string_view stopPrefix, std::size_t& lines) {
+  lines = 0;
+  if (!fill()) return {};
+  const char* data = buffer_.data();
+  std::size_t p = bufferPos_;
+  while (p + stopPrefix.size() <= stop_) {
+    // A byte-wise test: the prefix is short and a call to compare would cost more.
+    std::size_t same = 0;
+    while (same < stopPrefix.size() && data[p + same] == stopPrefix[same]) ++same;
+    if (same == stopPrefix.size()) break;
+    const void* cr = std::memchr(data + p, '\r', stop_ - p);
+    if (cr == nullptr) break;
+    std::size_t end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    if (end + 1 >= stop_ || data[end + 1] != '\n') break;
+    p = end + 2;
+    ++lines;
+  }
+  std::string_view taken(data + bufferPos_, p - bufferPos_);
+  bufferPos_ = p;
+  return taken;
+}
+
+void TextReader::readBytesAt(std::uint64_t offset, std::size_t length, std::string& bytes) {
+  if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
+  bytes.resize(length);
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raiseHostError(errno, path_);
+    if (n == 0) throw RunTimeError(kInputPastEnd);
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 std::int16_t TextReader::readNumber() {
@@ -206,6 +260,13 @@ TextWriter::TextWriter(const std::filesystem::path& hostPath, Mode mode) : path_
   if (fd < 0) raiseHostError(errno, hostPath);
   fd_ = fd;
   buffer_.reserve(kReadChunk);
+  // Appended bytes go after what the file holds; the writeback is started from there on.
+  off_t end = mode == Mode::Append ? ::lseek(fd, 0, SEEK_END) : 0;
+  written_ = writebackFrom_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+}
+
+TextWriter::TextWriter(int fd, const std::filesystem::path& hostPath) : path_(hostPath), fd_(fd) {
+  buffer_.reserve(kReadChunk);
 }
 
 TextWriter::~TextWriter() {
@@ -224,6 +285,14 @@ void TextWriter::flushBuffer() {
     }
     done += static_cast<std::size_t>(n);
   }
+  // What is written here is mostly flushed to the disk at the end: starting the writeback of each
+  // megabyte as it is written lets the disk work while the rest is being made.
+  written_ += buffer_.size();
+  if (written_ - writebackFrom_ >= kWritebackStep) {
+    ::sync_file_range(fd_, static_cast<off_t>(writebackFrom_),
+                      static_cast<off_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = written_;
+  }
   buffer_.clear();
 }
 
@@ -235,8 +304,23 @@ void TextWriter::writeBytes(std::string_view bytes) {
 }
 
 void TextWriter::writeTextLine(std::string_view text) {
-  writeBytes(text);
-  writeBytes("\r\n");
+  if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
+  if (buffer_.size() + text.size() + 2 > kReadChunk) flushBuffer();
+  buffer_.append(text);
+  buffer_.append("\r\n", 2);
+  if (buffer_.size() >= kReadChunk) flushBuffer();
+}
+
+void TextWriter::writeLines(std::string_view lines) {
+  if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
+  if (buffer_.size() + lines.size() > kReadChunk) flushBuffer();
+  if (lines.size() >= kReadChunk) {
+    buffer_.assign(lines);  // one write for a large run
+    flushBuffer();
+    return;
+  }
+  buffer_.append(lines);
+  if (buffer_.size() >= kReadChunk) flushBuffer();
 }
 
 void TextWriter::writeNumberLine(std::int16_t value) {

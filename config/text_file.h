@@ -25,12 +25,21 @@ class TextReader {
   std::string readTextLine();
   // The same into `line`, reusing its storage: for long passes over a database.
   void readTextLine(std::string& line);
+  // Takes the buffered bytes of the next whole lines that end in CR LF, as they stand in the
+  // file, stopping before a line that begins with `stopPrefix`, a line that ends otherwise or one
+  // that reaches past the buffer. `lines` tells how many were taken. Such bytes are exactly what
+  // readTextLine and writeTextLine would copy, line by line. The view lasts until the next read.
+  std::string_view takeCrLfLines(std::string_view stopPrefix, std::size_t& lines);
+  // Reads `length` bytes from `offset` on into `bytes`, apart from the buffered reading.
+  void readBytesAt(std::uint64_t offset, std::size_t length, std::string& bytes);
   // Error 62 at the end, error 6 outside -32768..32767.
   std::int16_t readNumber();
   // The byte offset of the next byte to be read, and a way back to it. A seek within the
   // buffered range costs nothing.
   std::uint64_t position() const;
   void seek(std::uint64_t position);
+  // The file's size now.
+  std::uint64_t size() const;
   void close();
 
  private:
@@ -38,11 +47,14 @@ class TextReader {
   int getByte();
   // Makes at least one byte available unless the file has ended; false at the end.
   bool fill();
+  // Sets stop_ to the first Ctrl-Z in the buffer from bufferPos_ on (or the buffer's end).
+  void findStop();
 
   std::filesystem::path path_;
   int fd_ = -1;
   std::string buffer_;
   std::size_t bufferPos_ = 0;
+  std::size_t stop_ = 0;
   std::uint64_t bufferStart_ = 0;
 };
 
@@ -51,11 +63,15 @@ class TextWriter {
  public:
   enum class Mode { Create, Append };
   TextWriter(const std::filesystem::path& hostPath, Mode mode);
+  // Writes to a file already open for writing, and closes it.
+  TextWriter(int fd, const std::filesystem::path& hostPath);
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
   void writeTextLine(std::string_view text);
+  // Bytes that are whole lines with their CR LF already.
+  void writeLines(std::string_view lines);
   // A sign position (space or "-"), the digits and one space.
   void writeNumberLine(std::int16_t value);
   // Flushes to the disk (fsync) and closes, checking every step.
@@ -69,6 +85,9 @@ class TextWriter {
   std::filesystem::path path_;
   int fd_ = -1;
   std::string buffer_;
+  // Bytes sent to the file, and where the writeback not yet started begins.
+  std::uint64_t written_ = 0;
+  std::uint64_t writebackFrom_ = 0;
 };
 
 // The text of a number line without its CR LF: " 2 ", " 125 ", "-1 ".

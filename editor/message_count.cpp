@@ -1,11 +1,6 @@
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <system_error>
 
-#include "config/host_path.h"
 #include "config/message_database.h"
-#include "config/text_file.h"
 #include "console/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
@@ -13,12 +8,7 @@
 namespace glim {
 namespace {
 
-void removeQuietly(const std::filesystem::path& path) {
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-}
-
-// Nothing has been changed: say why in a frame and wait for a key.
+// Nothing has been changed: say why in a frame in place of the question's and wait for a key.
 void refuseCount(EditorState& state, const PromptBox& questionBox, const char* reason) {
   Console& console = state.console;
   questionBox.clear();
@@ -30,94 +20,70 @@ void refuseCount(EditorState& state, const PromptBox& questionBox, const char* r
   waitEditorKey(state);
 }
 
-// A database of more than 999 messages cannot be numbered with three digits.
-void refuseTooManyMessages(EditorState& state, const PromptBox& questionBox) {
-  refuseCount(state, questionBox, "Over 999 msgs: not renumbered!");
-}
+// The question and the two progress frames of command 9.
+class CountScreen : public CountDisplay {
+ public:
+  CountScreen(EditorState& state, const PromptBox& questionBox)
+      : state_(state), console_(state.console), questionBox_(questionBox) {}
 
-// True when the two host paths name one existing file (in any letter case, or through a link).
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
+  bool askRandomOrder() override {
+    console_.locate(PromptBox::kTextRow, 30);
+    console_.write("Random Sort (y/N)? ");
+    return askYesNo(state_, false) == YesNoAnswer::Yes;
+  }
+  void countStarts() override { openProgressFrame(30, 50, 34, "GLIMBER #"); }
+  void counted(const std::string& label) override {
+    // The same label again would change nothing on the screen.
+    if (label.empty() || label == shown_) return;
+    shown_ = label;
+    console_.locate(PromptBox::kTextRow, 44);
+    console_.write(label);
+    console_.newLine();
+  }
+  void reorderStarts() override { openProgressFrame(23, 57, 27, "Random Read/Write: #"); }
+  void reordered(const std::string& oldLabel, const std::string& newLabel) override {
+    console_.locate(PromptBox::kTextRow, 47);
+    console_.write(oldLabel + "|" + newLabel);
+  }
+
+ private:
+  // A single-line frame in place of the question's, its title on the middle row.
+  void openProgressFrame(int left, int right, int titleColumn, const char* title) {
+    questionBox_.clear();
+    drawBox(console_, BoxStyle::Single, left, right, PromptBox::kTopRow, PromptBox::kBottomRow);
+    console_.locate(PromptBox::kTextRow, titleColumn);
+    console_.write(title);
+  }
+
+  EditorState& state_;
+  Console& console_;
+  PromptBox questionBox_;
+  std::string shown_;
+};
 
 }  // namespace
 
 Next messageCountCommand(EditorState& state) {
-  Console& console = state.console;
-  console.setColor(pc::kLightGray, pc::kBlack);
-  const PromptBox questionBox = openPromptBox(console, 26);
+  state.console.setColor(pc::kLightGray, pc::kBlack);
+  const PromptBox questionBox = openPromptBox(state.console, 26);
 
   DatabaseFiles files{state.databasePath, state.workFilePath, &state.fileBeingOpened, state.files};
-  std::unique_ptr<TextReader> database =
-      openDatabaseReader(state.databasePath, state.fileBeingOpened);
-  state.fileBeingOpened = state.workFilePath;
-  const std::filesystem::path workHost = toHostPath(state.workFilePath);
-  // A database named TEMP.DAT is the work file itself: opening the work file would empty it.
-  if (sameFile(toHostPath(state.databasePath), workHost)) {
-    database.reset();
-    refuseCount(state, questionBox, "TEMP.DAT can't be the database!");
-    return Next::MainScreen;
-  }
-  auto workFile = std::make_unique<TextWriter>(workHost, TextWriter::Mode::Create);
-
-  bool randomOrder = false;
-  RenumberResult pass;
-  try {
-    console.locate(PromptBox::kTextRow, 30);
-    console.write("Random Sort (y/N)? ");
-    randomOrder = askYesNo(state, false) == YesNoAnswer::Yes;
-
-    questionBox.clear();
-    drawBox(console, BoxStyle::Single, 30, 50, PromptBox::kTopRow, PromptBox::kBottomRow);
-    console.locate(PromptBox::kTextRow, 34);
-    console.write("GLIMBER #");
-
-    std::string shown;
-    pass = renumberToWorkFile(
-        *database, *workFile,
-        [&](const std::string& label) {
-          // The same label again would change nothing on the screen.
-          if (label.empty() || label == shown) return;
-          shown = label;
-          console.locate(PromptBox::kTextRow, 44);
-          console.write(label);
-          console.newLine();
-        },
-        !randomOrder);
-  } catch (...) {
-    // Esc at the question or a failed copy: the database is untouched and the work file holds
-    // nothing of use.
-    database.reset();
-    workFile.reset();
-    removeQuietly(workHost);
-    throw;
+  CountScreen screen(state, questionBox);
+  const CountReport report = countMessages(files, screen, state.randomSeed);
+  switch (report.outcome) {
+    case CountOutcome::DatabaseIsTheWorkFile:
+      refuseCount(state, questionBox, "TEMP.DAT can't be the database!");
+      return Next::MainScreen;
+    case CountOutcome::TooManyMessages:
+      // Three-digit labels cannot number them.
+      refuseCount(state, questionBox, "Over 999 msgs: not renumbered!");
+      return Next::MainScreen;
+    case CountOutcome::Done:
+      break;
   }
 
-  if (pass.overLimit) {
-    removeQuietly(workHost);
-    refuseTooManyMessages(state, questionBox);
-    return Next::MainScreen;
-  }
-  state.record.messageCount = static_cast<std::int16_t>(pass.count);
-
-  if (!randomOrder) {
-    replaceDatabase(files);
-  } else {
-    std::vector<std::int16_t> order = drawRandomOrder(pass.count, state.randomSeed);
-    questionBox.clear();
-    drawBox(console, BoxStyle::Single, 23, 57, PromptBox::kTopRow, PromptBox::kBottomRow);
-    console.locate(PromptBox::kTextRow, 27);
-    console.write("Random Read/Write: #");
-    writeReordered(files, pass, order,
-                   [&](const std::string& oldLabel, const std::string& newLabel) {
-                     console.locate(PromptBox::kTextRow, 47);
-                     console.write(oldLabel + "|" + newLabel);
-                   });
-  }
-
-  beep(console);
-  state.record.messageCount = static_cast<std::int16_t>(pass.count);
+  beep(state.console);
+  state.record.messageCount = static_cast<std::int16_t>(report.count);
   state.record.nextMessage = 1;
   state.settingChanged[kMessageCountSetting] = true;
   state.settingChanged[kNextMessageSetting] = true;

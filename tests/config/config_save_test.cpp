@@ -128,6 +128,61 @@ TEST_F(SaveFixture, ThroughASymbolicLinkTheFileItPointsToIsReplaced) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"GLIMBER.CFG", "real"}));
 }
 
+// A save killed after writing its new file, in a child process.
+class KilledWhileSyncing : public FileOps {
+ public:
+  void syncFile(int) override { ::raise(SIGKILL); }
+};
+
+void killASave(const std::string& path) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    KilledWhileSyncing ops;
+    saveCode(path, ops);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+TEST_F(SaveFixture, KilledSavesLeaveOneFileUnderAFixedNameThatTheNextSaveTakes) {
+  const std::vector<std::string> oldAndOne{".GLIMBER.CFG.new", "GLIMBER.CFG"};
+  killASave(path);
+  EXPECT_EQ(dir.read("GLIMBER.CFG"), kOldBytes);
+  EXPECT_EQ(dir.names(), oldAndOne);
+  EXPECT_EQ(dir.read(".GLIMBER.CFG.new"), configFileText(newRecord()));
+  killASave(path);
+  EXPECT_EQ(dir.names(), oldAndOne);
+
+  EXPECT_EQ(saveCode(path), 0);
+  EXPECT_EQ(dir.read("GLIMBER.CFG"), configFileText(newRecord()));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"GLIMBER.CFG"});
+}
+
+// A link planted under the fixed name is removed, not written through.
+TEST_F(SaveFixture, ALinkUnderTheFixedNameIsNotFollowed) {
+  std::filesystem::path elsewhere = dir.write("ELSEWHERE", "keep");
+  std::filesystem::create_symlink(elsewhere, dir.path() / ".GLIMBER.CFG.new");
+  EXPECT_EQ(saveCode(path), 0);
+  EXPECT_EQ(dir.read("GLIMBER.CFG"), configFileText(newRecord()));
+  EXPECT_EQ(dir.read("ELSEWHERE"), "keep");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"ELSEWHERE", "GLIMBER.CFG"}));
+}
+
+// When the fixed name cannot be taken, a unique one serves and is gone afterwards.
+TEST_F(SaveFixture, AFixedNameThatCannotBeTakenGivesWayToAUniqueOne) {
+  std::filesystem::create_directory(dir.path() / ".GLIMBER.CFG.new");
+  EXPECT_EQ(saveCode(path), 0);
+  EXPECT_EQ(dir.read("GLIMBER.CFG"), configFileText(newRecord()));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{".GLIMBER.CFG.new", "GLIMBER.CFG"}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / ".GLIMBER.CFG.new"));
+  FailingOps refused(FailingOps::Step::Rename, EACCES);
+  EXPECT_EQ(saveCode(path, refused), 70);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{".GLIMBER.CFG.new", "GLIMBER.CFG"}));
+}
+
 TEST(ConfigSave, CreatesAMissingFile) {
   TempDir dir;
   writeConfig(dir.text() + "/GLIMBER.CFG", newRecord());

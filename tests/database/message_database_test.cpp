@@ -58,34 +58,51 @@ class DatabaseTest : public ::testing::Test {
     return names;
   }
 
-  // Command 9 without its screen: count and renumber, then the plain or the random order.
+  // Command 9 without its screen: the count, answered with the plain or the random order.
   int count(bool random, std::uint32_t seed = 1, std::vector<std::string>* labels = nullptr,
             std::vector<std::string>* pairs = nullptr) {
-    auto reader = openDatabaseReader(files.databasePath, fileBeingOpened);
-    fileBeingOpened = files.workFilePath;
-    TextWriter writer(files.workFilePath, TextWriter::Mode::Create);
-    RenumberResult pass = renumberToWorkFile(
-        *reader, writer,
-        [&](const std::string& label) {
-          if (labels) labels->push_back(label);
-        },
-        !random);
-    if (afterRenumbering) afterRenumbering();
-    if (!random) {
-      replaceDatabase(files);
-    } else {
-      writeReordered(files, pass, drawRandomOrder(pass.count, seed),
-                     [&](const std::string& from, const std::string& to) {
-                       if (pairs) pairs->push_back(from + "|" + to);
-                     });
-    }
-    return pass.count;
+    RecordingDisplay display(random, labels, pairs, afterRenumbering, duringReorder);
+    return countMessages(files, display, seed).count;
   }
+
+  class RecordingDisplay : public CountDisplay {
+   public:
+    RecordingDisplay(bool random, std::vector<std::string>* labels, std::vector<std::string>* pairs,
+                     const std::function<void()>& afterCount, const std::function<void()>& eachPair)
+        : random_(random),
+          labels_(labels),
+          pairs_(pairs),
+          afterCount_(afterCount),
+          eachPair_(eachPair) {}
+    bool askRandomOrder() override { return random_; }
+    void countStarts() override {}
+    void counted(const std::string& label) override {
+      if (labels_) labels_->push_back(label);
+    }
+    void reorderStarts() override {
+      if (afterCount_) afterCount_();
+    }
+    void reordered(const std::string& from, const std::string& to) override {
+      if (pairs_) pairs_->push_back(from + "|" + to);
+      if (eachPair_) eachPair_();
+    }
+
+   private:
+    bool random_;
+    std::vector<std::string>* labels_;
+    std::vector<std::string>* pairs_;
+    const std::function<void()>& afterCount_;
+    const std::function<void()>& eachPair_;
+  };
 
   fs::path dir;
   std::string fileBeingOpened;
   DatabaseFiles files;
+  // Run when the count is over and the random order is about to be written (nothing more is
+  // written in the plain order then).
   std::function<void()> afterRenumbering;
+  // Run after each message of the random order.
+  std::function<void()> duringReorder;
 };
 
 TEST(MessageNumbers, LabelsAndCarriedNumbers) {
@@ -205,18 +222,105 @@ TEST_F(DatabaseTest, OneMessageComesOutUnderTheFirstLabel) {
   EXPECT_EQ(database(), "@@001\r\nonly\r\n");
 }
 
-// Where each message starts is read back from the work file when the offsets counted while
-// writing do not match it.
+// Where each message starts is read back from the database when the offsets noted by the
+// index no longer fit it.
 TEST_F(DatabaseTest, ReorderingFindsTheMessagesWithoutTheCountedOffsets) {
   writeDatabase(numberedDatabase(5));
   auto reader = openDatabaseReader(files.databasePath, fileBeingOpened);
-  TextWriter writer(files.workFilePath, TextWriter::Mode::Create);
-  RenumberResult pass = renumberToWorkFile(*reader, writer, nullptr, false);
-  pass.messageStarts.assign(5, 0);
-  pass.workFileSize = 0;
+  MessageIndex index = indexMessages(*reader, nullptr);
+  index.messageStarts.assign(5, 0);
+  index.fileSize = 0;
   std::vector<std::int16_t> order = drawRandomOrder(5, 3);
-  writeReordered(files, pass, order, nullptr);
+  writeReordered(files, *reader, index, order, nullptr);
   EXPECT_EQ(database(), expectedReordered(order));
+}
+
+// The random order reads the database itself: while it writes, the database is as it was and
+// the work file stays empty, so the disk holds one new copy at the most.
+TEST_F(DatabaseTest, TheRandomOrderWritesNoCopyIntoTheWorkFile) {
+  const std::string original = numberedDatabase(30);
+  writeDatabase(original);
+  int pairs = 0;
+  duringReorder = [&] {
+    ++pairs;
+    EXPECT_EQ(database(), original);
+    EXPECT_EQ(fs::file_size(files.workFilePath), 0u);
+  };
+  EXPECT_EQ(count(true, 8), 30);
+  EXPECT_EQ(pairs, 30);
+  EXPECT_EQ(database(), expectedReordered(drawRandomOrder(30, 8)));
+}
+
+// What a killed run left under the fixed names is taken over by the next one, in both orders.
+TEST_F(DatabaseTest, FilesLeftByAKilledRunAreTakenOver) {
+  for (bool random : {false, true}) {
+    writeDatabase(numberedDatabase(4));
+    std::ofstream(dir / ".GLIMBER.DAT.new", std::ios::binary) << "@@001\r\nhalf a";
+    std::ofstream(files.workFilePath, std::ios::binary) << "@@001\r\nstale";
+    EXPECT_EQ(count(random, 2), 4) << random;
+    std::set<std::string> left{"GLIMBER.DAT"};
+    if (!random) left.insert(".GLIMBER.DAT.new");  // only the random order writes that file
+    EXPECT_EQ(directoryEntries(), left) << random;
+    EXPECT_EQ(database(), random ? expectedReordered(drawRandomOrder(4, 2))
+                                 : expectedReordered({0, 1, 2, 3, 4}));
+    std::error_code ignored;
+    fs::remove(dir / ".GLIMBER.DAT.new", ignored);
+  }
+}
+
+// The file's lines by the rules, for a reference: CR ends a line (a LF right after it too) and
+// Ctrl-Z ends the text.
+std::vector<std::string> referenceLines(std::string bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t cr = std::min(bytes.find('\r', pos), bytes.size());
+    lines.push_back(bytes.substr(pos, cr - pos));
+    pos = cr + 1;
+    if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+  }
+  return lines;
+}
+
+// Messages of some kilobytes across several read buffers, with every kind of line end: the
+// bodies that end all their lines in CR LF are copied as they stand, the others line by line,
+// and both come out as the line rules say.
+TEST_F(DatabaseTest, BothOrdersFollowTheLineRulesAcrossBuffers) {
+  std::string text = "lead\r";
+  const char* ends[] = {"\r\n", "\r", "\r\n", "\n\r\n"};
+  for (int k = 1; k <= 40; ++k) {
+    text += "@@ old " + std::to_string(k) + "\r\n";
+    for (int line = 0; line < 60; ++line) {
+      text += std::string(20 + (k * 7 + line) % 90, static_cast<char>('a' + k % 26));
+      text += k % 5 == 0 ? ends[line % 4] : "\r\n";
+    }
+  }
+  text += "last line without an end\x1a after the end\r\n";
+  std::vector<std::string> prefix;
+  std::vector<std::vector<std::string>> bodies;
+  for (const std::string& line : referenceLines(text)) {
+    if (isSeparatorLine(line)) {
+      bodies.emplace_back();
+    } else {
+      (bodies.empty() ? prefix : bodies.back()).push_back(line);
+    }
+  }
+  ASSERT_EQ(bodies.size(), 40u);
+  for (bool random : {false, true}) {
+    writeDatabase(text);
+    std::vector<std::int16_t> order(41);
+    for (int i = 1; i <= 40; ++i) order[i] = static_cast<std::int16_t>(i);
+    if (random) order = drawRandomOrder(40, 11);
+    EXPECT_EQ(count(random, 11), 40);
+    std::string expected;
+    for (const std::string& line : prefix) expected += line + "\r\n";
+    for (int i = 1; i <= 40; ++i) {
+      expected += "@@" + formatMessageNumber(i) + "\r\n";
+      for (const std::string& line : bodies[order[i] - 1]) expected += line + "\r\n";
+    }
+    EXPECT_EQ(database(), expected) << random;
+  }
 }
 
 TEST(RandomOrder, EveryDrawIsUniformOverThePool) {
@@ -297,14 +401,34 @@ TEST_F(DatabaseTest, MissingDatabaseIsReportedByItsPath) {
   EXPECT_EQ(fileBeingOpened, files.databasePath);
 }
 
-TEST_F(DatabaseTest, RenumberingStopsPastTheLimit) {
-  writeDatabase("@@\r\na\r\n@@\r\nb\r\n@@\r\nc\r\n@@\r\nd\r\n");
-  auto reader = openDatabaseReader(files.databasePath, fileBeingOpened);
-  TextWriter writer(files.workFilePath, TextWriter::Mode::Create);
-  RenumberResult pass = renumberToWorkFile(*reader, writer, nullptr, true, 3);
-  EXPECT_TRUE(pass.overLimit);
-  EXPECT_EQ(pass.count, 4);
-  EXPECT_EQ(database(), "@@\r\na\r\n@@\r\nb\r\n@@\r\nc\r\n@@\r\nd\r\n");
+TEST_F(DatabaseTest, RenumberingAndIndexingStopPastTheLimit) {
+  const std::string four = "@@\r\na\r\n@@\r\nb\r\n@@\r\nc\r\n@@\r\nd\r\n";
+  for (bool index : {false, true}) {
+    writeDatabase(four);
+    auto reader = openDatabaseReader(files.databasePath, fileBeingOpened);
+    RenumberResult pass;
+    if (index) {
+      pass = indexMessages(*reader, nullptr, 3);
+    } else {
+      TextWriter writer(files.workFilePath, TextWriter::Mode::Create);
+      pass = renumberToWorkFile(*reader, writer, nullptr, true, 3);
+    }
+    EXPECT_TRUE(pass.overLimit) << index;
+    EXPECT_EQ(pass.count, 4) << index;
+    EXPECT_EQ(database(), four) << index;
+  }
+}
+
+// The index pass tells the same labels as the renumbering pass, line by line.
+TEST_F(DatabaseTest, BothOrdersShowTheSameCount) {
+  const std::string text = "lead\r\n@@\r\nx\r\n@@a\r\n\r\n@@b\r\n";
+  std::vector<std::string> plain, random;
+  writeDatabase(text);
+  EXPECT_EQ(count(false, 1, &plain), 3);
+  writeDatabase(text);
+  EXPECT_EQ(count(true, 1, &random), 3);
+  EXPECT_EQ(plain, (std::vector<std::string>{"", "001", "001", "002", "002", "003"}));
+  EXPECT_EQ(random, plain);
 }
 
 // ---------------------------------------------------------------------------------------------

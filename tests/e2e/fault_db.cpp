@@ -12,9 +12,11 @@
 //   fault_db killat PID DIR WHEN                  sends SIGKILL to PID at a moment of command 9,
 //                                                  watching the files in DIR: WHEN is ms:N (N ms
 //                                                  from now), work:B (TEMP.DAT holds B bytes),
-//                                                  new:B (the new database file .GLIMBER.DAT.new holds B
-//                                                  bytes) or gone:NAME (the file
-//                                                  whose name starts NAME has gone);
+//                                                  new:B (the new database file .GLIMBER.DAT.new
+//                                                  holds B bytes), read:B (PID has read GLIMBER.DAT
+//                                                  up to byte B, or has closed it again) or
+//                                                  gone:NAME (the file whose name starts NAME
+//                                                  has gone);
 //                                                  prints what it saw; exit 3 when the moment
 //                                                  did not come within 30 s (killed all the same)
 #include <signal.h>
@@ -154,6 +156,25 @@ long long sizeOfFirst(const std::filesystem::path& dir, const std::string& prefi
   return -1;
 }
 
+// How far `pid` has read the file `path`: its offset in the first descriptor open on it, or -1
+// when none is.
+long long readOffset(pid_t pid, const std::filesystem::path& path) {
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code linkError;
+    if (std::filesystem::read_symlink(it->path(), linkError) != path || linkError) continue;
+    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" +
+                       it->path().filename().string());
+    std::string key;
+    long long value = -1;
+    while (info >> key) {
+      if (key == "pos:" && info >> value) return value;
+    }
+  }
+  return -1;
+}
+
 int killAt(pid_t pid, const std::filesystem::path& dir, const std::string& when) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
@@ -174,6 +195,16 @@ int killAt(pid_t pid, const std::filesystem::path& dir, const std::string& when)
       long long size = sizeOfFirst(dir, kind == "work" ? "TEMP.DAT" : ".GLIMBER.DAT.new");
       if (size >= value) {
         saw = kind + " file at " + std::to_string(size) + " bytes";
+        status = 0;
+        break;
+      }
+    } else if (kind == "read") {
+      static const std::filesystem::path database =
+          std::filesystem::weakly_canonical(dir / "GLIMBER.DAT");
+      long long offset = readOffset(pid, database);
+      seenName |= offset >= 0;
+      if (offset >= value || (seenName && offset < 0)) {
+        saw = offset >= 0 ? "database read to " + std::to_string(offset) : "database closed";
         status = 0;
         break;
       }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fault test: the real editor runs command 9 in tmux on a database of some megabytes and is
 # killed with SIGKILL at many moments of it, in both orders: a number of milliseconds after the
-# answer, while the work file or the new database file grows, and just after a file has gone.
+# answer, while the work file (plain order) or the new database file grows, while the random
+# order reads the database, and just after a file has gone.
 # After every kill the database under its name must be complete: the old content, or the new
 # one with every message body exactly once (fault_db check). Some kill points then run command
 # 9 again to show that the installation still works.
@@ -27,7 +28,7 @@ printf '%s\r\n' GLIMBER.ANS GLIMBER.ASC 'C:\BBS\' GLIMBER.DAT "Today's GLIMBER:"
 points=()
 for ((ms = 0; ms <= 60; ms += 2)); do points+=("n ms:$ms" "y ms:$ms"); done
 for pct in 1 5 15 30 45 60 75 90 99; do
-  points+=("n work:$((SIZE * pct / 100))" "y work:$((SIZE * pct / 100))" "y new:$((SIZE * pct / 100))")
+  points+=("n work:$((SIZE * pct / 100))" "y read:$((SIZE * pct / 100))" "y new:$((SIZE * pct / 100))")
 done
 points+=("n gone:TEMP.DAT" "y gone:.GLIMBER.DAT.new" "y gone:TEMP.DAT")
 
