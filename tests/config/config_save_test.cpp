@@ -11,6 +11,7 @@
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
 #include "config/config_record.h"
+#include "tests/support/failing_file_ops.h"
 #include "tests/support/temp_install.h"
 
 namespace glim {
@@ -89,30 +90,22 @@ TEST_F(SaveFixture, AFullDiskIsReportedAndTheOldFileStays) {
 }
 
 // Makes one step of the replacement fail with a host error.
-struct FailingOps : FileOps {
-  enum class Step { Rename, SyncFile } step;
-  int err;
-  FailingOps(Step s, int e) : step(s), err(e) {}
-  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    if (step == Step::Rename) raiseHostError(err, to);
-    FileOps::rename(from, to);
-  }
-  void syncFile(int fd) override {
-    if (step == Step::SyncFile) raiseHostError(err, {});
-    FileOps::syncFile(fd);
-  }
-};
+test::FailingFileOps failingWith(test::FailingFileOps::Op step, int err) {
+  return test::FailingFileOps(
+      step, 0, [err](const std::filesystem::path& path) { raiseHostError(err, path); });
+}
 
 TEST_F(SaveFixture, AFailedStepLeavesTheOldFileAndNoTemporaryFile) {
   struct Case {
-    FailingOps::Step step;
+    test::FailingFileOps::Op step;
     int err;
     int code;
   };
-  for (const Case& c :
-       {Case{FailingOps::Step::Rename, EXDEV, 75}, Case{FailingOps::Step::Rename, EACCES, 70},
-        Case{FailingOps::Step::SyncFile, EIO, 75}, Case{FailingOps::Step::SyncFile, ENOSPC, 61}}) {
-    FailingOps ops(c.step, c.err);
+  for (const Case& c : {Case{test::FailingFileOps::kRename, EXDEV, 75},
+                        Case{test::FailingFileOps::kRename, EACCES, 70},
+                        Case{test::FailingFileOps::kSyncFile, EIO, 75},
+                        Case{test::FailingFileOps::kSyncFile, ENOSPC, 61}}) {
+    test::FailingFileOps ops = failingWith(c.step, c.err);
     EXPECT_EQ(saveCode(path, ops), c.code);
     expectUntouched();
   }
@@ -129,16 +122,12 @@ TEST_F(SaveFixture, ThroughASymbolicLinkTheFileItPointsToIsReplaced) {
 }
 
 // A save killed after writing its new file, in a child process.
-class KilledWhileSyncing : public FileOps {
- public:
-  void syncFile(int) override { ::raise(SIGKILL); }
-};
-
 void killASave(const std::string& path) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    KilledWhileSyncing ops;
+    test::FailingFileOps ops(test::FailingFileOps::kSyncFile, 0,
+                             [](const std::filesystem::path&) { ::raise(SIGKILL); });
     saveCode(path, ops);
     ::_exit(0);
   }
@@ -178,7 +167,7 @@ TEST_F(SaveFixture, AFixedNameThatCannotBeTakenGivesWayToAUniqueOne) {
   EXPECT_EQ(dir.read("GLIMBER.CFG"), configFileText(newRecord()));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{".GLIMBER.CFG.new", "GLIMBER.CFG"}));
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / ".GLIMBER.CFG.new"));
-  FailingOps refused(FailingOps::Step::Rename, EACCES);
+  test::FailingFileOps refused = failingWith(test::FailingFileOps::kRename, EACCES);
   EXPECT_EQ(saveCode(path, refused), 70);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{".GLIMBER.CFG.new", "GLIMBER.CFG"}));
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/run_time_error.h"
+#include "tests/support/failing_file_ops.h"
 
 namespace glim {
 namespace {
@@ -435,30 +436,10 @@ TEST_F(DatabaseTest, BothOrdersShowTheSameCount) {
 // Failures: whichever step fails, the database stays complete under its name.
 
 // Makes the n-th rename, remove or directory sync fail (counting from 1).
-class FailingFileOps : public FileOps {
- public:
-  explicit FailingFileOps(int failAt) : failAt_(failAt) {}
-  void rename(const fs::path& from, const fs::path& to) override {
-    step();
-    FileOps::rename(from, to);
-  }
-  void remove(const fs::path& path) override {
-    step();
-    FileOps::remove(path);
-  }
-  void syncDirectory(const fs::path& directory) override {
-    step();
-    FileOps::syncDirectory(directory);
-  }
-  int calls() const { return calls_; }
-
- private:
-  void step() {
-    if (++calls_ == failAt_) throw RunTimeError(kPermissionDenied);
-  }
-  int failAt_;
-  int calls_ = 0;
-};
+test::FailingFileOps failingStep(int failAt) {
+  using Ops = test::FailingFileOps;
+  return Ops(Ops::kRename | Ops::kRemove | Ops::kSyncDirectory, failAt);
+}
 
 class DatabaseFaultTest : public DatabaseTest {
  protected:
@@ -481,7 +462,7 @@ TEST_F(DatabaseFaultTest, AFailingRenameOrRemoveLeavesTheDatabaseComplete) {
     int steps = 0;
     for (int failAt = 1;; ++failAt) {
       writeDatabase(original);
-      FailingFileOps ops(failAt);
+      test::FailingFileOps ops = failingStep(failAt);
       files.files = &ops;
       bool failed = false;
       try {

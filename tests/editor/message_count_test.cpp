@@ -10,6 +10,7 @@
 #include "config/message_database.h"
 #include "editor/commands.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/failing_file_ops.h"
 
 namespace glim {
 namespace {
@@ -164,17 +165,10 @@ TEST_F(MessageCount, ADatabaseNamedLikeTheWorkFileIsRefused) {
 }
 
 // A rename that fails ends in the general report with the database complete.
-class RefusedRename : public FileOps {
- public:
-  void rename(const std::filesystem::path&, const std::filesystem::path&) override {
-    throw RunTimeError(kPermissionDenied);
-  }
-};
-
 TEST_F(MessageCount, AFailingRenameEndsInTheGeneralReport) {
   for (const char* answer : {"n", "y"}) {
     writeFile("GLIMBER.DAT", kThree);
-    RefusedRename refused;
+    test::FailingFileOps refused(test::FailingFileOps::kRename, 0);
     files = &refused;
     press(std::string("9") + answer);
     EXPECT_EQ(run(), 1) << answer;
@@ -184,21 +178,16 @@ TEST_F(MessageCount, AFailingRenameEndsInTheGeneralReport) {
   }
 }
 
-// The progress rows, read at every screen sent: the back end asks for the screen after every
-// write by making each one look 1 s later than the last.
-class RecordingBackend : public ScriptedBackend {
- public:
-  void present(const Screen& screen) override {
-    ScriptedBackend::present(screen);
-    rows.push_back(bytesAt(screen, 21, 1, 80));
-  }
-  std::int64_t nowMilliseconds() override { return now += 1000; }
-  std::vector<std::string> rows;
-  std::int64_t now = 0;
-};
-
 class MessageCountProgress : public MessageCount {
  protected:
+  MessageCountProgress() {
+    // The progress rows, read at every screen sent: the clock asks for the screen after every
+    // write by making each one look 1 s later than the last.
+    recorder.millisecondClock = [this] { return now += 1000; };
+    recorder.onPresent = [this](const Screen& screen) {
+      rows.push_back(bytesAt(screen, 21, 1, 80));
+    };
+  }
   // Runs command 9 alone on a console that records row 21.
   void runCommand(const std::string& keys) {
     Console recordingConsole(recorder);
@@ -217,13 +206,15 @@ class MessageCountProgress : public MessageCount {
   // The distinct texts of a stretch of row 21, in the order they were shown.
   std::vector<std::string> shown(int column, int length) const {
     std::vector<std::string> texts;
-    for (const std::string& r : recorder.rows) {
+    for (const std::string& r : rows) {
       std::string text = r.substr(column - 1, length);
       if (texts.empty() || texts.back() != text) texts.push_back(text);
     }
     return texts;
   }
-  RecordingBackend recorder;
+  ScriptedBackend recorder;
+  std::int64_t now = 0;
+  std::vector<std::string> rows;
   Screen finalScreen;
 };
 

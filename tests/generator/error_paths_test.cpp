@@ -8,26 +8,18 @@
 
 #include "base/run_time_error.h"
 #include "tests/generator/glimber_fixture.h"
+#include "tests/support/failing_file_ops.h"
 
 namespace glim {
 namespace {
 
 using test::GlimberFixture;
 
-// Renames as the host does, but the n-th one (counting from 1) runs `fault` instead.
-class FaultyRename : public FileOps {
- public:
-  FaultyRename(int n, std::function<void()> fault) : n_(n), fault_(std::move(fault)) {}
-  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    if (++count_ == n_) fault_();
-    FileOps::rename(from, to);
-  }
-
- private:
-  int n_;
-  int count_ = 0;
-  std::function<void()> fault_;
-};
+// Renames as the host does, but the n-th one (counting from 1) runs `fault` first.
+test::FailingFileOps faultyRename(int n, std::function<void()> fault) {
+  return test::FailingFileOps(test::FailingFileOps::kRename, n,
+                              [fault](const std::filesystem::path&) { fault(); });
+}
 
 class GlimberErrors : public GlimberFixture {
  protected:
@@ -106,13 +98,13 @@ TEST_F(GlimberErrors, AFailedWriteAtAnyStepPutsTheOldFilesBack) {
   // Renames 1 and 2 put the bulletins in place, rename 3 saves GLIMBER.CFG.
   for (int step = 1; step <= 3; ++step) {
     SCOPED_TRACE(step);
-    FaultyRename files(step, [] { throw RunTimeError(kDiskFull); });
+    test::FailingFileOps files = faultyRename(step, [] { throw RunTimeError(kDiskFull); });
     expectRefused({}, "disk full (error 61)", files);
   }
   // Without an old bulletin, a failed save leaves none behind.
   std::filesystem::remove(dir.path() / "BLT.ANS");
   std::filesystem::remove(dir.path() / "BLT.TXT");
-  FaultyRename files(3, [] { throw RunTimeError(kDiskFull); });
+  test::FailingFileOps files = faultyRename(3, [] { throw RunTimeError(kDiskFull); });
   expectRefused({}, "cannot write", files);
 }
 
@@ -125,7 +117,7 @@ TEST_F(GlimberErrors, AKilledRunLeavesCompleteFilesAndTheNextRunWritesTheSameMes
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      FaultyRename files(step, [] { ::raise(SIGKILL); });
+      test::FailingFileOps files = faultyRename(step, [] { ::raise(SIGKILL); });
       glimber({}, files);
       ::_exit(0);
     }
