@@ -10,7 +10,9 @@
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
 #include "editor/maker_texts.h"
+#include "tests/support/sample_record.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/temp_install.h"
 
 namespace glim {
 namespace {
@@ -21,15 +23,9 @@ using test::dump;
 using test::rowBytesTrimmed;
 using test::runColors;
 
-ConfigRecord sampleRecord() {
-  ConfigRecord r;
-  r.colorOutputFile = "GLIMBER.ANS";
-  r.monoOutputFile = "GLIMBER.ASC";
-  r.destinationPath = "C:\\BBS\\";
-  r.databaseFile = "GLIMBER.DAT";
-  r.prefaceText = "Today's GLIMBER:";
-  r.displayOptions = "1136373740";
-  r.leadingBlankLines = 1;
+// The sample record with numbers that show each number line's place in the file.
+ConfigRecord savedRecord() {
+  ConfigRecord r = test::sampleRecord();
   r.trailingBlankLines = 2;
   r.retrievalMode = 1;
   r.messageCount = 125;
@@ -37,7 +33,7 @@ ConfigRecord sampleRecord() {
   return r;
 }
 
-// The file the save must produce for sampleRecord() with its texts replaced, spelled out here
+// The file the save must produce for savedRecord() with its texts replaced, spelled out here
 // rather than taken from the writer under test.
 std::string expectedFile(const ConfigRecord& r) {
   return r.colorOutputFile + "\r\n" + r.monoOutputFile + "\r\n" + r.destinationPath + "\r\n" +
@@ -51,29 +47,14 @@ enum class Ended { MainScreen, Quit, Waiting };
 class ExitCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/glimcfg-exit-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    state.record = sampleRecord();
+    dir = tempDir.path();
+    state.record = savedRecord();
     deriveWorkingValues(state);
     state.configPath = (dir / "GLIMBER.CFG").string();
     writeOldFile();
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-
-  void writeOldFile() {
-    std::ofstream out(dir / "GLIMBER.CFG", std::ios::binary | std::ios::trunc);
-    out << kOldFile;
-  }
-  std::string fileBytes() const {
-    std::ifstream in(dir / "GLIMBER.CFG", std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  void writeOldFile() { tempDir.write("GLIMBER.CFG", kOldFile); }
+  std::string fileBytes() const { return tempDir.read("GLIMBER.CFG"); }
   void markChanged() {
     state.settingChanged[kColorFileSetting] = true;
     state.anyChanged = true;
@@ -124,6 +105,7 @@ class ExitCommand : public ::testing::Test {
       "OLD.ANS\r\nOLD.ASC\r\n\r\nOLD.DAT\r\n\r\n1136373740\r\n"
       " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\nEXTRA LINE\r\n";
 
+  test::TempDir tempDir;
   std::filesystem::path dir;
   ScriptedBackend backend;
   Console console{backend};

@@ -18,6 +18,7 @@
 
 #include "base/run_time_error.h"
 #include "tests/support/failing_file_ops.h"
+#include "tests/support/temp_install.h"
 
 namespace glim {
 namespace {
@@ -29,19 +30,12 @@ namespace fs = std::filesystem;
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/glim-db-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = tempDir.path();
     files.databasePath = (dir / "GLIMBER.DAT").string();
     files.workFilePath = (dir / "TEMP.DAT").string();
     files.fileBeingOpened = &fileBeingOpened;
     files.files = &hostFileOps();
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-
   void writeDatabase(const std::string& bytes) {
     std::ofstream out(files.databasePath, std::ios::binary | std::ios::trunc);
     out << bytes;
@@ -96,6 +90,7 @@ class DatabaseTest : public ::testing::Test {
     const std::function<void()>& eachPair_;
   };
 
+  test::TempDir tempDir;
   fs::path dir;
   std::string fileBeingOpened;
   DatabaseFiles files;
