@@ -46,6 +46,11 @@ ConfigRecord readRecord(const std::string& path, bool withDatabaseLine) {
 
 ConfigRecord readConfig(const std::string& path) { return readRecord(path, true); }
 
+bool isVersion4(const ConfigRecord& readAsVersion4) {
+  return readAsVersion4.prefaceText.find(".DAT") == std::string::npos &&
+         readAsVersion4.leadingBlankLines <= 6;
+}
+
 ConfigRecord readVersion4Config(const std::string& path) { return readRecord(path, false); }
 
 std::string configFileText(const ConfigRecord& record) {

@@ -32,6 +32,11 @@ std::string findInstallDir();
 // The DOS-style path texts are mapped onto the host only to open a file (see host_path.h).
 ConfigRecord readConfig(const std::string& path);
 ConfigRecord readVersion4Config(const std::string& path);
+// Whether a record that readVersion4Config read comes from a version-4 file. Read that way, a
+// version-5 file has its database name where the preface stands, so the preface is checked for
+// ".DAT" (upper case only, as the name is written) on purpose; and its first number is the
+// display options, far more than a blank-line count of at most 6.
+bool isVersion4(const ConfigRecord& readAsVersion4);
 // Replaces the file as a whole: the old file stays intact if anything fails (replace_file.h).
 // `ops` lets a test make one step of the replacement fail.
 void writeConfig(const std::string& path, const ConfigRecord& record, FileOps& ops = hostFileOps());

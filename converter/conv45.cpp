@@ -61,12 +61,6 @@ void showFailure(Console& console, std::optional<int> code, const std::string& f
   console.pause(kResultSeconds);
 }
 
-// Read as version 4, a version-5 file has its database name where the preface stands, so the
-// preface line is checked for ".DAT" (upper case only, as the name is written) on purpose.
-bool isVersion4(const ConfigRecord& record) {
-  return record.prefaceText.find(".DAT") == std::string::npos && record.leadingBlankLines <= 6;
-}
-
 }  // namespace
 
 int runConv45(Console& console) {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "config/host_path.h"
 #include "base/run_time_error.h"
+#include "config/host_path.h"
 
 namespace glim {
 namespace {
@@ -20,8 +20,7 @@ bool tenDigits(const std::string& text) {
 bool readsAsVersion4(const std::string& configPath) {
   try {
     ConfigRecord old = readVersion4Config(configPath);
-    return old.prefaceText.find(".DAT") == std::string::npos && old.leadingBlankLines <= 6 &&
-           old.displayOptions.size() == 8;
+    return isVersion4(old) && old.displayOptions.size() == 8;
   } catch (const RunTimeError&) {
     return false;
   }
