@@ -1,5 +1,7 @@
 #include "bulletin/frame.h"
 
+#include "base/pc_colors.h"
+
 namespace glim {
 namespace {
 
@@ -38,10 +40,11 @@ std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOption
   for (int i = 0; i < record.leadingBlankLines; ++i) rows.push_back({});
   if (graphics) {
     rows.push_back(filledRow(FrameRowKind::GraphicLine, upperLineChar(options.graphicsStyle), width,
-                             graphicsColor, 0));
+                             graphicsColor, pc::kBlack));
   }
   if (halfBlocks) {
-    rows.push_back(filledRow(FrameRowKind::LowerEdge, kLowerHalfBlock, width, backgroundColor, 0));
+    rows.push_back(
+        filledRow(FrameRowKind::LowerEdge, kLowerHalfBlock, width, backgroundColor, pc::kBlack));
   }
 
   if (!record.prefaceText.empty()) {
@@ -65,11 +68,12 @@ std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOption
   }
 
   if (halfBlocks) {
-    rows.push_back(filledRow(FrameRowKind::UpperEdge, kUpperHalfBlock, width, backgroundColor, 0));
+    rows.push_back(
+        filledRow(FrameRowKind::UpperEdge, kUpperHalfBlock, width, backgroundColor, pc::kBlack));
   }
   if (graphics) {
     rows.push_back(filledRow(FrameRowKind::GraphicLine, lowerLineChar(options.graphicsStyle), width,
-                             graphicsColor, 0));
+                             graphicsColor, pc::kBlack));
   }
   for (int i = 0; i < record.trailingBlankLines; ++i) rows.push_back({});
   return rows;

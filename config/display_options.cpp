@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "base/pc_colors.h"
+
 namespace glim {
 namespace {
 
@@ -46,7 +48,7 @@ int screenColorOf(const DisplayOptions& options, int item) {
     for (int i = first; i < 16; ++i) {
       if (foregroundCodes[i] == code) return i;
     }
-    return 15;
+    return int{pc::kWhite};
   };
   switch (item) {
     case 1:
@@ -59,9 +61,9 @@ int screenColorOf(const DisplayOptions& options, int item) {
       for (int j = 0; j < 8; ++j) {
         if (backgroundCodes[j] == options.backgroundColor) return j;
       }
-      return 7;
+      return pc::kLightGray;
     default:
-      return 7;
+      return pc::kLightGray;
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include "base/run_time_error.h"
 #include "config/config_record.h"
-#include "console/pc_colors.h"
+#include "base/pc_colors.h"
 #include "editor/screen_helpers/screen_helpers.h"
 
 namespace glim {

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "console/pc_colors.h"
+#include "base/pc_colors.h"
 #include "editor/commands.h"
 
 namespace glim {

@@ -3,7 +3,7 @@
 
 #include "config/config_merge.h"
 #include "config/installation_lock.h"
-#include "console/pc_colors.h"
+#include "base/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 #include "editor/maker_texts.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "config/text_file.h"
-#include "console/pc_colors.h"
+#include "base/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/maker_texts.h"
 

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "config/message_database.h"
-#include "console/pc_colors.h"
+#include "base/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 

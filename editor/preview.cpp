@@ -1,6 +1,7 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "base/pc_colors.h"
 #include "bulletin/frame.h"
 #include "bulletin/message_scan.h"
 #include "config/host_path.h"
@@ -56,7 +57,7 @@ void Preview::startRow() {
   if (lineNumbersOff_) return;
   ++lineCounter_;
   std::string prefix = (lineCounter_ < 10 ? "0" : "") + std::to_string(lineCounter_) + ": ";
-  console_.setColor(7, 0);
+  console_.setColor(pc::kLightGray, pc::kBlack);
   console_.write(prefix);
 }
 
@@ -68,12 +69,12 @@ void Preview::writeRun(char ch, int count, int fg, int bg) {
 void Preview::writeHelpRow() {
   const bool sequence = sequenceMode_;
   const int side = sequence ? 21 : 8;
-  writeRun(kLightShade, side, 7, 0);
-  console_.setColor(0, 7);
+  writeRun(kLightShade, side, pc::kLightGray, pc::kBlack);
+  console_.setColor(pc::kBlack, pc::kLightGray);
   console_.write(sequence ? "  [Q]uit, S>top, T>oggle Line Nums  "
                           : "  [Q]uit, N>ext Msg, P>rev Msg, S>eq Msgs, T>oggle Line Nums  ");
-  writeRun(kLightShade, side, 7, 0);
-  console_.setColor(7, 0);
+  writeRun(kLightShade, side, pc::kLightGray, pc::kBlack);
+  console_.setColor(pc::kLightGray, pc::kBlack);
   console_.showCursor(false);
 }
 
@@ -83,16 +84,16 @@ void Preview::showMessage() {
   MessageScan message = scanMessage(toHostPath(state_.databasePath), record.nextMessage, false);
   lineCounter_ = 0;
 
-  console_.setColor(7, 0);
+  console_.setColor(pc::kLightGray, pc::kBlack);
   console_.clearScreen();
-  writeRun(kLightShade, 27, 7, 0);
-  console_.setColor(0, 7);
+  writeRun(kLightShade, 27, pc::kLightGray, pc::kBlack);
+  console_.setColor(pc::kBlack, pc::kLightGray);
   console_.write("  GLIMBER #");
-  console_.setColor(1, 7);
+  console_.setColor(pc::kBlue, pc::kLightGray);
   console_.write(formatMessageNumber(record.nextMessage));
-  console_.setColor(0, 7);
+  console_.setColor(pc::kBlack, pc::kLightGray);
   console_.write(" PREVIEW  ");
-  writeRun(kLightShade, 27, 7, 0);
+  writeRun(kLightShade, 27, pc::kLightGray, pc::kBlack);
 
   for (const FrameRow& row :
        buildFrame(record, state_.options, state_.prefaceUnderline, message.body, width())) {

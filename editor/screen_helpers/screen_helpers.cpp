@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "console/pc_colors.h"
+#include "base/pc_colors.h"
 
 namespace glim {
 namespace {
