@@ -1,9 +1,9 @@
 #include <chrono>
 #include <string>
 
+#include "base/pc_colors.h"
 #include "config/config_merge.h"
 #include "config/installation_lock.h"
-#include "base/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 #include "editor/maker_texts.h"
