@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "cp437.h"
 #include "keys.h"
 
@@ -110,7 +111,7 @@ int firstParam(const std::string& params) {
 // The PC scan code of Alt and the key `b`, or 0 when the PC keyboard has none.
 std::uint8_t altScan(std::uint8_t b) {
   static constexpr char kLetterRows[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";
-  if (b >= 'a' && b <= 'z') b = static_cast<std::uint8_t>(b - 'a' + 'A');
+  b = static_cast<std::uint8_t>(upperCaseAscii(static_cast<char>(b)));
   if (b >= 'A' && b <= 'Z') {
     for (std::size_t i = 0; i < sizeof kLetterRows - 1; ++i)
       if (static_cast<std::uint8_t>(kLetterRows[i]) == b) return static_cast<std::uint8_t>(16 + i);

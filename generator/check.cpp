@@ -6,22 +6,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ascii.h"
+#include "base/run_time_error.h"
 #include "bulletin/frame.h"
 #include "bulletin/message_scan.h"
 #include "config/config_record.h"
 #include "config/display_options.h"
 #include "config/host_path.h"
 #include "config/message_database.h"
-#include "base/run_time_error.h"
 #include "generator/glimber_files.h"
 
 namespace glim {
 namespace {
 
 std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = upperCaseAscii(c);
   return text;
 }
 
@@ -43,21 +42,27 @@ void checkDisplayOptions(const ConfigRecord& record, std::vector<std::string>& p
   const DisplayOptions options = parseDisplayOptions(record.displayOptions);
   if (options.graphicsStyle > 5) problems.push_back("the graphics style is not 0 to 5");
   if (options.graphicsOn > 1) problems.push_back("graphics on/off is not 0 or 1");
-  if (!among(options.graphicsColor, foregroundCodes, 1)) {
-    problems.push_back("the graphics colour code " + std::to_string(options.graphicsColor) +
-                       " is not one of 30-37 (but 30) or 40-47");
-  }
-  if (!among(options.prefaceColor, foregroundCodes, 0)) {
-    problems.push_back("the preface colour code " + std::to_string(options.prefaceColor) +
-                       " is not one of 30-37 or 40-47");
-  }
-  if (!among(options.messageColor, foregroundCodes, 0)) {
-    problems.push_back("the message colour code " + std::to_string(options.messageColor) +
-                       " is not one of 30-37 or 40-47");
-  }
-  if (!among(options.backgroundColor, backgroundCodes, 0)) {
-    problems.push_back("the background colour code " + std::to_string(options.backgroundColor) +
-                       " is not one of 40-47");
+  // Each colour field against its code table (the graphics colour is never black: no 30).
+  struct ColourField {
+    const char* name;
+    int code;
+    bool valid;
+    const char* codes;
+  };
+  const ColourField fields[] = {
+      {"graphics", options.graphicsColor, among(options.graphicsColor, foregroundCodes, 1),
+       "31-37 or 40-47"},
+      {"preface", options.prefaceColor, among(options.prefaceColor, foregroundCodes, 0),
+       "30-37 or 40-47"},
+      {"message", options.messageColor, among(options.messageColor, foregroundCodes, 0),
+       "30-37 or 40-47"},
+      {"background", options.backgroundColor, among(options.backgroundColor, backgroundCodes, 0),
+       "40-47"},
+  };
+  for (const ColourField& field : fields) {
+    if (field.valid) continue;
+    problems.push_back(std::string("the ") + field.name + " colour code " +
+                       std::to_string(field.code) + " is not one of " + field.codes);
   }
   if (record.prefaceText.find('@') != std::string::npos &&
       (prefaceUnderlined(record.prefaceText) || options.backgroundColor != 40)) {
