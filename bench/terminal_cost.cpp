@@ -5,10 +5,6 @@
 // Targets: one typed character under 32 bytes; the redraw well under a full screen; command 9
 // a bounded amount whatever the database size; idle under 0.05 s of CPU in 10 s.
 // Usage: terminal_cost PATH/TO/glimcfg [IDLE_SECONDS]
-#include <poll.h>
-#include <pty.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "tests/support/pty_session.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -49,53 +47,22 @@ std::string database(int messages, int bodyBytes) {
 
 class Editor {
  public:
-  Editor(const char* glimcfg, const fs::path& dir) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LC_ALL", "C.UTF-8", 1);
-      setenv("GLM", dir.c_str(), 1);
-      execl(glimcfg, glimcfg, static_cast<char*>(nullptr));
-      std::_Exit(127);
-    }
-  }
+  Editor(const char* glimcfg, const fs::path& dir)
+      : pty_(glimcfg, {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"GLM", dir}}) {}
   ~Editor() {
-    if (pid_ > 0) {
+    if (pty_.started()) {
       send("\x1b");
       drain(300, 5000);
-      int status;
-      waitpid(pid_, &status, 0);
+      pty_.wait();
     }
   }
 
   // Bytes received until the output has been quiet for quietMs (at most maxMs in all).
   std::size_t drain(int quietMs, int maxMs) {
-    std::size_t total = 0;
-    auto start = Clock::now();
-    char buffer[65536];
-    while (Clock::now() - start < std::chrono::milliseconds(maxMs)) {
-      pollfd fd{master_, POLLIN, 0};
-      if (::poll(&fd, 1, quietMs) <= 0) break;
-      ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      total += static_cast<std::size_t>(n);
-      if (std::getenv("TERMINAL_COST_SHOW")) {
-        for (ssize_t k = 0; k < n; ++k) {
-          unsigned char b = static_cast<unsigned char>(buffer[k]);
-          if (b == 0x1b)
-            std::fputs("\\e", stdout);
-          else if (b < 0x20)
-            std::printf("\\x%02x", b);
-          else
-            std::putchar(b);
-        }
-        std::putchar('\n');
-      }
-    }
-    return total;
+    std::string got = pty_.read(quietMs, maxMs);
+    if (!got.empty() && std::getenv("TERMINAL_COST_SHOW"))
+      std::puts(glim::test::printable(got).c_str());
+    return got.size();
   }
   // Keeps reading while `done` is false, then until quiet.
   template <typename Done>
@@ -105,7 +72,7 @@ class Editor {
     return total + drain(quietMs, 30000);
   }
   void send(const std::string& keys) {
-    if (::write(master_, keys.data(), keys.size()) < 0) std::perror("write");
+    if (!pty_.send(keys)) std::perror("write");
   }
   std::size_t key(const std::string& keys, int quietMs = 300) {
     send(keys);
@@ -113,7 +80,7 @@ class Editor {
   }
   // utime + stime of the editor in seconds.
   double cpuSeconds() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::ifstream in("/proc/" + std::to_string(pty_.pid()) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
@@ -126,8 +93,7 @@ class Editor {
   }
 
  private:
-  int master_ = -1;
-  pid_t pid_ = -1;
+  glim::test::PtySession pty_;
 };
 
 fs::path installation(const fs::path& root, const std::string& name, const std::string& db) {

@@ -5,34 +5,19 @@ set -u
 PROBE=$1
 SCENARIO=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-CELLS=$(dirname "$PROBE")/pane_cells
+PANE_CELLS=$(dirname "$PROBE")/pane_cells
 source "$HERE/tmux_lib.sh"
 tmux_require
-
-WORK=$(mktemp -d)
-cleanup() {
-  tmux_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+tmux_work_dir
 
 # The pane records the terminal modes before and after the probe and the probe's exit status.
 start_probe() {
   local cols=${1:-80} rows=${2:-25}
-  tmux_start "$cols" "$rows" "stty -g > $WORK/before; ${PROBE_ENV:-} sh -c 'echo \$\$ > $WORK/pid; exec $PROBE'; echo EXIT=\$?; stty -g > $WORK/after; exec sleep 600"
-  trap cleanup EXIT
+  tmux_start_recorded "$cols" "$rows" "$WORK" \
+    "${PROBE_ENV:-} sh -c 'echo \$\$ > $WORK/pid; exec $PROBE'"
   if ((cols >= 80 && rows >= 25)); then
     tmux_wait_for "PROBE READY" || fail "the probe did not start"
   fi
-}
-
-# cells ROW COLUMN LENGTH: text and colours of the cells, from the pane with colours.
-cells() { tmux_capture -e | "$CELLS" "$1" "$2" "$3"; }
-
-expect_cells() {
-  local got
-  got=$(cells "$1" "$2" "$3")
-  [[ $got == "$4" ]] || fail "cells at row $1 column $2: got '$got', want '$4'"
 }
 
 # press KEYS... then wait for the probe to show key number N as BYTES.
@@ -52,11 +37,7 @@ expect_key() {
 expect_restored() {
   local status=$1
   tmux_wait_for "EXIT=$status" 10 || fail "the probe did not end with status $status"
-  [[ $(tmux_format '#{alternate_on}') == 0 ]] || fail "still on the alternate screen"
-  [[ $(tmux_format '#{cursor_flag}') == 1 ]] || fail "the cursor is still hidden"
-  for _ in $(seq 50); do [[ -s $WORK/after ]] && break; sleep 0.05; done
-  [[ $(cat "$WORK/before") == $(cat "$WORK/after") ]] ||
-    fail "terminal modes not restored: before $(cat "$WORK/before") after $(cat "$WORK/after")"
+  expect_terminal_restored "$WORK"
 }
 
 expect_nothing_left() {
@@ -202,8 +183,7 @@ case $SCENARIO in
 
   signals)
     for signal in TERM INT HUP; do
-      tmux_stop
-      TMUX_SOCKET="glim_e2e_$$_${RANDOM}_$RANDOM"  # a fresh server: the old one may still be ending
+      tmux_new_server
       rm -f "$WORK/after" "$WORK/before" "$WORK/pid"
       start_probe
       kill -s "$signal" "$(probe_pid)"
@@ -218,8 +198,7 @@ case $SCENARIO in
 
   crash)
     for key in c a; do
-      tmux_stop
-      TMUX_SOCKET="glim_e2e_$$_${RANDOM}_$RANDOM"  # a fresh server: the old one may still be ending
+      tmux_new_server
       rm -f "$WORK/after" "$WORK/before" "$WORK/pid"
       start_probe
       tmux_send "$key"

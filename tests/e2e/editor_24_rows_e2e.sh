@@ -12,15 +12,9 @@ tmux_require
 GLIMCFG=$(realpath -- "$1")
 [[ -x $GLIMCFG ]] || { echo "FAIL: no editor program at $GLIMCFG" >&2; exit 1; }
 
-WORK=$(mktemp -d)
+tmux_work_dir
 FULL="glim_e2e_$$_${RANDOM}_25"
 WINDOW="glim_e2e_$$_${RANDOM}_24"
-cleanup() {
-  TMUX_SOCKET=$FULL tmux_stop
-  TMUX_SOCKET=$WINDOW tmux_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
 TMUX_SOCKET=$WINDOW  # what a failure shows
 
 # Two installations with the same files; message 1 is longer than the screen.
@@ -48,7 +42,6 @@ for size in 25 24; do
     "cd $WORK/$size && GLM=$WORK/$size $GLIMCFG; echo EXIT=\$?; exec sleep 600"
   on "$socket" _tmux set-hook -g alert-bell "run-shell 'echo >> $WORK/bells.$size'"
 done
-trap cleanup EXIT
 
 both() {
   on "$FULL" "$@"

@@ -8,33 +8,19 @@ HERE=$(cd "${0%/*}" && pwd)
 source "$HERE/tmux_lib.sh"
 tmux_require
 GLIMCFG=$(realpath -- "$1")
-CELLS=$(realpath -- "$2")
+PANE_CELLS=$(realpath -- "$2")
 [[ -x $GLIMCFG ]] || { echo "FAIL: no editor program at $GLIMCFG" >&2; exit 1; }
-[[ -x $CELLS ]] || { echo "FAIL: no pane_cells program at $CELLS" >&2; exit 1; }
+[[ -x $PANE_CELLS ]] || { echo "FAIL: no pane_cells program at $PANE_CELLS" >&2; exit 1; }
 
-WORK=$(mktemp -d)
-cleanup() {
-  tmux_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+tmux_work_dir
 mkdir "$WORK/glimber"
 
 # GLIMBER.CFG as a DOS machine left it; the line after the eleventh is dropped by a save.
-printf '%s\r\n' GLIMBER.ANS GLIMBER.ASC 'C:\BBS\' GLIMBER.DAT "Today's GLIMBER:" 1136373740 \
-  ' 1 ' ' 1 ' ' 0 ' ' 3 ' ' 1 ' 'OLD TRAILER' > "$WORK/glimber/GLIMBER.CFG"
+write_glimber_cfg "$WORK/glimber/GLIMBER.CFG" 'OLD TRAILER'
 printf '%s\r\n' NEWS.ANS GLIMBER.ASC 'C:\BBS\' GLIMBER.DAT "Today's GLIMBER:" 1136373740 \
   ' 1 ' ' 1 ' ' 0 ' ' 3 ' ' 1 ' > "$WORK/expected.cfg"
 
-cells() { tmux_capture -e | "$CELLS" "$1" "$2" "$3"; }
-expect_cells() {
-  local got
-  got=$(cells "$1" "$2" "$3")
-  [[ $got == "$4" ]] || fail "cells at row $1 column $2: got '$got', want '$4'"
-}
-
-tmux_start 80 25 "stty -g > $WORK/before; cd $WORK && GLM=$WORK/glimber $GLIMCFG; echo EXIT=\$?; stty -g > $WORK/after; exec sleep 600"
-trap cleanup EXIT
+tmux_start_recorded 80 25 "$WORK" "cd $WORK && GLM=$WORK/glimber $GLIMCFG"
 
 # The main screen as the terminal shows it.
 tmux_wait_for "PRESENT CONFIGURATION" || fail "the main screen did not come up"
@@ -74,10 +60,6 @@ cmp -s "$WORK/expected.cfg" "$WORK/glimber/GLIMBER.CFG" ||
 [[ ! -e $WORK/glimber/TEMP.DAT ]] || fail "a work file was left behind"
 
 # The terminal is as it was: normal screen, cursor shown, modes restored, nothing left over.
-[[ $(tmux_format '#{alternate_on}') == 0 ]] || fail "still on the alternate screen"
-[[ $(tmux_format '#{cursor_flag}') == 1 ]] || fail "the cursor is still hidden"
-for _ in $(seq 50); do [[ -s $WORK/after ]] && break; sleep 0.05; done
-[[ $(cat "$WORK/before") == $(cat "$WORK/after") ]] ||
-  fail "terminal modes not restored: before $(cat "$WORK/before") after $(cat "$WORK/after")"
+expect_terminal_restored "$WORK"
 tmux_capture | grep -qE 'GLIMBER|╔|║|┌' && fail "the editor's screen was left behind"
 echo "PASS"

@@ -14,12 +14,10 @@ DB=$(realpath -- "$2")
 FSIZE=$(realpath -- "$3")
 WORKERS=${4:-4}
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+tmux_work_dir
 "$DB" make "$WORK/original.dat" 400 6000 11 || { echo "FAIL: no database made"; exit 1; }
 SIZE=$(stat -c %s "$WORK/original.dat")
-printf '%s\r\n' GLIMBER.ANS GLIMBER.ASC 'C:\BBS\' GLIMBER.DAT "Today's GLIMBER:" 1136373740 \
-  ' 1 ' ' 1 ' ' 0 ' ' 3 ' ' 1 ' > "$WORK/GLIMBER.CFG"
+write_glimber_cfg "$WORK/GLIMBER.CFG"
 
 runs=()
 for limit in 0 1 4095 65536 65537 $((SIZE / 3)) $((SIZE * 9 / 10)) $((SIZE + 4096)); do
@@ -67,18 +65,8 @@ limited_run() {
   rm -rf "$dir"
 }
 
-worker() {
-  local w=$1 i
-  for ((i = w; i < ${#runs[@]}; i += WORKERS)); do
-    read -r order limit <<< "${runs[$i]}"
-    limited_run "$i" "$order" "$limit"
-  done > "$WORK/results.$w"
-}
-
 started=$SECONDS
-for ((w = 0; w < WORKERS; w++)); do worker "$w" & done
-wait
-cat "$WORK"/results.* | sort -k2n -k1 > "$WORK/all"
+run_in_workers "$WORKERS" limited_run "${runs[@]}" | sort -k2n -k1 > "$WORK/all"
 echo "database: $SIZE bytes; ${#runs[@]} limited runs in $((SECONDS - started)) s"
 cat "$WORK/all"
 bad=0

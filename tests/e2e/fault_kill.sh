@@ -17,12 +17,10 @@ WORKERS=${3:-3}
 MESSAGES=${FAULT_MESSAGES:-700}
 BODY=${FAULT_BODY:-6000}
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+tmux_work_dir
 "$DB" make "$WORK/original.dat" "$MESSAGES" "$BODY" 7 || { echo "FAIL: no database made"; exit 1; }
 SIZE=$(stat -c %s "$WORK/original.dat")
-printf '%s\r\n' GLIMBER.ANS GLIMBER.ASC 'C:\BBS\' GLIMBER.DAT "Today's GLIMBER:" 1136373740 \
-  ' 1 ' ' 1 ' ' 0 ' ' 3 ' ' 1 ' > "$WORK/GLIMBER.CFG"
+write_glimber_cfg "$WORK/GLIMBER.CFG"
 
 # The kill points: order (n plain, y random) and moment.
 points=()
@@ -70,18 +68,8 @@ kill_point() {
   rm -rf "$dir"
 }
 
-worker() {
-  local w=$1 i
-  for ((i = w; i < ${#points[@]}; i += WORKERS)); do
-    read -r order moment <<< "${points[$i]}"
-    kill_point "$i" "$order" "$moment"
-  done > "$WORK/results.$w"
-}
-
 started=$SECONDS
-for ((w = 0; w < WORKERS; w++)); do worker "$w" & done
-wait
-cat "$WORK"/results.* | sort > "$WORK/all"
+run_in_workers "$WORKERS" kill_point "${points[@]}" | sort > "$WORK/all"
 echo "database: $MESSAGES messages, $SIZE bytes; ${#points[@]} kill points in $((SECONDS - started)) s"
 [[ -n ${FAULT_VERBOSE:-} ]] && cat "$WORK/all"
 awk '{ print $1, $4 }' "$WORK/all" | sed 's/+rerun//' | sort | uniq -c

@@ -10,12 +10,7 @@ source "$HERE/tmux_lib.sh"
 tmux_require
 GLIMCFG=$(realpath -- "$1")
 CONV45=$(realpath -- "$2")
-WORK=$(mktemp -d)
-cleanup() {
-  tmux_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+tmux_work_dir
 FAILED=0
 problem() {
   echo "FAIL: $*" >&2
@@ -119,12 +114,9 @@ unchanged "the terminal cases"
 
 # The plain C locale goes on as today: the main screen in its glyphs, Esc ends it.
 mkdir "$WORK/c"
-printf '%s\r\n' GLIMBER.ANS GLIMBER.ASC 'C:\BBS\' GLIMBER.DAT "Today's GLIMBER:" 1136373740 \
-  ' 1 ' ' 1 ' ' 0 ' ' 3 ' ' 1 ' > "$WORK/c/GLIMBER.CFG"
-tmux_stop
-TMUX_SOCKET="glim_e2e_$$_${RANDOM}_c"
+write_glimber_cfg "$WORK/c/GLIMBER.CFG"
+tmux_new_server
 tmux_start 80 25 "cd $WORK && LC_ALL=C GLM=$WORK/c $GLIMCFG; echo EXIT=\$?; exec sleep 600"
-trap cleanup EXIT
 tmux_wait_for "PRESENT CONFIGURATION" || fail "glimcfg in the C locale did not start"
 [[ $(tmux_row 2) == " ╔═══"* ]] || fail "the frame is not drawn in the C locale: '$(tmux_row 2)'"
 tmux_send Escape

@@ -3,7 +3,6 @@
 // a one-character change sends more than a cursor move, the attributes and the glyph.
 // Usage: terminal_bytes [TERM [show]]     (default xterm-256color; show: print the bytes)
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "console/console.h"
 #include "console/terminal.h"
+#include "tests/support/pty_session.h"
 
 namespace {
 
@@ -76,25 +76,10 @@ void fillScreen(glim::Console& console, char base) {
 }
 
 // Reads the pty until it has been quiet for a while; with `show`, prints what came.
-std::size_t drain(int master, bool show) {
-  std::size_t total = 0;
-  char buffer[4096];
-  for (;;) {
-    pollfd fd{master, POLLIN, 0};
-    if (::poll(&fd, 1, 150) <= 0) return total;
-    ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) return total;
-    total += static_cast<std::size_t>(n);
-    for (ssize_t k = 0; show && k < n; ++k) {
-      unsigned char b = static_cast<unsigned char>(buffer[k]);
-      if (b == 0x1b)
-        std::printf("\\e");
-      else if (b < 0x20 || b >= 0x7f)
-        std::printf("\\x%02x", b);
-      else
-        std::putchar(b);
-    }
-  }
+std::size_t drain(glim::test::PtySession& pty, bool show) {
+  std::string got = pty.read(150);
+  if (show) std::fputs(glim::test::printable(got).c_str(), stdout);
+  return got.size();
 }
 
 }  // namespace
@@ -104,16 +89,8 @@ int main(int argc, char** argv) {
   setenv("LC_ALL", "C.UTF-8", 1);
   int go[2], done[2];
   if (pipe(go) != 0 || pipe(done) != 0) return 2;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) {
-    std::perror("forkpty");
-    return 2;
-  }
-  if (pid == 0) child(go[0], done[1]);
+  glim::test::PtySession pty([&] { child(go[0], done[1]); });
+  if (!pty.started()) return 2;
   bool show = argc > 2;
   std::vector<std::size_t> bytes;
   for (std::size_t i = 0; i < std::size(kSteps); ++i) {
@@ -121,18 +98,17 @@ int main(int argc, char** argv) {
     char c;
     // Keep the pty drained while the child writes, so it never blocks.
     for (;;) {
-      pollfd fds[2] = {{done[0], POLLIN, 0}, {master, POLLIN, 0}};
+      pollfd fds[2] = {{done[0], POLLIN, 0}, {pty.fd(), POLLIN, 0}};
       ::poll(fds, 2, -1);
       if (fds[0].revents) break;
       if (bytes.size() <= i) bytes.resize(i + 1, 0);
-      bytes[i] += drain(master, show && i == 3);
+      bytes[i] += drain(pty, show && i == 3);
     }
     if (::read(done[0], &c, 1) != 1) return 2;
     if (bytes.size() <= i) bytes.resize(i + 1, 0);
-    bytes[i] += drain(master, show && i == 3);
+    bytes[i] += drain(pty, show && i == 3);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  int status = pty.wait();
   std::printf("TERM=%s\n", getenv("TERM"));
   for (std::size_t i = 0; i < std::size(kSteps); ++i)
     std::printf("%6zu bytes  %s\n", bytes[i], kSteps[i]);

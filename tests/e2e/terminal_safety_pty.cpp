@@ -8,23 +8,20 @@
 // with no C1 code point, every ESC starts a sequence the terminal description itself sends,
 // and each planted payload appears only behind the glyph of ESC (the text was shown, not sent).
 // Usage: terminal_safety_pty PATH/TO/glimcfg [show]
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/pty_session.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using glim::test::printable;
 
 const std::string kEscGlyph = "\xE2\x86\x90";  // U+2190, the CP437 glyph of byte 27
 
@@ -75,41 +72,6 @@ bool writeFile(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-// Reads what the program sends until it has been quiet for `quietMs` (or `maxMs` in all);
-// false once the program has closed the terminal.
-bool drain(int master, std::string& out, int quietMs, int maxMs) {
-  auto start = Clock::now();
-  char buffer[8192];
-  for (;;) {
-    auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    if (elapsed > maxMs) return true;
-    pollfd fd{master, POLLIN, 0};
-    int ready = ::poll(&fd, 1, quietMs);
-    if (ready == 0) return true;
-    if (ready < 0) return false;
-    ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-std::string shown(const std::string& bytes) {
-  std::string s;
-  for (unsigned char c : bytes) {
-    if (c == 0x1b) {
-      s += "\\e";
-    } else if (c < 0x20 || c == 0x7f) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02x", c);
-      s += b;
-    } else {
-      s += static_cast<char>(c);
-    }
-  }
-  return s;
-}
-
 int failures = 0;
 void check(bool ok, const std::string& what) {
   if (!ok) {
@@ -137,7 +99,7 @@ void checkUtf8(const std::string& out) {
     }
     if (!ok) {
       check(false, "a byte that is no part of valid UTF-8 at offset " + std::to_string(i) + ": " +
-                       shown(out.substr(i > 20 ? i - 20 : 0, 40)));
+                       printable(out.substr(i > 20 ? i - 20 : 0, 40)));
       ++i;
       continue;
     }
@@ -171,12 +133,12 @@ void checkEscapes(const std::string& out, std::size_t& bells) {
       check(ok, "a cut CSI sequence at " + std::to_string(i));
       std::string sequence = out.substr(i, j - i + 1);
       check(sequence != "\x1b[6n" && sequence != "\x1b[c" && sequence != "\x1b[>c",
-            "a request the terminal would answer: " + shown(sequence));
+            "a request the terminal would answer: " + printable(sequence));
       continue;
     }
     check(next == '(' || next == ')' || next == '>' || next == '=' || next == '7' || next == '8' ||
               next == 'M',
-          "an escape sequence the back end does not send: " + shown(out.substr(i, 12)));
+          "an escape sequence the back end does not send: " + printable(out.substr(i, 12)));
   }
 }
 
@@ -194,49 +156,35 @@ int main(int argc, char** argv) {
       !writeFile(dir + "/GLIMBER.DAT", databaseText()))
     return 2;
 
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) {
-    std::perror("forkpty");
-    return 2;
-  }
-  if (pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    setenv("GLM", dir.c_str(), 1);
-    execl(argv[1], argv[1], static_cast<char*>(nullptr));
-    std::_Exit(127);
-  }
+  glim::test::PtySession pty(argv[1],
+                             {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"GLM", dir}});
+  if (!pty.started()) return 2;
 
   std::string out;
   auto send = [&](const std::string& keys) {
-    if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-      std::printf("FAIL: cannot send keys\n");
-    drain(master, out, 250, 5000);
+    if (!pty.send(keys)) std::printf("FAIL: cannot send keys\n");
+    out += pty.read(250, 5000);
   };
-  drain(master, out, 400, 5000);  // the main screen
-  send("P");                      // message 1
-  send("N");                      // message 2
-  send("N");                      // message 3
-  send("T");                      // again, with line numbers
-  send("Q");                      // the main screen again
-  send("1");                      // the file name question, the hostile name as its preset
-  send("x");                      // wipes the preset
+  out += pty.read(400, 5000);  // the main screen
+  send("P");                   // message 1
+  send("N");                   // message 2
+  send("N");                   // message 3
+  send("T");                   // again, with line numbers
+  send("Q");                   // the main screen again
+  send("1");                   // the file name question, the hostile name as its preset
+  send("x");                   // wipes the preset
   std::size_t beforeTyping = out.size();
   send("y");  // one more character: on a slow link it should cost little more than its glyph
   const std::size_t typedBytes = out.size() - beforeTyping;
   send("\x1b");  // Esc: leave
-  while (drain(master, out, 1000, 5000)) {
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  do {
+    out += pty.read(1000, 5000);
+  } while (!pty.closed());
+  const int status = pty.wait();
   std::string removeCommand = "rm -rf '" + dir + "'";
   [[maybe_unused]] int removed = std::system(removeCommand.c_str());
 
-  if (argc > 2) std::printf("%s\n", shown(out).c_str());
+  if (argc > 2) std::printf("%s\n", printable(out).c_str());
   check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the editor did not end with status 0");
   check(out.find("CONFIGURATION") != std::string::npos, "the main screen was not drawn");
   check(out.find("PREVIEW") != std::string::npos, "the preview was not drawn");
@@ -250,7 +198,7 @@ int main(int argc, char** argv) {
       // The back end itself leaves the alternate screen; "c" is too short to tell apart.
       if (payload == "[?1049l" || payload.size() < 3) break;
       bool behindEsc = at >= 1 && out[at - 1] == '\x1b';
-      check(!behindEsc, "sent raw: ESC " + shown(payload));
+      check(!behindEsc, "sent raw: ESC " + printable(payload));
     }
   }
   // The payloads did reach the screen, as glyphs.

@@ -34,29 +34,24 @@ struct Bench : test::CommandBench {
   int beeps() const { return static_cast<int>(backend.tones().size()); }
 };
 
-LineInputOptions fileName() {
-  LineInputOptions o;
-  o.fileNameRules = true;
-  o.upperCase = true;
-  o.maxLength = 12;
-  return o;
-}
-LineInputOptions path() {
-  LineInputOptions o;
-  o.pathRules = true;
-  o.upperCase = true;
-  o.maxLength = 30;
-  return o;
-}
 LineInputOptions plain(int maxLength = 0) {
   LineInputOptions o;
   o.maxLength = maxLength;
   return o;
 }
+LineInputOptions fileName() {
+  LineInputOptions o = plain(12);
+  o.upperCase = o.fileNameRules = true;
+  return o;
+}
+LineInputOptions path() {
+  LineInputOptions o = plain(30);
+  o.upperCase = o.pathRules = true;
+  return o;
+}
 LineInputOptions digits() {
-  LineInputOptions o;
+  LineInputOptions o = plain(3);
   o.digitsOnly = true;
-  o.maxLength = 3;
   return o;
 }
 LineInputOptions withPreset(LineInputOptions o, const std::string& preset) {

@@ -3,6 +3,8 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "editor/maker_texts.h"
 #include "editor/screen_helpers/screen_helpers.h"
@@ -96,22 +98,58 @@ TEST_F(MainScreen, FirstScreenAfterStartUp) {
   EXPECT_EQ(s.cursor().stopLine, 7);
 }
 
-TEST_F(MainScreen, ChangedSettingIsHighlightedUnderTheProposedTitle) {
-  const Screen& s = shownAfter(std::string("1\x19") + "NEW.ANS\r");
+struct ChangeCase {
+  const char* name;
+  std::string keys;
+  int row;
+  std::string line;
+  int valueLength;
+  // Values that keep the colour of an unchanged setting: row and length.
+  std::vector<std::pair<int, int>> unchanged;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
+
+class MainScreenChanges : public MainScreen, public ::testing::WithParamInterface<ChangeCase> {};
+
+// After a command has changed one setting: the proposed title, the frame double again (the
+// command drew its own box), the changed value highlighted and only it.
+TEST_P(MainScreenChanges, ChangedSettingIsHighlightedUnderTheProposedTitle) {
+  const ChangeCase& c = GetParam();
+  const Screen& s = shownAfter(c.keys);
   EXPECT_EQ(bytesAt(s, 5, 28, 24), " PROPOSED CONFIGURATION ");
   EXPECT_EQ(runColors(s, 5, 29, 22), (Colors{14, 0}));
-  EXPECT_EQ(line(7), "[1]  Color Output Filename    : NEW.ANS");
-  EXPECT_EQ(valueColors(7, 7), (Colors{11, 0}));
-  for (int r = 8; r <= 16; ++r) EXPECT_EQ(runColors(s, r, 38, 1), (Colors{3, 0})) << r;
+  EXPECT_EQ(bytesAt(s, 2, 2, 1), "\xC9");
+  EXPECT_EQ(runColors(s, 2, 2, 77), (Colors{12, 0}));
+  EXPECT_EQ(line(c.row), c.line) << dump(s);
+  EXPECT_EQ(valueColors(c.row, c.valueLength), (Colors{11, 0}));
+  for (auto [row, length] : c.unchanged) EXPECT_EQ(valueColors(row, length), (Colors{3, 0})) << row;
 }
 
-TEST_F(MainScreen, DestinationAndDatabaseLinesFollowTheirOwnMarks) {
-  shownAfter(std::string("3\x19") + "D\r");
-  EXPECT_EQ(line(9), "[3]  File Destination Path    : D:\\");
-  EXPECT_EQ(valueColors(9, 3), (Colors{11, 0}));
-  EXPECT_EQ(valueColors(10, 11), (Colors{3, 0}));
-  EXPECT_EQ(valueColors(16, 1), (Colors{3, 0}));
-}
+const ChangeCase kChangeCases[] = {
+    {"ColorFile",
+     std::string("1\x19") + "NEW.ANS\r",
+     7,
+     "[1]  Color Output Filename    : NEW.ANS",
+     7,
+     {{8, 1}, {9, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}, {16, 1}}},
+    // The destination and the database lines follow their own marks.
+    {"Destination",
+     std::string("3\x19") + "D\r",
+     9,
+     "[3]  File Destination Path    : D:\\",
+     3,
+     {{10, 11}, {16, 1}}},
+    {"MonoFile",
+     std::string("2\x19") + "B.ASC\r",
+     8,
+     "[2]  Mono Output Filename     : B.ASC",
+     5,
+     {{7, 11}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, MainScreenChanges, ::testing::ValuesIn(kChangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RecordCase {
   const char* name;
@@ -174,15 +212,6 @@ TEST_F(MainScreen, LongHandEditedValueWrapsAndPushesLinesDown) {
   EXPECT_EQ(line(9), "[2]  Mono Output Filename     : GLIMBER.ASC");
   EXPECT_EQ(line(17), "[0]  Next GLIMBER To Retrieve : 1");
   EXPECT_EQ(bytesAt(s, 18, 24, 5), "Enter");
-}
-
-TEST_F(MainScreen, FrameIsDoubleAgainAfterACommand) {
-  const Screen& s = shownAfter(std::string("2\x19") + "B.ASC\r");
-  EXPECT_EQ(bytesAt(s, 2, 2, 1), "\xC9");
-  EXPECT_EQ(runColors(s, 2, 2, 77), (Colors{12, 0}));
-  EXPECT_EQ(line(8), "[2]  Mono Output Filename     : B.ASC");
-  EXPECT_EQ(valueColors(8, 5), (Colors{11, 0}));
-  EXPECT_EQ(valueColors(7, 11), (Colors{3, 0}));
 }
 
 }  // namespace
