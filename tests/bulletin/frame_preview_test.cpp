@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "generator/glimber.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace glim {
 namespace {

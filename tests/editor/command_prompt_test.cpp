@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace glim::test {
 namespace {

@@ -1,6 +1,6 @@
 // Whole editing runs: start-up on a GLIMBER.CFG in a temporary installation, the commands as an
 // operator types them, and the file the exit command leaves behind.
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace glim::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "editor/maker_texts.h"
 #include "editor/screen_helpers/screen_helpers.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace glim::test {
 namespace {

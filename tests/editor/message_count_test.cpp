@@ -9,7 +9,7 @@
 #include "base/run_time_error.h"
 #include "config/message_database.h"
 #include "editor/commands.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 #include "tests/support/failing_file_ops.h"
 
 namespace glim {

@@ -5,7 +5,7 @@
 
 #include "config/display_options.h"
 #include "editor/commands.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace glim {
 namespace {

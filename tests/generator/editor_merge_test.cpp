@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "generator/glimber.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace glim {
 namespace {

@@ -11,7 +11,7 @@
 #include "config/config_record.h"
 #include "generator/glimber.h"
 #include "tests/support/temp_install.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace glim::test {
 
