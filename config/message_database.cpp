@@ -1,5 +1,7 @@
 #include "config/message_database.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -140,14 +142,6 @@ std::string dosDirectoryOf(const std::string& dosPath) {
   return cut == std::string::npos ? std::string() : dosPath.substr(0, cut + 1);
 }
 
-// Gives `file` the permission bits of `model`, when there is one; a file that replaces the
-// database keeps the database's access rights.
-void copyPermissions(const std::filesystem::path& model, const std::filesystem::path& file) {
-  std::error_code ec;
-  auto perms = std::filesystem::status(model, ec).permissions();
-  if (!ec) std::filesystem::permissions(file, perms, ec);
-}
-
 // True when the two host paths name one existing file (in any letter case, or through a link).
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
@@ -190,7 +184,7 @@ std::vector<std::uint64_t> scanMessageStarts(TextReader& file) {
 // Plain order: the flushed work file is renamed over the database, so the database is complete
 // under its name at every moment.
 void replaceDatabase(TempFile& work, FileOps& ops) {
-  copyPermissions(work.target(), work.path());
+  work.takeRightsOf(work.target());
   work.commit(ops);
 }
 
@@ -265,7 +259,7 @@ void writeReordered(const DatabaseFiles& files, TextReader& database, const Mess
   }
   database.close();
   output.close(true);
-  copyPermissions(databaseHost, temp.path());
+  temp.takeRightsOf(databaseHost);
   temp.commit(*files.files);
 }
 
@@ -289,6 +283,8 @@ CountReport countMessages(const DatabaseFiles& files, CountDisplay& display,
     RenumberResult pass = renumberToWorkFile(*database, workFile, counted);
     if (pass.overLimit) return {CountOutcome::TooManyMessages, pass.count};
     replaceDatabase(work, *files.files);
+    // A new order that a killed run left half written goes too.
+    ::unlink(TempFile::fixedPathFor(databaseHost).c_str());
     return {CountOutcome::Done, pass.count};
   }
 

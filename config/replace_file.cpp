@@ -11,9 +11,7 @@
 #include "config/temp_file.h"
 
 namespace glim {
-namespace {
 
-// The file a chain of symbolic links ends at (which need not exist yet).
 std::filesystem::path followLinks(std::filesystem::path path) {
   for (int depth = 0; depth < 40; ++depth) {
     struct stat st {};
@@ -26,9 +24,9 @@ std::filesystem::path followLinks(std::filesystem::path path) {
   raiseHostError(ELOOP, path);
 }
 
-}  // namespace
-
-void replaceFile(const std::filesystem::path& hostPath, std::string_view contents, FileOps& ops) {
+PreparedReplacement::PreparedReplacement(const std::filesystem::path& hostPath,
+                                         std::string_view contents, FileOps& ops)
+    : ops_(&ops) {
   std::filesystem::path target = followLinks(hostPath);
 
   struct stat old {};
@@ -41,17 +39,20 @@ void replaceFile(const std::filesystem::path& hostPath, std::string_view content
     if (::access(target.c_str(), W_OK) != 0) raiseHostError(errno, target);
   }
 
-  TempFile temp(target);
-  temp.write(contents);
-  if (exists) {
-    // Keep the owner where we may (root saving an operator's file), then the mode bits.
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      [[maybe_unused]] int ignored = ::fchown(temp.fd(), old.st_uid, old.st_gid);
-    }
-    if (::fchmod(temp.fd(), old.st_mode & 07777) != 0) raiseHostError(errno, temp.path());
-  }
-  temp.syncAndClose(ops);
-  temp.commit(ops);
+  temp_ = std::make_unique<TempFile>(target);
+  temp_->write(contents);
+  if (exists) temp_->takeRightsOf(target);
+  temp_->syncAndClose(ops);
+}
+
+PreparedReplacement::~PreparedReplacement() = default;
+PreparedReplacement::PreparedReplacement(PreparedReplacement&&) noexcept = default;
+PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&&) noexcept = default;
+
+void PreparedReplacement::commit() { temp_->commit(*ops_); }
+
+void replaceFile(const std::filesystem::path& hostPath, std::string_view contents, FileOps& ops) {
+  PreparedReplacement(hostPath, contents, ops).commit();
 }
 
 }  // namespace glim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "config/file_ops.h"
@@ -16,5 +17,30 @@ namespace glim {
 // the old file is intact, no temporary file is left and the mapped RunTimeError is raised.
 void replaceFile(const std::filesystem::path& hostPath, std::string_view contents,
                  FileOps& ops = hostFileOps());
+
+class TempFile;
+
+// The first half of replaceFile, for replacing several files together: the new file is written
+// and flushed beside the target, which stays untouched until commit() renames it into place.
+// Dropped without a commit, the new file is removed. Raises as replaceFile does.
+class PreparedReplacement {
+ public:
+  PreparedReplacement(const std::filesystem::path& hostPath, std::string_view contents,
+                      FileOps& ops = hostFileOps());
+  ~PreparedReplacement();
+  PreparedReplacement(PreparedReplacement&&) noexcept;
+  PreparedReplacement& operator=(PreparedReplacement&&) noexcept;
+
+  // Renames the new file over the target and flushes the directory.
+  void commit();
+
+ private:
+  std::unique_ptr<TempFile> temp_;
+  FileOps* ops_;
+};
+
+// The file a chain of symbolic links ends at (which need not exist yet): the file that a
+// replacement of `path` writes.
+std::filesystem::path followLinks(std::filesystem::path path);
 
 }  // namespace glim

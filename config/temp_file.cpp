@@ -61,13 +61,26 @@ TempFile::TempFile(const std::filesystem::path& target) : target_(target) {
 }
 
 TempFile::TempFile(const std::filesystem::path& target, const WorkFile& work) : target_(target) {
-  int fd = openRetrying(work.path, O_WRONLY | O_CREAT | O_TRUNC);
+  // An old work file goes and a new one is created exclusively: a link planted under the name
+  // (to GLIMBER.CFG, say) is never written through, nor a second name of another file emptied.
+  if (::unlink(work.path.c_str()) != 0 && errno != ENOENT) raiseHostError(errno, work.path);
+  int fd = openRetrying(work.path, O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0) raiseHostError(errno, work.path);
   path_ = work.path;
   fd_ = fd;
 }
 
 TempFile::~TempFile() { discard(); }
+
+void TempFile::takeRightsOf(const std::filesystem::path& original) {
+  struct stat old {};
+  if (::stat(original.c_str(), &old) != 0) return;
+  // Keep the owner where we may (root saving an operator's file), then the mode bits.
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    [[maybe_unused]] int ignored = ::chown(path_.c_str(), old.st_uid, old.st_gid);
+  }
+  if (::chmod(path_.c_str(), old.st_mode & 07777) != 0) raiseHostError(errno, path_);
+}
 
 int TempFile::releaseDescriptor() {
   int fd = fd_;

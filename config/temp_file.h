@@ -14,9 +14,10 @@ namespace glim {
 // A new file stands beside its target under the fixed name ".<name>.new", so that a run cut
 // short by a kill or a crash leaves at most one behind: the next replacement of the same
 // target removes that one and creates its own, exclusively (never through a link or a file
-// planted under the name). Only when the name stays taken (another process saving at that
-// moment, a directory of that name) does the guard fall back to a unique name from mkostemp,
-// ".<name>.XXXXXX.new".
+// planted under the name). Only when the name cannot be taken (a directory of that name, a file
+// that cannot be removed) does the guard fall back to a unique name from mkostemp,
+// ".<name>.XXXXXX.new". The programs that replace an installation's files hold its
+// InstallationLock meanwhile, so that no two of them work on one fixed name at once.
 //
 //   TempFile temp(target);          // or TempFile(target, TempFile::workFile(path)) for a
 //   temp.write(bytes);              // work file of a given name, created or emptied
@@ -45,6 +46,10 @@ class TempFile {
   int fd() const { return fd_; }
   // Hands the open descriptor to a writer that closes it; the guard still removes the file.
   int releaseDescriptor();
+
+  // Gives the new file the owner (where the process may) and the permission bits of the file it
+  // replaces, so that a replacement keeps the access rights; nothing when there is none.
+  void takeRightsOf(const std::filesystem::path& original);
 
   // Writes all the bytes; failures raise the mapped RunTimeError.
   void write(std::string_view bytes);

@@ -1,11 +1,13 @@
 #include "converter/conv45.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
+#include "base/pc_colors.h"
 #include "base/run_time_error.h"
 #include "config/config_record.h"
-#include "base/pc_colors.h"
+#include "config/installation_lock.h"
 #include "editor/screen_helpers/screen_helpers.h"
 
 namespace glim {
@@ -70,7 +72,10 @@ int runConv45(Console& console) {
   std::optional<int> failure;
   bool failed = false;
   try {
-    const std::string configPath = findInstallDir() + "GLIMBER.CFG";
+    const std::string installDir = findInstallDir();
+    const std::string configPath = installDir + "GLIMBER.CFG";
+    // No glimber run or glimcfg save may replace the file meanwhile.
+    InstallationLock lock(installDir, std::chrono::seconds(30));
     fileBeingOpened = configPath;
     ConfigRecord record = readVersion4Config(configPath);
     if (!isVersion4(record)) {

@@ -1,7 +1,10 @@
+#include <chrono>
+#include <optional>
 #include <string>
 
-#include "config/message_database.h"
 #include "base/pc_colors.h"
+#include "config/installation_lock.h"
+#include "config/message_database.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 
@@ -67,6 +70,14 @@ Next messageCountCommand(EditorState& state) {
   state.console.setColor(pc::kLightGray, pc::kBlack);
   const PromptBox questionBox = openPromptBox(state.console, 26);
 
+  // A glimber run or another save must not work on the database or its work file meanwhile.
+  std::optional<InstallationLock> lock;
+  try {
+    lock.emplace(state.installDir, std::chrono::seconds(30));
+  } catch (const InstallationBusy&) {
+    refuseCount(state, questionBox, "Files in use: not renumbered!");
+    return Next::MainScreen;
+  }
   DatabaseFiles files{state.databasePath, state.workFilePath, &state.fileBeingOpened, state.files};
   CountScreen screen(state, questionBox);
   const CountReport report = countMessages(files, screen, state.randomSeed);

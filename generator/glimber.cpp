@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/run_time_error.h"
 #include "bulletin/bulletin_text.h"
 #include "bulletin/frame.h"
 #include "bulletin/message_scan.h"
@@ -14,7 +15,6 @@
 #include "config/message_database.h"
 #include "config/replace_file.h"
 #include "console/cp437.h"
-#include "base/run_time_error.h"
 #include "generator/check.h"
 #include "generator/glimber_files.h"
 #include "generator/message_choice.h"
@@ -141,9 +141,11 @@ struct Saved {
   std::optional<std::string> contents;  // nothing: there was no file
 };
 
-// Only a regular file, or none yet, can be a bulletin.
-Saved save(const std::filesystem::path& path) {
-  Saved saved{path, std::nullopt};
+// Only a regular file, or none yet, can be a bulletin. Through a link it is the file the link
+// ends at, which the replacement writes.
+Saved save(const std::filesystem::path& bulletin) {
+  Saved saved{followLinks(bulletin), std::nullopt};
+  const std::filesystem::path& path = saved.path;
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (status.type() == std::filesystem::file_type::not_found) return saved;
@@ -169,9 +171,19 @@ void restore(const Saved& saved, FileOps& files) {
   }
 }
 
-void replaceOrFail(const std::filesystem::path& path, const std::string& contents, FileOps& files) {
+// Writes and flushes the new file beside `path`; nothing is in place yet.
+PreparedReplacement prepareOrFail(const std::filesystem::path& path, const std::string& contents,
+                                  FileOps& files) {
   try {
-    replaceFile(path, contents, files);
+    return PreparedReplacement(path, contents, files);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("cannot write " + path.string() + ": " + describeError(error.code()));
+  }
+}
+
+void commitOrFail(PreparedReplacement& replacement, const std::filesystem::path& path) {
+  try {
+    replacement.commit();
   } catch (const RunTimeError& error) {
     throw GlimberFailure("cannot write " + path.string() + ": " + describeError(error.code()));
   }
@@ -204,26 +216,32 @@ int writeBulletin(const Command& command, GlimberIo& io) {
   }
   const Saved oldColour = save(files.colourPath);
   const Saved oldMono = save(files.monoPath);
-  replaceOrFail(files.colourPath, colourFileText(bulletin.rows), io.files);
-  try {
-    replaceOrFail(files.monoPath, monoFileText(bulletin.rows), io.files);
-  } catch (const GlimberFailure&) {
-    restore(oldColour, io.files);
-    throw;
-  }
-
   const bool advance = command.mode == Mode::Tonight;
   if (advance) {
     record.nextMessage =
         static_cast<std::int16_t>(messageAfter(bulletin.number, record.messageCount));
-    try {
-      writeConfig(files.configPath, record, io.files);
-    } catch (const RunTimeError& error) {
-      restore(oldMono, io.files);
-      restore(oldColour, io.files);
-      throw GlimberFailure("cannot write " + toHostPath(files.configPath).string() + ": " +
-                           describeError(error.code()));
-    }
+  }
+
+  // Every new file is written and flushed before any is put in place, so that a full disk or a
+  // failed write leaves all the old files as they were.
+  const std::filesystem::path configHost = toHostPath(files.configPath);
+  PreparedReplacement colour =
+      prepareOrFail(files.colourPath, colourFileText(bulletin.rows), io.files);
+  PreparedReplacement mono = prepareOrFail(files.monoPath, monoFileText(bulletin.rows), io.files);
+  std::optional<PreparedReplacement> config;
+  if (advance) config.emplace(prepareOrFail(configHost, configFileText(record), io.files));
+
+  // Only a rename can fail now; the bulletins already renamed are put back then.
+  commitOrFail(colour, files.colourPath);
+  bool monoInPlace = false;
+  try {
+    commitOrFail(mono, files.monoPath);
+    monoInPlace = true;
+    if (config) commitOrFail(*config, configHost);
+  } catch (const GlimberFailure&) {
+    if (monoInPlace) restore(oldMono, io.files);
+    restore(oldColour, io.files);
+    throw;
   }
   io.out << printable("GLIMBER #" + formatMessageNumber(bulletin.number) + " written to " +
                       files.colourPath.string() + " and " + files.monoPath.filename().string() +
@@ -238,6 +256,11 @@ int showBulletin(const Command& command, GlimberIo& io) {
   const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
   const Bulletin bulletin =
       frameMessage(glimberFiles(installDir, record), record, command.message, io.seed);
+  if (record.retrievalMode != 0 && !command.message) {
+    // Standard error, so that a pipe into less still gets only the bulletin.
+    io.err << "glimber: random retrieval draws tonight's message at run time; this is #"
+           << formatMessageNumber(bulletin.number) << ", one it could draw\n";
+  }
   io.out << colourText(
       bulletin.rows, [](std::string_view bytes) { return cp437ToUtf8(bytes); }, "\n");
   return 0;

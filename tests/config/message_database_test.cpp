@@ -247,6 +247,32 @@ TEST_F(DatabaseTest, TheRandomOrderWritesNoCopyIntoTheWorkFile) {
   EXPECT_EQ(database(), expectedReordered(drawRandomOrder(30, 8)));
 }
 
+// A TEMP.DAT that is a link to another file, or a second name of it, is replaced, never written
+// through: the other file keeps its bytes.
+TEST_F(DatabaseTest, AWorkFileLinkedToAnotherFileLeavesThatFileAlone) {
+  const std::string precious = "GLIMBER.CFG's own bytes\r\n";
+  for (bool random : {false, true}) {
+    for (bool symbolic : {true, false}) {
+      SCOPED_TRACE(std::string(random ? "random " : "plain ") +
+                   (symbolic ? "symlink" : "hard link"));
+      writeDatabase(numberedDatabase(4));
+      std::ofstream(dir / "PRECIOUS.CFG", std::ios::binary) << precious;
+      if (symbolic) {
+        fs::create_symlink("PRECIOUS.CFG", files.workFilePath);
+      } else {
+        fs::create_hard_link(dir / "PRECIOUS.CFG", files.workFilePath);
+      }
+      EXPECT_EQ(count(random, 2), 4);
+      EXPECT_EQ(readPath(dir / "PRECIOUS.CFG"), precious);
+      EXPECT_FALSE(fs::is_symlink(files.databasePath));
+      EXPECT_EQ(database(), random ? expectedReordered(drawRandomOrder(4, 2))
+                                   : expectedReordered({0, 1, 2, 3, 4}));
+      EXPECT_EQ(directoryEntries(), (std::set<std::string>{"GLIMBER.DAT", "PRECIOUS.CFG"}));
+      fs::remove(dir / "PRECIOUS.CFG");
+    }
+  }
+}
+
 // What a killed run left under the fixed names is taken over by the next one, in both orders.
 TEST_F(DatabaseTest, FilesLeftByAKilledRunAreTakenOver) {
   for (bool random : {false, true}) {
@@ -254,13 +280,9 @@ TEST_F(DatabaseTest, FilesLeftByAKilledRunAreTakenOver) {
     std::ofstream(dir / ".GLIMBER.DAT.new", std::ios::binary) << "@@001\r\nhalf a";
     std::ofstream(files.workFilePath, std::ios::binary) << "@@001\r\nstale";
     EXPECT_EQ(count(random, 2), 4) << random;
-    std::set<std::string> left{"GLIMBER.DAT"};
-    if (!random) left.insert(".GLIMBER.DAT.new");  // only the random order writes that file
-    EXPECT_EQ(directoryEntries(), left) << random;
+    EXPECT_EQ(directoryEntries(), std::set<std::string>{"GLIMBER.DAT"}) << random;
     EXPECT_EQ(database(), random ? expectedReordered(drawRandomOrder(4, 2))
                                  : expectedReordered({0, 1, 2, 3, 4}));
-    std::error_code ignored;
-    fs::remove(dir / ".GLIMBER.DAT.new", ignored);
   }
 }
 

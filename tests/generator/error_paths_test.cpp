@@ -108,6 +108,31 @@ TEST_F(GlimberErrors, AFailedWriteAtAnyStepPutsTheOldFilesBack) {
   expectRefused({}, "cannot write", files);
 }
 
+TEST_F(GlimberErrors, AFullDiskAtAnyWriteChangesNothing) {
+  // Syncs 1 to 3 flush the colour file, the mono file and GLIMBER.CFG; the disk is full from
+  // the k-th on, so restoring an old bulletin would fail as well.
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    int syncs = 0;
+    test::FailingFileOps files(test::FailingFileOps::kSyncFile, 0,
+                               [k, &syncs](const std::filesystem::path&) {
+                                 if (++syncs >= k) throw RunTimeError(kDiskFull);
+                               });
+    expectRefused({}, "disk full (error 61)", files);
+  }
+}
+
+TEST_F(GlimberErrors, AFailedRunLeavesABulletinLinkAndTheFileItNames) {
+  std::filesystem::remove(dir.path() / "BLT.ANS");
+  std::filesystem::create_symlink("real.ans", dir.path() / "BLT.ANS");
+  // The save of GLIMBER.CFG fails after both bulletins are in place.
+  test::FailingFileOps files = faultyRename(3, [] { throw RunTimeError(kDiskFull); });
+  EXPECT_EQ(glimber({}, files).status, 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "BLT.ANS"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "real.ans"));
+  EXPECT_EQ(read("BLT.TXT"), "old mono\r\n");
+}
+
 TEST_F(GlimberErrors, AKilledRunLeavesCompleteFilesAndTheNextRunWritesTheSameMessage) {
   const std::string cfg = read("GLIMBER.CFG");
   for (int step = 1; step <= 3; ++step) {
@@ -134,6 +159,10 @@ TEST_F(GlimberErrors, AKilledRunLeavesCompleteFilesAndTheNextRunWritesTheSameMes
     EXPECT_TRUE(colourAfterKill == "old colour\r\n" || colourAfterKill == read("BLT.ANS"));
     EXPECT_TRUE(monoAfterKill == "old mono\r\n" || monoAfterKill == read("BLT.TXT"));
     EXPECT_EQ(step > 1, colourAfterKill == read("BLT.ANS"));
+    // The next run took over whatever new files the kill left.
+    for (const char* left : {".BLT.ANS.new", ".BLT.TXT.new", ".GLIMBER.CFG.new"}) {
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / left)) << left;
+    }
     dir.write("GLIMBER.CFG", cfg);
   }
 }

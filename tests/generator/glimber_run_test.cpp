@@ -106,6 +106,21 @@ TEST_F(GlimberRun, ShowPrintsGlyphsAsUtf8AndChangesNothing) {
   auto first = glimber({"--show", "1"});
   EXPECT_NE(first.out.find(" first"), std::string::npos);
   EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(result.err, "");
+}
+
+// In random retrieval the message is drawn at run time: --show says so beside the bulletin.
+TEST_F(GlimberRun, ShowInRandomRetrievalSaysTheMessageIsDrawnAtRunTime) {
+  ConfigRecord r = test::residentRecord();
+  r.retrievalMode = 1;
+  install(r, test::threeLineMessages(3));
+  auto result = glimber({"--show"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(test::oneLine(result.err)) << result.err;
+  EXPECT_NE(result.err.find("random retrieval draws tonight's message at run time"),
+            std::string::npos);
+  EXPECT_EQ(result.out.find("random"), std::string::npos);
+  EXPECT_EQ(glimber({"--show", "2"}).err, "");
 }
 
 TEST_F(GlimberRun, UsageErrorsExitTwoAndHelpAndVersionZero) {
