@@ -147,7 +147,8 @@ std::uint64_t TextReader::size() const {
 void TextReader::seek(std::uint64_t position) {
   if (position >= bufferStart_ && position <= bufferStart_ + buffer_.size()) {
     bufferPos_ = static_cast<std::size_t>(position - bufferStart_);
-    if (bufferPos_ > stop_) findStop();
+    // The first Ctrl-Z from the new position on, which may lie before the one found so far.
+    findStop();
     return;
   }
   if (fd_ < 0) throw RunTimeError(kPathFileAccessError);

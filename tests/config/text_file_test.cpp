@@ -125,6 +125,23 @@ TEST(TextReader, SeeksBackToRememberedLineStartsAcrossBuffers) {
   }
 }
 
+// A Ctrl-Z ends the text wherever a seek lands before it, also after a seek past it.
+TEST(TextReader, ASeekBackStopsAgainAtTheFirstCtrlZ) {
+  TempDir dir;
+  TextReader reader(dir.write("z",
+                              "ab\r\n\x1a"
+                              "cd\r\n\x1a"
+                              "ef\r\n"));
+  EXPECT_EQ(reader.readTextLine(), "ab");
+  reader.seek(6);
+  EXPECT_EQ(reader.readTextLine(), "d");
+  EXPECT_TRUE(reader.atEnd());
+  reader.seek(0);
+  EXPECT_EQ(reader.readTextLine(), "ab");
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_THROW(reader.readTextLine(), RunTimeError);  // nothing of "cd" is read
+}
+
 TEST(TextReader, OpenFailuresAreMapped) {
   TempDir dir;
   dir.write("plain", "x");
