@@ -23,8 +23,9 @@ struct KeyString {
 //   modifier (Shift, Ctrl, Alt) gives the plain key. Key strings of the terminal's own
 //   description, given to the constructor, come before these forms.
 // - Esc followed at once by a letter or digit (Alt and that key) is the PC's Alt key: 0 and
-//   its scan code (Alt-Q 16 ... Alt-M 50, Alt-1 ... Alt-0 120-129). Esc followed at once by
-//   another key that starts no sequence is Esc and then that key.
+//   its scan code (Alt-Q 16 ... Alt-M 50, Alt-1 ... Alt-0 120-129); so are Backspace (DEL or
+//   BS, 14), Enter (28) and Tab (165) after Esc. Esc followed at once by another key that
+//   starts no sequence and has no Alt form is that key alone; Esc Esc is two Escs.
 // - Control strings (DCS, OSC, APC, PM, SOS) and unknown or broken sequences are dropped
 //   whole, never passed on as keys.
 // - UTF-8 characters that code page 437 has (é, ü, £, ...) become their CP437 byte; any other
