@@ -217,12 +217,18 @@ void KeyDecoder::expired(std::vector<std::string>& out) {
   if (state_ == State::Escape)
     out.push_back(plain(kEsc));
   else if (state_ == State::ControlString && stringLength_ == 0 && !stringEscape_)
-    alt = altScan(introducer_);  // Esc P or Esc X alone: Alt-Shift-P, Alt-Shift-X
+    return introducerKey(out);
   else if (state_ == State::Ss3 && params_.empty())
     alt = altScan('O');
   else if (state_ == State::CsiDollar)
     return finishCsi('~', out);
   if (alt != 0) out.push_back(keys::extended(alt));
+  reset();
+}
+
+void KeyDecoder::introducerKey(std::vector<std::string>& out) {
+  std::uint8_t scan = altScan(introducer_);
+  out.push_back(scan != 0 ? keys::extended(scan) : plain(introducer_));
   reset();
 }
 
@@ -366,6 +372,13 @@ void KeyDecoder::escape(std::uint8_t b, std::vector<std::string>& out) {
 // Everything up to the string terminator (Esc \, or BEL) is dropped; CAN and SUB cancel the
 // string, and an Esc that starts anything else ends it and begins a new sequence.
 void KeyDecoder::controlString(std::uint8_t b, std::vector<std::string>& out) {
+  if (stringLength_ == 0 && !stringEscape_ && (b == '\r' || b == kEsc)) {
+    // A terminal's string starts with a printable byte: this was Alt and a key, then Enter or
+    // Esc typed at once.
+    introducerKey(out);
+    byte(b, out);
+    return;
+  }
   if (stringEscape_) {
     reset();
     if (b == '\\') return;

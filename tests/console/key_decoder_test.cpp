@@ -147,6 +147,12 @@ TEST(KeyDecoder, DecodesEachFormInOneBurst) {
       {"control string keeps Esc, Enter and digits inside",
        kEsc + "]0;x\r1\x03" + kEsc + "\\e",
        {"e"}},
+      {"Alt-P and Alt-X typed before Enter or Esc",
+       kEsc + "P\r" + kEsc + "X" + kEsc + "[A",
+       {keys::extended(25), "\r", keys::extended(45), keys::up()}},
+      {"Esc ] and Esc _ typed before Enter or Esc are the keys alone",
+       kEsc + "]\r" + kEsc + "_" + kEsc,
+       {"]", "\r", "_", kEsc}},
       {"CAN cancels a control string", kEsc + "Pabc\x18" + "f", {"f"}},
       {"Esc in a control string starts a new sequence", kEsc + "]0;t" + kEsc + "[A", {keys::up()}},
       {"X10 mouse report swallowed", kEsc + "[M !!" + kEsc + "[M\x20\x7f\x7f" + "g", {"g"}},
@@ -213,6 +219,7 @@ TEST(KeyDecoder, AltShiftPAndXAloneAreAltKeysNotStrings) {
   EXPECT_EQ(decode({{kEsc + "P", 0}, {"a", 40}}), (Keys{keys::extended(25), "a"}));
   EXPECT_EQ(decode({{kEsc + "X", 0}}), Keys{keys::extended(45)});
   EXPECT_EQ(decode({{kEsc + "O", 0}}), Keys{keys::extended(24)});
+  EXPECT_EQ(decode({{kEsc + "]", 0}}), Keys{"]"});
   // Once the string has content it is a string, even when its end comes later.
   EXPECT_EQ(decode({{kEsc + "P1$r", 0}, {"0m" + kEsc + "\\k", 30}}), Keys{"k"});
 }
