@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::uint8_t kEsc = 0x1b;
 constexpr std::uint8_t kScanShiftTab = 15;
+constexpr std::uint8_t kScanAltBackspace = 14;
+constexpr std::uint8_t kScanAltEnter = 28;
+constexpr std::uint8_t kScanAltTab = 165;
 constexpr std::size_t kMaxParams = 16;
 constexpr std::size_t kMaxSequence = 32;  // longer ones match no key string
 constexpr std::uint8_t kBel = 0x07;
@@ -110,6 +113,18 @@ int firstParam(const std::string& params) {
 
 // The PC scan code of Alt and the key `b`, or 0 when the PC keyboard has none.
 std::uint8_t altScan(std::uint8_t b) {
+  switch (b) {
+    case 0x7f:
+    case '\b':
+      return kScanAltBackspace;
+    case '\r':
+    case '\n':
+      return kScanAltEnter;
+    case '\t':
+      return kScanAltTab;
+    default:
+      break;
+  }
   static constexpr char kLetterRows[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";
   b = static_cast<std::uint8_t>(upperCaseAscii(static_cast<char>(b)));
   if (b >= 'A' && b <= 'Z') {
@@ -202,12 +217,18 @@ void KeyDecoder::expired(std::vector<std::string>& out) {
   if (state_ == State::Escape)
     out.push_back(plain(kEsc));
   else if (state_ == State::ControlString && stringLength_ == 0 && !stringEscape_)
-    alt = altScan(introducer_);  // Esc P or Esc X alone: Alt-Shift-P, Alt-Shift-X
+    return introducerKey(out);
   else if (state_ == State::Ss3 && params_.empty())
     alt = altScan('O');
   else if (state_ == State::CsiDollar)
     return finishCsi('~', out);
   if (alt != 0) out.push_back(keys::extended(alt));
+  reset();
+}
+
+void KeyDecoder::introducerKey(std::vector<std::string>& out) {
+  std::uint8_t scan = altScan(introducer_);
+  out.push_back(scan != 0 ? keys::extended(scan) : plain(introducer_));
   reset();
 }
 
@@ -339,16 +360,25 @@ void KeyDecoder::escape(std::uint8_t b, std::vector<std::string>& out) {
   reset();
   if (std::uint8_t scan = altScan(b)) {
     out.push_back(keys::extended(scan));
-  } else {
-    // Esc followed at once by a key that has no Alt form: Esc, then that key.
-    out.push_back(plain(kEsc));
-    byte(b, out);
+    afterCr_ = (b == '\r');  // Esc CR LF is one Alt-Enter
+    return;
   }
+  // Esc Esc is two Escs. Any other key that came with the Esc is that key alone: a lone Esc
+  // would end the editor for what was meant as Alt and the key.
+  if (b == kEsc) out.push_back(plain(kEsc));
+  byte(b, out);
 }
 
 // Everything up to the string terminator (Esc \, or BEL) is dropped; CAN and SUB cancel the
 // string, and an Esc that starts anything else ends it and begins a new sequence.
 void KeyDecoder::controlString(std::uint8_t b, std::vector<std::string>& out) {
+  if (stringLength_ == 0 && !stringEscape_ && (b == '\r' || b == kEsc)) {
+    // A terminal's string starts with a printable byte: this was Alt and a key, then Enter or
+    // Esc typed at once.
+    introducerKey(out);
+    byte(b, out);
+    return;
+  }
   if (stringEscape_) {
     reset();
     if (b == '\\') return;

@@ -23,10 +23,12 @@ struct KeyString {
 //   modifier (Shift, Ctrl, Alt) gives the plain key. Key strings of the terminal's own
 //   description, given to the constructor, come before these forms.
 // - Esc followed at once by a letter or digit (Alt and that key) is the PC's Alt key: 0 and
-//   its scan code (Alt-Q 16 ... Alt-M 50, Alt-1 ... Alt-0 120-129). Esc followed at once by
-//   another key that starts no sequence is Esc and then that key.
+//   its scan code (Alt-Q 16 ... Alt-M 50, Alt-1 ... Alt-0 120-129); so are Backspace (DEL or
+//   BS, 14), Enter (28) and Tab (165) after Esc. Esc followed at once by another key that
+//   starts no sequence and has no Alt form is that key alone; Esc Esc is two Escs.
 // - Control strings (DCS, OSC, APC, PM, SOS) and unknown or broken sequences are dropped
-//   whole, never passed on as keys.
+//   whole, never passed on as keys. An introducer followed by nothing, Enter or Esc starts no
+//   string: it is Alt and that key (Esc P is Alt-P), or the key alone.
 // - UTF-8 characters that code page 437 has (é, ü, £, ...) become their CP437 byte; any other
 //   character, and malformed UTF-8, is dropped.
 class KeyDecoder {
@@ -76,8 +78,11 @@ class KeyDecoder {
   void finishSs3(std::uint8_t final, std::vector<std::string>& out);
   // The sequence read so far is one of the terminal's key strings: its key is out.
   bool describedKey(std::vector<std::string>& out);
-  // What a sequence cut short by its delay leaves: an Alt key or nothing.
+  // What a sequence cut short by its delay leaves: an Alt key, a plain key or nothing.
   void expired(std::vector<std::string>& out);
+  // A control string introducer that no string followed (Esc P alone, or Esc P and Enter):
+  // Alt and that key, or the key alone when it has no Alt form.
+  void introducerKey(std::vector<std::string>& out);
   void reset() {
     state_ = State::Ground;
     params_.clear();

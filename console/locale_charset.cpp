@@ -1,5 +1,7 @@
 #include "locale_charset.h"
 
+#include "base/ascii.h"
+
 namespace glim {
 namespace {
 
@@ -7,7 +9,7 @@ namespace {
 bool namesUtf8(std::string_view charset) {
   std::string letters;
   for (char c : charset)
-    if (c != '-' && c != '_') letters += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (c != '-' && c != '_') letters += upperCaseAscii(c);
   return letters == "UTF8";
 }
 
@@ -22,10 +24,10 @@ std::string requestedLocale(const char* lcAll, const char* lcCtype, const char* 
 bool localeCharsetUsable(std::string_view localeName, std::string_view codeset) {
   if (namesUtf8(codeset)) return true;
   if (localeName.empty() || localeName == "C" || localeName == "POSIX") return true;
-  // language_TERRITORY.charset@modifier
+  // language_TERRITORY.charset@modifier, or a bare charset ("UTF-8" as macOS and ssh pass on)
   std::string_view charset = localeName;
   std::size_t dot = charset.find('.');
-  if (dot == std::string_view::npos) return false;
+  if (dot == std::string_view::npos) return namesUtf8(localeName);
   charset.remove_prefix(dot + 1);
   charset = charset.substr(0, charset.find('@'));
   if (localeName.substr(0, dot) == "C") return namesUtf8(charset) || charset.empty();

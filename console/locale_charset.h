@@ -11,8 +11,8 @@ std::string requestedLocale(const char* lcAll, const char* lcCtype, const char* 
 
 // Whether the terminal back end can draw in the locale: `localeName` is the locale in effect
 // (or, when it could not be loaded, the one asked for) and `codeset` what the C library reports
-// for it. UTF-8 can; so can the plain C or POSIX locale, and a UTF-8 locale that is not
-// installed, both of which the back end replaces by C.UTF-8. Any other character set
+// for it. UTF-8 can; so can the plain C or POSIX locale, a UTF-8 locale that is not installed
+// and a bare "UTF-8", all of which the back end replaces by C.UTF-8. Any other character set
 // (ISO-8859-1, KOI8-R, ...) would turn the glyphs into garbage and C1 controls.
 bool localeCharsetUsable(std::string_view localeName, std::string_view codeset);
 

@@ -123,7 +123,20 @@ TEST(KeyDecoder, DecodesEachFormInOneBurst) {
        kEsc + "1" + kEsc + "2" + kEsc + "9" + kEsc + "0",
        {keys::extended(120), keys::extended(121), keys::extended(128), keys::extended(129)}},
       {"Alt-minus Alt-equals", kEsc + "-" + kEsc + "=", {keys::extended(130), keys::extended(131)}},
-      {"Esc then a key without an Alt form", kEsc + "!" + kEsc + " ", {kEsc, "!", kEsc, " "}},
+      {"Esc then a key without an Alt form is that key alone",
+       kEsc + "!" + kEsc + " " + kEsc + "\x03" + kEsc + "~",
+       {"!", " ", "\x03", "~"}},
+      {"Esc then a UTF-8 letter is the letter",
+       kEsc + "\xc3\xa9" + kEsc + "\xc3\x9c",
+       {"\x82", "\x9a"}},
+      {"Alt-Backspace as Esc DEL and Esc BS",
+       kEsc + "\x7f" + kEsc + "\x08",
+       {keys::extended(14), keys::extended(14)}},
+      {"Alt-Enter as Esc CR and Esc LF",
+       kEsc + "\r" + kEsc + "\n",
+       {keys::extended(28), keys::extended(28)}},
+      {"Alt-Enter then LF is one key", kEsc + "\r\n" + "a", {keys::extended(28), "a"}},
+      {"Alt-Tab", kEsc + "\t", {keys::extended(165)}},
       {"DCS reply swallowed", kEsc + "P1$r0;1m" + kEsc + "\\" + "a", {"a"}},
       {"OSC reply ended by BEL swallowed", kEsc + "]11;rgb:0000/0000/0000\x07" + "b", {"b"}},
       {"OSC reply ended by ST swallowed", kEsc + "]10;rgb:ffff/ffff/ffff" + kEsc + "\\c", {"c"}},
@@ -134,6 +147,12 @@ TEST(KeyDecoder, DecodesEachFormInOneBurst) {
       {"control string keeps Esc, Enter and digits inside",
        kEsc + "]0;x\r1\x03" + kEsc + "\\e",
        {"e"}},
+      {"Alt-P and Alt-X typed before Enter or Esc",
+       kEsc + "P\r" + kEsc + "X" + kEsc + "[A",
+       {keys::extended(25), "\r", keys::extended(45), keys::up()}},
+      {"Esc ] and Esc _ typed before Enter or Esc are the keys alone",
+       kEsc + "]\r" + kEsc + "_" + kEsc,
+       {"]", "\r", "_", kEsc}},
       {"CAN cancels a control string", kEsc + "Pabc\x18" + "f", {"f"}},
       {"Esc in a control string starts a new sequence", kEsc + "]0;t" + kEsc + "[A", {keys::up()}},
       {"X10 mouse report swallowed", kEsc + "[M !!" + kEsc + "[M\x20\x7f\x7f" + "g", {"g"}},
@@ -145,7 +164,6 @@ TEST(KeyDecoder, DecodesEachFormInOneBurst) {
       {"cursor position and device replies swallowed",
        kEsc + "[24;80R" + kEsc + "[?64;1;2c" + kEsc + "[>41;351;0c" + "j",
        {"j"}},
-      {"Esc then Enter", kEsc + "\r", {kEsc, "\r"}},
       {"utf-8 in code page 437", "\xc3\xa9\xc3\x9c\xc2\xa3", {"\x82", "\x9a", "\x9c"}},
       {"utf-8 box glyph", "\xe2\x95\x94", {"\xc9"}},
       {"utf-8 outside code page 437 dropped",
@@ -190,14 +208,18 @@ TEST(KeyDecoder, EscapeThenALaterKeyIsTwoKeys) {
   // The second byte comes after the delay: the Esc is finished first and '[' is a key.
   EXPECT_EQ(decode({{kEsc, 0}, {"[", 40}}), (Keys{kEsc, "["}));
   EXPECT_EQ(decode({{kEsc, 0}, {"q", 30}}), (Keys{kEsc, "q"}));
-  // Within the delay it is Alt and the key.
+  EXPECT_EQ(decode({{kEsc, 0}, {" ", 30}}), (Keys{kEsc, " "}));
+  // Within the delay it is Alt and the key, or the key alone when it has no Alt form.
   EXPECT_EQ(decode({{kEsc, 0}, {"q", 5}}), Keys{keys::extended(16)});
+  EXPECT_EQ(decode({{kEsc, 0}, {" ", 5}}), Keys{" "});
+  EXPECT_EQ(decode({{kEsc, 0}, {"\x7f", 5}}), Keys{keys::extended(14)});
 }
 
 TEST(KeyDecoder, AltShiftPAndXAloneAreAltKeysNotStrings) {
   EXPECT_EQ(decode({{kEsc + "P", 0}, {"a", 40}}), (Keys{keys::extended(25), "a"}));
   EXPECT_EQ(decode({{kEsc + "X", 0}}), Keys{keys::extended(45)});
   EXPECT_EQ(decode({{kEsc + "O", 0}}), Keys{keys::extended(24)});
+  EXPECT_EQ(decode({{kEsc + "]", 0}}), Keys{"]"});
   // Once the string has content it is a string, even when its end comes later.
   EXPECT_EQ(decode({{kEsc + "P1$r", 0}, {"0m" + kEsc + "\\k", 30}}), Keys{"k"});
 }
@@ -234,7 +256,7 @@ TEST(KeyDecoder, KeyStringsOfTheTerminalComeFirst) {
       {kEsc + "Ox", keys::f(10)},        {kEsc + "OA", keys::up()},
       {kEsc + "[[E", keys::f(5)},        {kEsc + "[25~", keys::f(11)},
       {kEsc + "[Z", keys::extended(71)}, {kEsc + "a", keys::extended(79)},
-      {"", keys::extended(83)},  // no Esc: never taken
+      {"\x7f", keys::extended(83)},  // no Esc: never taken
   };
   const std::vector<Case> cases = {
       {"vt100 F5-F10",
@@ -249,7 +271,7 @@ TEST(KeyDecoder, KeyStringsOfTheTerminalComeFirst) {
       {"described two-byte form",
        kEsc + "a" + kEsc + "b",
        {keys::extended(79), keys::extended(48)}},
-      {"a string without Esc is ignored", "", {""}},
+      {"a string without Esc is ignored", "\x7f", {"\x08"}},
   };
   for (const Case& c : cases) {
     KeyDecoder decoder(KeyDecoder::kEscapeDelayMs, vt100);
