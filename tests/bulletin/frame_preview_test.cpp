@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ struct FrameCase {
   int leading;
   int trailing;
 };
+
+// Listed by name, not as a byte dump.
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
 
 class FrameAgainstPreview : public test::EditorFixture,
                             public ::testing::WithParamInterface<FrameCase> {};
