@@ -24,10 +24,6 @@ std::string upper(std::string text) {
   return text;
 }
 
-bool isDigits(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 template <std::size_t N>
 bool among(int code, const std::array<int, N>& codes, std::size_t first) {
   return std::find(codes.begin() + static_cast<std::ptrdiff_t>(first), codes.end(), code) !=
@@ -35,7 +31,7 @@ bool among(int code, const std::array<int, N>& codes, std::size_t first) {
 }
 
 void checkDisplayOptions(const ConfigRecord& record, std::vector<std::string>& problems) {
-  if (record.displayOptions.size() != 10 || !isDigits(record.displayOptions)) {
+  if (!isTenDigits(record.displayOptions)) {
     problems.push_back("displayOptions \"" + record.displayOptions + "\" is not ten digits");
     return;
   }
@@ -64,8 +60,7 @@ void checkDisplayOptions(const ConfigRecord& record, std::vector<std::string>& p
     problems.push_back(std::string("the ") + field.name + " colour code " +
                        std::to_string(field.code) + " is not one of " + field.codes);
   }
-  if (record.prefaceText.find('@') != std::string::npos &&
-      (prefaceUnderlined(record.prefaceText) || options.backgroundColor != 40)) {
+  if (atVariableConflict(record.prefaceText, prefaceUnderlined(record.prefaceText), options)) {
     problems.push_back(
         "the preface holds an @-variable while it is underlined or the background is not 40");
   }

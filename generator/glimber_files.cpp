@@ -10,11 +10,6 @@
 namespace glim {
 namespace {
 
-bool tenDigits(const std::string& text) {
-  return text.size() == 10 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The old layout, as the converter tells it: its fourth line is no database name and its first
 // number is a blank-line count.
 bool readsAsVersion4(const std::string& configPath) {
@@ -26,12 +21,12 @@ bool readsAsVersion4(const std::string& configPath) {
   }
 }
 
-std::string withSeparator(const std::string& directory) {
-  if (directory.empty() || directory.back() == '\\' || directory.back() == '/') return directory;
-  return directory + (isHostStylePath(directory) ? "/" : "\\");
-}
-
 }  // namespace
+
+bool isTenDigits(const std::string& text) {
+  return text.size() == 10 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 std::string describeError(int code) {
   std::string words;
@@ -76,7 +71,7 @@ ConfigRecord readGlimberConfig(const std::string& configPath) {
     }
     throw GlimberFailure(shown + " is damaged: " + describeError(error.code()));
   }
-  if (!tenDigits(record.displayOptions) && readsAsVersion4(configPath)) {
+  if (!isTenDigits(record.displayOptions) && readsAsVersion4(configPath)) {
     throw GlimberFailure(shown + " is a version-4 file: run conv45 first");
   }
   return record;
@@ -95,7 +90,7 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
   files.configPath = installDir + "GLIMBER.CFG";
   files.databasePath = installDir + record.databaseFile;
   files.destination =
-      record.destinationPath.empty() ? installDir : withSeparator(record.destinationPath);
+      record.destinationPath.empty() ? installDir : withDirectorySeparator(record.destinationPath);
   try {
     files.databaseHostPath = toHostPath(files.databasePath);
   } catch (const RunTimeError& error) {

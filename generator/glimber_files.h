@@ -26,6 +26,9 @@ struct GlimberFiles {
   std::filesystem::path monoPath;
 };
 
+// A well-formed displayOptions field: exactly ten decimal digits.
+bool isTenDigits(const std::string& text);
+
 // The host's words for a run-time error code ("not found (error 53)").
 std::string describeError(int code);
 
