@@ -21,7 +21,30 @@ bool readsAsVersion4(const std::string& configPath) {
   }
 }
 
+// A name shown in a message: control bytes as "^X", so the line stays one line.
+std::string printable(const std::string& name) {
+  std::string shown;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += '^';
+      shown += static_cast<char>(byte ^ 0x40);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
+
+bool isPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '\\' || c == '/' || c == ':' || byte < 0x20 || byte == 0x7F;
+  });
+}
 
 bool isTenDigits(const std::string& text) {
   return text.size() == 10 &&
@@ -83,6 +106,15 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
                                   &record.destinationPath, &record.databaseFile}) {
     if (text->find('\0') != std::string::npos) {
       throw GlimberFailure("GLIMBER.CFG holds a NUL byte in a file name: correct it with glimcfg");
+    }
+  }
+  // A bulletin or database name is a name within its directory, never a way out of it.
+  for (const auto& [label, name] : {std::pair{"colorOutputFile", &record.colorOutputFile},
+                                    std::pair{"monoOutputFile", &record.monoOutputFile},
+                                    std::pair{"databaseFile", &record.databaseFile}}) {
+    if (!isPlainFileName(*name)) {
+      throw GlimberFailure(std::string("GLIMBER.CFG names ") + label + " \"" + printable(*name) +
+                           "\", which is not a file name: correct it with glimcfg");
     }
   }
   GlimberFiles files;
