@@ -129,6 +129,31 @@ void checkDestination(const GlimberFiles& files, const ConfigRecord& record,
   }
 }
 
+// The run saves nextMessage into GLIMBER.CFG by way of a temporary file beside it.
+void checkConfigurationSave(const GlimberFiles& files, std::vector<std::string>& problems) {
+  std::filesystem::path config;
+  try {
+    config = toHostPath(files.configPath);
+  } catch (const RunTimeError&) {
+    return;  // it was just read, so this does not happen
+  }
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::canonical(config, ec);
+  if (!ec) config = target;
+  struct stat st {};
+  // No write bit at all is a read-only file, which both programs refuse, whoever runs them.
+  if (::stat(config.c_str(), &st) == 0 &&
+      ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(config.c_str(), W_OK) != 0)) {
+    problems.push_back(config.string() + " is read-only: the next message cannot be saved");
+  }
+  std::filesystem::path directory = config.parent_path();
+  if (directory.empty()) directory = ".";
+  if (::access(directory.c_str(), W_OK) != 0) {
+    problems.push_back("the installation directory " + directory.string() +
+                       " is not writable: the next message cannot be saved");
+  }
+}
+
 }  // namespace
 
 bool isShortFileName(const std::string& name) {
@@ -173,6 +198,7 @@ std::vector<std::string> checkInstallation(const std::string& installDir) {
   }
   checkDatabase(files, record, problems);
   checkDestination(files, record, problems);
+  checkConfigurationSave(files, problems);
   checkDisplayOptions(record, problems);
   for (const auto& [label, value] : {std::pair{"leading", record.leadingBlankLines},
                                      std::pair{"trailing", record.trailingBlankLines}}) {
