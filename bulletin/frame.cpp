@@ -22,10 +22,6 @@ FrameRow textRow(FrameRowKind kind, std::string text, int width, int fg, int bg)
 
 }  // namespace
 
-bool prefaceUnderlined(const std::string& prefaceText) {
-  return !prefaceText.empty() && prefaceText[0] != kNoUnderlineMarker;
-}
-
 std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOptions& options,
                                  bool prefaceUnderline, const std::vector<std::string>& body,
                                  int width) {

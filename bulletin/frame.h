@@ -32,7 +32,4 @@ std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOption
                                  bool prefaceUnderline, const std::vector<std::string>& body,
                                  int width);
 
-// The preface is underlined unless it is empty or starts with the no-underline marker.
-bool prefaceUnderlined(const std::string& prefaceText);
-
 }  // namespace glim

@@ -12,9 +12,7 @@ namespace glim {
 
 std::string findInstallDir() {
   const char* glm = std::getenv("GLM");
-  std::string dir = glm ? glm : "";
-  if (dir.empty() || dir.back() == '\\' || dir.back() == '/') return dir;
-  return dir + (isHostStylePath(dir) ? "/" : "\\");
+  return withDirectorySeparator(glm ? glm : "");
 }
 
 namespace {

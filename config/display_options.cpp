@@ -26,6 +26,16 @@ int clampStyle(int style) { return style < 0 ? 0 : style > 5 ? 5 : style; }
 
 }  // namespace
 
+bool prefaceUnderlined(const std::string& prefaceText) {
+  return !prefaceText.empty() && prefaceText[0] != kNoUnderlineMarker;
+}
+
+bool atVariableConflict(const std::string& prefaceText, bool prefaceUnderline,
+                        const DisplayOptions& options) {
+  return prefaceText.find('@') != std::string::npos &&
+         (prefaceUnderline || options.backgroundColor != 40);
+}
+
 DisplayOptions parseDisplayOptions(std::string_view field) {
   DisplayOptions options;
   options.graphicsStyle = piece(field, 0, 1);

@@ -20,6 +20,14 @@ struct DisplayOptions {
 
 inline constexpr char kNoUnderlineMarker = '\x15';
 
+// The preface is underlined unless it is empty or starts with the no-underline marker.
+bool prefaceUnderlined(const std::string& prefaceText);
+
+// An @-variable in the preface is not expanded by the board when the preface is underlined or
+// the background is not black.
+bool atVariableConflict(const std::string& prefaceText, bool prefaceUnderline,
+                        const DisplayOptions& options);
+
 // ANSI colour codes by PC colour number.
 inline constexpr std::array<int, 16> foregroundCodes = {30, 34, 32, 36, 31, 35, 33, 37,
                                                         40, 44, 42, 46, 41, 45, 43, 47};

@@ -49,6 +49,11 @@ bool isHostStylePath(std::string_view text) {
   return text.find('/') != std::string_view::npos && text.find('\\') == std::string_view::npos;
 }
 
+std::string withDirectorySeparator(const std::string& directory) {
+  if (directory.empty() || directory.back() == '\\' || directory.back() == '/') return directory;
+  return directory + (isHostStylePath(directory) ? "/" : "\\");
+}
+
 std::filesystem::path resolveLetterCase(const std::filesystem::path& path) {
   std::filesystem::path result;
   bool lookUp = true;  // false once a component is missing: nothing below it exists

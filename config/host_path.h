@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace glim {
@@ -18,6 +19,10 @@ std::filesystem::path toHostPath(std::string_view dosPath);
 
 // The text holds "/" and no "\": a host path, written with "/" separators.
 bool isHostStylePath(std::string_view text);
+
+// A directory text with a separator at its end, of the kind the text already uses; an empty
+// text stays empty (the current directory).
+std::string withDirectorySeparator(const std::string& directory);
 
 // Looks up each existing component of `path` regardless of letter case (see toHostPath).
 std::filesystem::path resolveLetterCase(const std::filesystem::path& path);

@@ -1,13 +1,13 @@
 #include <string>
 
 #include "base/pc_colors.h"
+#include "config/display_options.h"
 #include "editor/commands.h"
 
 namespace glim {
 
 bool atVariableConflict(const EditorState& state) {
-  return state.record.prefaceText.find('@') != std::string::npos &&
-         (state.prefaceUnderline || state.options.backgroundColor != 40);
+  return atVariableConflict(state.record.prefaceText, state.prefaceUnderline, state.options);
 }
 
 void showAtVariableWarning(EditorState& state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ struct EditorState {
   std::string databasePath;
   // The full DOS-style path of the file about to be opened, for the "unable to find" report.
   std::string fileBeingOpened;
+
+  // How long the save waits for a generator run to let go of the installation directory.
+  std::chrono::milliseconds installationLockWait = std::chrono::seconds(30);
 
   int cursorStartLine = 6;
   int cursorStopLine = 7;

@@ -1,4 +1,3 @@
-#include <chrono>
 #include <string>
 
 #include "base/pc_colors.h"
@@ -32,7 +31,7 @@ void closingScreen(Console& console, const std::string& status1, const std::stri
 // Writes the operator's changes over what GLIMBER.CFG holds now, so that a generator run made
 // while the editor was open is not undone. A file that no longer reads gets the record as is.
 void saveConfig(EditorState& state) {
-  InstallationLock lock(state.installDir, std::chrono::seconds(30));
+  InstallationLock lock(state.installDir, state.installationLockWait);
   ConfigRecord toWrite = state.record;
   try {
     toWrite = mergeSettings(state.recordAsRead, state.record, readConfig(state.configPath));
@@ -42,11 +41,25 @@ void saveConfig(EditorState& state) {
   writeConfig(state.configPath, toWrite, *state.files);
 }
 
+// Another program kept GLIMBER.CFG for the whole wait: nothing was written, so the operator keeps
+// the changes and may try X again.
+void refuseSave(EditorState& state) {
+  Console& console = state.console;
+  const PromptBox box(console, 21);
+  box.clear();
+  openPromptBox(console, box.margin());
+  console.setColor(pc::kLightGray, pc::kBlack);
+  console.locate(PromptBox::kTextRow, 25);
+  console.write("GLIMBER.CFG is in use: not saved!");
+  beep(console);
+  waitEditorKey(state);
+}
+
 }  // namespace
 
 Next exitCommand(EditorState& state) {
   Console& console = state.console;
-  drawBox(console, BoxStyle::Single, 21, 59, PromptBox::kTopRow, PromptBox::kBottomRow);
+  openPromptBox(console, 21);
   std::string status1;
   std::string status2;
   if (state.anyChanged) {
@@ -63,7 +76,12 @@ Next exitCommand(EditorState& state) {
           showAtVariableWarning(state);
           return Next::MainScreen;
         }
-        saveConfig(state);
+        try {
+          saveConfig(state);
+        } catch (const InstallationBusy&) {
+          refuseSave(state);
+          return Next::MainScreen;
+        }
         status1 = "GLIMBER is now custom configured for your BBS!";
         status2 = "Remember to include GLIMBER.EXE in your nightly EVENT routine.";
         break;

@@ -7,8 +7,7 @@ void deriveWorkingValues(EditorState& state) {
   for (bool changed : state.settingChanged) {
     if (changed) state.anyChanged = true;
   }
-  const std::string& preface = state.record.prefaceText;
-  state.prefaceUnderline = !preface.empty() && preface[0] != kNoUnderlineMarker;
+  state.prefaceUnderline = prefaceUnderlined(state.record.prefaceText);
   state.options = parseDisplayOptions(state.record.displayOptions);
 }
 

@@ -24,10 +24,6 @@ std::string upper(std::string text) {
   return text;
 }
 
-bool isDigits(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 template <std::size_t N>
 bool among(int code, const std::array<int, N>& codes, std::size_t first) {
   return std::find(codes.begin() + static_cast<std::ptrdiff_t>(first), codes.end(), code) !=
@@ -35,7 +31,7 @@ bool among(int code, const std::array<int, N>& codes, std::size_t first) {
 }
 
 void checkDisplayOptions(const ConfigRecord& record, std::vector<std::string>& problems) {
-  if (record.displayOptions.size() != 10 || !isDigits(record.displayOptions)) {
+  if (!isTenDigits(record.displayOptions)) {
     problems.push_back("displayOptions \"" + record.displayOptions + "\" is not ten digits");
     return;
   }
@@ -64,8 +60,7 @@ void checkDisplayOptions(const ConfigRecord& record, std::vector<std::string>& p
     problems.push_back(std::string("the ") + field.name + " colour code " +
                        std::to_string(field.code) + " is not one of " + field.codes);
   }
-  if (record.prefaceText.find('@') != std::string::npos &&
-      (prefaceUnderlined(record.prefaceText) || options.backgroundColor != 40)) {
+  if (atVariableConflict(record.prefaceText, prefaceUnderlined(record.prefaceText), options)) {
     problems.push_back(
         "the preface holds an @-variable while it is underlined or the background is not 40");
   }
@@ -134,6 +129,31 @@ void checkDestination(const GlimberFiles& files, const ConfigRecord& record,
   }
 }
 
+// The run saves nextMessage into GLIMBER.CFG by way of a temporary file beside it.
+void checkConfigurationSave(const GlimberFiles& files, std::vector<std::string>& problems) {
+  std::filesystem::path config;
+  try {
+    config = toHostPath(files.configPath);
+  } catch (const RunTimeError&) {
+    return;  // it was just read, so this does not happen
+  }
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::canonical(config, ec);
+  if (!ec) config = target;
+  struct stat st {};
+  // No write bit at all is a read-only file, which both programs refuse, whoever runs them.
+  if (::stat(config.c_str(), &st) == 0 &&
+      ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(config.c_str(), W_OK) != 0)) {
+    problems.push_back(config.string() + " is read-only: the next message cannot be saved");
+  }
+  std::filesystem::path directory = config.parent_path();
+  if (directory.empty()) directory = ".";
+  if (::access(directory.c_str(), W_OK) != 0) {
+    problems.push_back("the installation directory " + directory.string() +
+                       " is not writable: the next message cannot be saved");
+  }
+}
+
 }  // namespace
 
 bool isShortFileName(const std::string& name) {
@@ -178,6 +198,7 @@ std::vector<std::string> checkInstallation(const std::string& installDir) {
   }
   checkDatabase(files, record, problems);
   checkDestination(files, record, problems);
+  checkConfigurationSave(files, problems);
   checkDisplayOptions(record, problems);
   for (const auto& [label, value] : {std::pair{"leading", record.leadingBlankLines},
                                      std::pair{"trailing", record.trailingBlankLines}}) {

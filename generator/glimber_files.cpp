@@ -10,11 +10,6 @@
 namespace glim {
 namespace {
 
-bool tenDigits(const std::string& text) {
-  return text.size() == 10 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The old layout, as the converter tells it: its fourth line is no database name and its first
 // number is a blank-line count.
 bool readsAsVersion4(const std::string& configPath) {
@@ -26,12 +21,35 @@ bool readsAsVersion4(const std::string& configPath) {
   }
 }
 
-std::string withSeparator(const std::string& directory) {
-  if (directory.empty() || directory.back() == '\\' || directory.back() == '/') return directory;
-  return directory + (isHostStylePath(directory) ? "/" : "\\");
+// A name shown in a message: control bytes as "^X", so the line stays one line.
+std::string printable(const std::string& name) {
+  std::string shown;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += '^';
+      shown += static_cast<char>(byte ^ 0x40);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 }  // namespace
+
+bool isPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '\\' || c == '/' || c == ':' || byte < 0x20 || byte == 0x7F;
+  });
+}
+
+bool isTenDigits(const std::string& text) {
+  return text.size() == 10 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 std::string describeError(int code) {
   std::string words;
@@ -76,7 +94,7 @@ ConfigRecord readGlimberConfig(const std::string& configPath) {
     }
     throw GlimberFailure(shown + " is damaged: " + describeError(error.code()));
   }
-  if (!tenDigits(record.displayOptions) && readsAsVersion4(configPath)) {
+  if (!isTenDigits(record.displayOptions) && readsAsVersion4(configPath)) {
     throw GlimberFailure(shown + " is a version-4 file: run conv45 first");
   }
   return record;
@@ -90,12 +108,21 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
       throw GlimberFailure("GLIMBER.CFG holds a NUL byte in a file name: correct it with glimcfg");
     }
   }
+  // A bulletin or database name is a name within its directory, never a way out of it.
+  for (const auto& [label, name] : {std::pair{"colorOutputFile", &record.colorOutputFile},
+                                    std::pair{"monoOutputFile", &record.monoOutputFile},
+                                    std::pair{"databaseFile", &record.databaseFile}}) {
+    if (!isPlainFileName(*name)) {
+      throw GlimberFailure(std::string("GLIMBER.CFG names ") + label + " \"" + printable(*name) +
+                           "\", which is not a file name: correct it with glimcfg");
+    }
+  }
   GlimberFiles files;
   files.installDir = installDir;
   files.configPath = installDir + "GLIMBER.CFG";
   files.databasePath = installDir + record.databaseFile;
   files.destination =
-      record.destinationPath.empty() ? installDir : withSeparator(record.destinationPath);
+      record.destinationPath.empty() ? installDir : withDirectorySeparator(record.destinationPath);
   try {
     files.databaseHostPath = toHostPath(files.databasePath);
   } catch (const RunTimeError& error) {

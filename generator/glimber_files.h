@@ -26,6 +26,13 @@ struct GlimberFiles {
   std::filesystem::path monoPath;
 };
 
+// A name that stays inside its directory: no "\", "/" or ":", not "." or "..", no control
+// byte. Long names are allowed.
+bool isPlainFileName(const std::string& name);
+
+// A well-formed displayOptions field: exactly ten decimal digits.
+bool isTenDigits(const std::string& text);
+
 // The host's words for a run-time error code ("not found (error 53)").
 std::string describeError(int code);
 

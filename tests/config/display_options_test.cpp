@@ -63,5 +63,30 @@ TEST(DisplayOptions, LineCharactersByStyle) {
   }
 }
 
+TEST(DisplayOptions, PrefaceUnderlineAndTheAtVariableConflict) {
+  EXPECT_FALSE(prefaceUnderlined(""));
+  EXPECT_FALSE(prefaceUnderlined("\x15Today @USER@"));
+  EXPECT_TRUE(prefaceUnderlined("Today"));
+
+  const DisplayOptions black{0, 1, 36, 37, 37, 40};
+  const DisplayOptions blue{0, 1, 36, 37, 37, 44};
+  struct Case {
+    const char* preface;
+    bool underline;
+    const DisplayOptions& options;
+    bool conflict;
+  };
+  const Case cases[] = {
+      {"Hi @USER@", false, black, false},
+      {"Hi @USER@", true, black, true},
+      {"Hi @USER@", false, blue, true},
+      {"Hi USER", true, blue, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(atVariableConflict(c.preface, c.underline, c.options), c.conflict)
+        << c.preface << " underline " << c.underline << " bg " << c.options.backgroundColor;
+  }
+}
+
 }  // namespace
 }  // namespace glim

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "base/run_time_error.h"
+#include "config/installation_lock.h"
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
 #include "editor/maker_texts.h"
@@ -207,6 +209,40 @@ TEST_F(ExitCommand, AtVariableConflictRefusesToWrite) {
     EXPECT_EQ(fileBytes(), kOldFile);
     EXPECT_TRUE(backend.pauses().empty());
   }
+}
+
+TEST_F(ExitCommand, ABusyInstallationKeepsTheChangesForALaterTry) {
+  state.installDir = dir.string() + "/";
+  state.installationLockWait = std::chrono::milliseconds(50);
+  markChanged();
+  state.record.colorOutputFile = "NEWS.ANS";
+  const ConfigRecord edited = state.record;
+  {
+    InstallationLock generatorRun(state.installDir, std::chrono::milliseconds(0));
+    EXPECT_EQ(run("\r "), Ended::MainScreen);
+    const Screen& s = screen();
+    SCOPED_TRACE(dump(s));
+    EXPECT_EQ(bytesAt(s, 20, 21, 39), "\xDA" + std::string(37, '\xC4') + "\xBF");
+    EXPECT_EQ(bytesAt(s, 21, 21, 39), "\xB3   GLIMBER.CFG is in use: not saved! \xB3");
+    EXPECT_EQ(bytesAt(s, 22, 21, 39), "\xC0" + std::string(37, '\xC4') + "\xD9");
+    EXPECT_EQ(runColors(s, 21, 25, 33), (Colors{7, 0}));
+    EXPECT_EQ(backend.tones().size(), 1u);
+    EXPECT_EQ(backend.keysLeft(), 0u);
+    EXPECT_EQ(fileBytes(), kOldFile);
+    EXPECT_EQ(state.record, edited);
+    EXPECT_TRUE(state.anyChanged);
+    EXPECT_TRUE(state.settingChanged[kColorFileSetting]);
+    EXPECT_TRUE(backend.pauses().empty());  // no closing screen
+  }
+  // Esc at the refusal still ends the editor.
+  {
+    InstallationLock generatorRun(state.installDir, std::chrono::milliseconds(0));
+    EXPECT_EQ(run("\r\x1B"), Ended::Quit);
+    EXPECT_EQ(fileBytes(), kOldFile);
+  }
+  // Once the run is over, X saves the same changes.
+  EXPECT_EQ(run("\r"), Ended::Quit);
+  EXPECT_EQ(fileBytes(), expectedFile(edited));
 }
 
 TEST_F(ExitCommand, FailingWriteIsARunTimeError) {

@@ -1,6 +1,8 @@
 #include "generator/check.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -115,6 +117,60 @@ TEST_F(GlimberCheck, ConfigurationFileProblemsAreReportedAlone) {
   EXPECT_NE(glimber({"--check"}).out.find("is damaged"), std::string::npos);
   std::filesystem::remove(dir.path() / "GLIMBER.CFG");
   EXPECT_NE(glimber({"--check"}).out.find("not found (error 53)"), std::string::npos);
+}
+
+TEST_F(GlimberCheck, AReadOnlyConfigurationFileIsListedEvenForRoot) {
+  const std::filesystem::path config = dir.path() / "GLIMBER.CFG";
+  std::filesystem::permissions(config, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+  auto result = glimber({"--check"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, config.string() + " is read-only: the next message cannot be saved\n");
+  // And the run it warns of does fail.
+  EXPECT_EQ(glimber({}).status, 1);
+}
+
+// Root may write any directory, so there the check runs as an unprivileged user.
+TEST_F(GlimberCheck, AnInstallationDirectoryWithoutWriteAccessIsListed) {
+  std::filesystem::permissions(dir.path(),
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  std::filesystem::permissions(
+      dir.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+      std::filesystem::perm_options::add);
+  const std::string installDir = dir.text() + "/";
+  std::string listed;
+  if (::geteuid() != 0) {
+    for (const std::string& line : checkInstallation(installDir)) listed += line + "\n";
+  } else {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+      std::string text;
+      for (const std::string& line : checkInstallation(installDir)) text += line + "\n";
+      const ssize_t written = ::write(fds[1], text.data(), text.size());
+      ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 3);
+    }
+    ::close(fds[1]);
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) listed.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_NE(listed.find("the installation directory " + dir.text() +
+                        " is not writable: the next message cannot be saved\n"),
+            std::string::npos)
+      << listed;
 }
 
 TEST(ShortFileName, DosRules) {
