@@ -73,7 +73,7 @@ Next messageCountCommand(EditorState& state) {
   // A glimber run or another save must not work on the database or its work file meanwhile.
   std::optional<InstallationLock> lock;
   try {
-    lock.emplace(state.installDir, std::chrono::seconds(30));
+    lock.emplace(state.installDir, state.installationLockWait);
   } catch (const InstallationBusy&) {
     refuseCount(state, questionBox, "Files in use: not renumbered!");
     return Next::MainScreen;

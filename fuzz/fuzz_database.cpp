@@ -110,6 +110,7 @@ struct Editor {
   glim::EditorState state{console};
 
   explicit Editor(std::int16_t nextMessage, std::int16_t count) {
+    state.installDir = scratchDir() + "/";
     state.databasePath = scratchDir() + "/GLIMBER.DAT";
     state.workFilePath = scratchDir() + "/TEMP.DAT";
     state.record.databaseFile = "GLIMBER.DAT";

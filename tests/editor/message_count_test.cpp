@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/run_time_error.h"
+#include "config/installation_lock.h"
 #include "config/message_database.h"
 #include "editor/commands.h"
 #include "tests/support/editor_fixture.h"
@@ -192,6 +194,7 @@ class MessageCountProgress : public MessageCount {
   void runCommand(const std::string& keys) {
     Console recordingConsole(recorder);
     EditorState state(recordingConsole);
+    state.installDir = installDir();
     state.databasePath = installDir() + "GLIMBER.DAT";
     state.workFilePath = installDir() + "TEMP.DAT";
     state.randomSeed = 1;
@@ -218,12 +221,34 @@ class MessageCountProgress : public MessageCount {
   Screen finalScreen;
 };
 
+// While a glimber run or another save holds the installation, command 9 changes nothing and
+// says so; the editor goes on.
+TEST_F(MessageCountProgress, ABusyInstallationIsRefusedWithoutAChange) {
+  writeFile("GLIMBER.DAT", kThree);
+  Console recordingConsole(recorder);
+  EditorState state(recordingConsole);
+  state.installDir = installDir();
+  state.databasePath = installDir() + "GLIMBER.DAT";
+  state.workFilePath = installDir() + "TEMP.DAT";
+  state.installationLockWait = std::chrono::milliseconds(50);
+  InstallationLock generatorRun(state.installDir, std::chrono::milliseconds(0));
+  recorder.pressKeys("x");
+  EXPECT_EQ(messageCountCommand(state), Next::MainScreen);
+  EXPECT_EQ(bytesAt(recordingConsole.screen(), 21, 25, 29), "Files in use: not renumbered!");
+  EXPECT_EQ(recorder.tones().size(), 1u);
+  EXPECT_EQ(recorder.keysLeft(), 0u);
+  EXPECT_EQ(readFile("GLIMBER.DAT"), kThree);
+  EXPECT_FALSE(exists("TEMP.DAT"));
+  EXPECT_FALSE(state.settingChanged[kMessageCountSetting]);
+}
+
 // Both files are open when the question is asked: the work file was the last one recorded.
 // When the command is left there, the database is untouched and no empty work file remains.
 TEST_F(MessageCountProgress, TheWorkFileIsOpenedBeforeTheQuestion) {
   writeFile("GLIMBER.DAT", kThree);
   Console recordingConsole(recorder);
   EditorState state(recordingConsole);
+  state.installDir = installDir();
   state.databasePath = installDir() + "GLIMBER.DAT";
   state.workFilePath = installDir() + "TEMP.DAT";
   EXPECT_THROW(messageCountCommand(state), ScriptExhausted);
