@@ -16,13 +16,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_time_error.h"
 #include "bulletin/message_scan.h"
 #include "config/config_record.h"
 #include "config/message_database.h"
 #include "config/text_file.h"
-#include "base/run_time_error.h"
 #include "fuzz/scratch_files.h"
 #include "generator/glimber.h"
+#include "tests/support/reference_scan.h"
 
 namespace {
 
@@ -57,30 +58,11 @@ std::string safeDestination(const std::string& dir, unsigned pick) {
   }
 }
 
-// The body of message `number` as the preview used to read it.
-std::vector<std::string> referenceBody(const std::string& path, int number) {
-  glim::TextReader reader(path);
-  glim::locateMessage(reader, number);
-  std::vector<std::string> body;
-  while (!reader.atEnd()) {
-    std::string line = reader.readTextLine();
-    if (line.find("@@") != std::string::npos) break;
-    body.push_back(line);
-  }
-  return body;
-}
-
-int referenceSeparators(const std::string& path) {
-  glim::TextReader reader(path);
-  int count = 0;
-  while (!reader.atEnd()) count += glim::isSeparatorLine(reader.readTextLine());
-  return count;
-}
-
 void checkScan(const std::string& path, int number) {
   glim::MessageScan scan = glim::scanMessage(path, number, true);
-  if (scan.body != referenceBody(path, number)) fault("the one-pass read differs");
-  if (scan.separators != referenceSeparators(path)) fault("the separator count differs");
+  if (scan.body != glim::test::referenceBody(path, number)) fault("the one-pass read differs");
+  if (scan.separators != glim::test::referenceSeparators(path))
+    fault("the separator count differs");
 }
 
 }  // namespace

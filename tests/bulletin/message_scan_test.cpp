@@ -6,40 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "base/run_time_error.h"
 #include "config/message_database.h"
 #include "config/text_file.h"
-#include "base/run_time_error.h"
+#include "tests/support/reference_scan.h"
 #include "tests/support/temp_install.h"
 
 namespace glim {
 namespace {
 
-// The message as locateMessage and a line-by-line read find it.
-std::vector<std::string> referenceBody(const std::filesystem::path& path, int number) {
-  TextReader reader(path);
-  locateMessage(reader, number);
-  std::vector<std::string> body;
-  while (!reader.atEnd()) {
-    std::string line = reader.readTextLine();
-    if (line.find("@@") != std::string::npos) break;
-    body.push_back(line);
-  }
-  return body;
-}
-
-int referenceSeparators(const std::filesystem::path& path) {
-  TextReader reader(path);
-  int count = 0;
-  while (!reader.atEnd()) count += isSeparatorLine(reader.readTextLine());
-  return count;
-}
-
 void expectAgrees(const std::filesystem::path& path, int messages) {
-  const int separators = referenceSeparators(path);
+  const int separators = test::referenceSeparators(path);
   for (int k = -1; k <= messages + 1; ++k) {
     SCOPED_TRACE(k);
     MessageScan scan = scanMessage(path, k, true);
-    EXPECT_EQ(scan.body, referenceBody(path, k));
+    EXPECT_EQ(scan.body, test::referenceBody(path, k));
     EXPECT_EQ(scan.separators, separators);
     EXPECT_EQ(scanMessage(path, k, false).body, scan.body);
   }

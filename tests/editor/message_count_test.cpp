@@ -193,10 +193,7 @@ class MessageCountProgress : public MessageCount {
   // Runs command 9 alone on a console that records row 21.
   void runCommand(const std::string& keys) {
     Console recordingConsole(recorder);
-    EditorState state(recordingConsole);
-    state.installDir = installDir();
-    state.databasePath = installDir() + "GLIMBER.DAT";
-    state.workFilePath = installDir() + "TEMP.DAT";
+    EditorState state = commandState(recordingConsole);
     state.randomSeed = 1;
     recorder.pressKeys(keys);
     EXPECT_EQ(messageCountCommand(state), Next::MainScreen);
@@ -205,6 +202,14 @@ class MessageCountProgress : public MessageCount {
     EXPECT_TRUE(state.settingChanged[kMessageCountSetting]);
     EXPECT_TRUE(state.settingChanged[kNextMessageSetting]);
     finalScreen = recordingConsole.screen();
+  }
+  // The editor as command 9 finds it, on the installation of the test.
+  EditorState commandState(Console& console) const {
+    EditorState state(console);
+    state.installDir = installDir();
+    state.databasePath = installDir() + "GLIMBER.DAT";
+    state.workFilePath = installDir() + "TEMP.DAT";
+    return state;
   }
   // The distinct texts of a stretch of row 21, in the order they were shown.
   std::vector<std::string> shown(int column, int length) const {
@@ -226,10 +231,7 @@ class MessageCountProgress : public MessageCount {
 TEST_F(MessageCountProgress, ABusyInstallationIsRefusedWithoutAChange) {
   writeFile("GLIMBER.DAT", kThree);
   Console recordingConsole(recorder);
-  EditorState state(recordingConsole);
-  state.installDir = installDir();
-  state.databasePath = installDir() + "GLIMBER.DAT";
-  state.workFilePath = installDir() + "TEMP.DAT";
+  EditorState state = commandState(recordingConsole);
   state.installationLockWait = std::chrono::milliseconds(50);
   InstallationLock generatorRun(state.installDir, std::chrono::milliseconds(0));
   recorder.pressKeys("x");
@@ -247,10 +249,7 @@ TEST_F(MessageCountProgress, ABusyInstallationIsRefusedWithoutAChange) {
 TEST_F(MessageCountProgress, TheWorkFileIsOpenedBeforeTheQuestion) {
   writeFile("GLIMBER.DAT", kThree);
   Console recordingConsole(recorder);
-  EditorState state(recordingConsole);
-  state.installDir = installDir();
-  state.databasePath = installDir() + "GLIMBER.DAT";
-  state.workFilePath = installDir() + "TEMP.DAT";
+  EditorState state = commandState(recordingConsole);
   EXPECT_THROW(messageCountCommand(state), ScriptExhausted);
   EXPECT_EQ(state.fileBeingOpened, state.workFilePath);
   EXPECT_EQ(readFile("GLIMBER.DAT"), kThree);
