@@ -40,11 +40,18 @@ constexpr char kCountFix[] = "count the messages with command 9 of glimcfg";
 
 struct UsageError {};
 
-// A report stays one line and sends no control byte to the terminal, whatever the names in
-// GLIMBER.CFG hold.
+// A report stays one line and sends no control to the terminal, whatever the names in
+// GLIMBER.CFG hold: C0 bytes, DEL and the UTF-8 form of a C1 control (C2 80 to C2 9F, which a
+// UTF-8 terminal obeys as CSI, OSC ...) show as "?".
 std::string printable(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      text[i] = '?';
+    } else if (byte == 0xC2 && i + 1 < text.size() &&
+               (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+      text.replace(i, 2, "?");
+    }
   }
   return text;
 }

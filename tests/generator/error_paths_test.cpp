@@ -94,6 +94,20 @@ TEST_F(GlimberErrors, ReadOnlyBulletinIsRefusedEvenForRootAndTheOtherIsPutBack) 
       {}, "cannot write " + (dir.path() / "BLT.TXT").string() + ": permission denied (error 70)");
 }
 
+// A name that holds a C1 control in its UTF-8 form (here CSI) reaches the report as "?".
+TEST_F(GlimberErrors, AReportSendsNoControlToTheTerminal) {
+  ConfigRecord r = test::residentRecord();
+  r.destinationPath = dir.text() +
+                      "/gone\xC2\x9B"
+                      "31m\x1b]0;x\x07/";
+  install(r, test::threeLineMessages(3));
+  auto result = glimber({});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(test::oneLine(result.err)) << result.err;
+  EXPECT_NE(result.err.find("gone?31m?]0;x? is not an existing directory"), std::string::npos)
+      << result.err;
+}
+
 TEST_F(GlimberErrors, AFailedWriteAtAnyStepPutsTheOldFilesBack) {
   // Renames 1 and 2 put the bulletins in place, rename 3 saves GLIMBER.CFG.
   for (int step = 1; step <= 3; ++step) {
