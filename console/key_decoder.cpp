@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii.h"
-#include "cp437.h"
+#include "base/cp437.h"
 #include "keys.h"
 
 namespace glim {

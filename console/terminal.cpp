@@ -21,7 +21,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cp437.h"
+#include "base/cp437.h"
 #include "key_decoder.h"
 #include "keys.h"
 #include "locale_charset.h"

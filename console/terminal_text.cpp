@@ -1,6 +1,6 @@
 #include "terminal_text.h"
 
-#include "cp437.h"
+#include "base/cp437.h"
 
 namespace glim {
 namespace {

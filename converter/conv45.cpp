@@ -8,7 +8,7 @@
 #include "base/run_time_error.h"
 #include "config/config_record.h"
 #include "config/installation_lock.h"
-#include "editor/screen_helpers/screen_helpers.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 namespace {

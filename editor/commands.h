@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/editor_state.h"
-#include "editor/screen_helpers/screen_helpers.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/ascii.h"
-#include "editor/screen_helpers/screen_helpers.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 namespace {

@@ -14,7 +14,7 @@
 #include "config/installation_lock.h"
 #include "config/message_database.h"
 #include "config/replace_file.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "generator/check.h"
 #include "generator/glimber_files.h"
 #include "generator/message_choice.h"

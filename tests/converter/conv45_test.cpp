@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "console/scripted_backend.h"
-#include "editor/screen_helpers/screen_helpers.h"
+#include "screens/screen_helpers.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_install.h"
 

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/terminal.h"
-#include "editor/screen_helpers/screen_helpers.h"
+#include "screens/screen_helpers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/maker_texts.h"
-#include "editor/screen_helpers/screen_helpers.h"
+#include "screens/screen_helpers.h"
 #include "tests/support/editor_fixture.h"
 
 namespace glim::test {

@@ -4,7 +4,7 @@
 
 #include "editor/commands.h"
 #include "editor/line_input.h"
-#include "editor/screen_helpers/screen_helpers.h"
+#include "screens/screen_helpers.h"
 #include "tests/support/editor_fixture.h"
 #include "tests/support/command_bench.h"
 

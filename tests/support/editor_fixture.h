@@ -13,7 +13,7 @@
 #include "config/config_record.h"
 #include "config/text_file.h"
 #include "console/console.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/keys.h"
 #include "console/scripted_backend.h"
 #include "editor/glimcfg_run.h"

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace glim::test {
 

@@ -1,4 +1,4 @@
-#include "editor/screen_helpers/screen_helpers.h"
+#include "screens/screen_helpers.h"
 
 #include <cmath>
 #include <string>
