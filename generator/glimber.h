@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct GlimberIo {
   FileOps& files = hostFileOps();
   // The random order's seed; otherwise the clock.
   std::optional<std::uint32_t> seed;
+  // Where --add without FILE reads the message; null is standard input.
+  std::istream* in = nullptr;
 };
 
 // glimber with its arguments (without the program name). Returns the exit status: 0 done,
