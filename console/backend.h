@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "key_press.h"
 #include "screen.h"
 
 namespace glim {
@@ -16,7 +17,8 @@ inline constexpr double kClockTicksPerSecond = 18.2065;
 struct InputClosed {};
 
 // Where the screen is shown and keys come from: a real terminal or a test script.
-// A key is one byte, or two (0 and the PC scan code) for an extended key.
+// A key is one byte, or two (0 and the PC scan code) for an extended key, marked when it came
+// inside a bracketed paste.
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -24,9 +26,12 @@ class Backend {
   // Make the output show `screen`; only what changed since the last call needs to be sent.
   virtual void present(const Screen& screen) = 0;
   // A key if one is waiting; never blocks. May throw InputClosed.
-  virtual std::optional<std::string> pollKey() = 0;
+  virtual std::optional<KeyPress> pollKey() = 0;
   // Blocks until a key arrives (an idle program uses no CPU). May throw InputClosed.
-  virtual std::string waitKey() = 0;
+  virtual KeyPress waitKey() = 0;
+  // Ctrl-Z at a key wait: give the terminal back to the shell and stop until continued, then
+  // show the last screen again as it was.
+  virtual void suspend() = 0;
   virtual void tone(int frequency, int ticks) = 0;
   // Waits ticks of the PC clock; keys typed meanwhile stay queued.
   virtual void sleepTicks(int ticks) = 0;

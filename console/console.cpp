@@ -2,10 +2,19 @@
 
 #include <cmath>
 
+#include "keys.h"
+
 namespace glim {
 namespace {
 // During long work the screen is sent at most this often (25 times a second).
 constexpr std::int64_t kPresentIntervalMs = 40;
+// The tone of BEL (code 7) in a written text.
+constexpr int kBellFrequency = 800;
+constexpr int kBellTicks = 4;
+
+bool isSuspendKey(const KeyPress& press) {
+  return !press.pasted && press.key.size() == 1 && press.key[0] == keys::kCtrlZ;
+}
 }  // namespace
 
 int Console::pauseTicks(double seconds) {
@@ -52,7 +61,7 @@ void Console::setColor(std::optional<int> foreground, std::optional<int> backgro
 
 void Console::write(std::string_view text) {
   int bells = screen_.write(text);
-  for (int i = 0; i < bells; ++i) tone(800, 4);
+  for (int i = 0; i < bells; ++i) tone(kBellFrequency, kBellTicks);
   presentIfDue();
 }
 
@@ -67,13 +76,30 @@ void Console::writeSpaces(int n) { screen_.writeSpaces(n); }
 
 std::string Console::readKey() {
   presentIfDue();
-  auto key = backend_.pollKey();
-  return key ? *key : std::string();
+  while (std::optional<KeyPress> press = backend_.pollKey()) {
+    if (isSuspendKey(*press)) {
+      backend_.suspend();
+      return std::string();
+    }
+    if (!press->pasted) return press->key;
+  }
+  return std::string();
 }
 
 std::string Console::waitKey() {
+  for (;;) {
+    KeyPress press = waitKeyPress();
+    if (!press.pasted) return press.key;
+  }
+}
+
+KeyPress Console::waitKeyPress() {
   present();
-  return backend_.waitKey();
+  for (;;) {
+    KeyPress press = backend_.waitKey();
+    if (!isSuspendKey(press)) return press;
+    backend_.suspend();
+  }
 }
 
 void Console::tone(int frequency, int ticks) { backend_.tone(frequency, ticks); }

@@ -29,10 +29,14 @@ class Console {
   void newLine();
   void writeSpaces(int n);
   int cursorRow() const { return screen_.cursorRow(); }
+  // The keys the operator typed. Pasted keys are passed over: no one-key question takes
+  // pasted text as its answer. A typed Ctrl-Z suspends the program and is no key.
   // Never waits: the empty text when no key is waiting.
   std::string readKey();
   // Blocks until a key arrives.
   std::string waitKey();
+  // Blocks until a key arrives, typed or pasted (for line input); Ctrl-Z as in waitKey.
+  KeyPress waitKeyPress();
   void tone(int frequency, int ticks);
   // seconds x kClockTicksPerSecond ticks, rounded ties-to-even; keys typed meanwhile stay
   // queued.

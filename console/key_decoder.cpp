@@ -1,6 +1,7 @@
 #include "key_decoder.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/ascii.h"
 #include "base/cp437.h"
@@ -14,11 +15,31 @@ constexpr std::uint8_t kScanShiftTab = 15;
 constexpr std::uint8_t kScanAltBackspace = 14;
 constexpr std::uint8_t kScanAltEnter = 28;
 constexpr std::uint8_t kScanAltTab = 165;
+constexpr std::uint8_t kScanAltQ = 16;   // Alt-Q ... Alt-P: 16-25
+constexpr std::uint8_t kScanAltA = 30;   // Alt-A ... Alt-L: 30-38
+constexpr std::uint8_t kScanAltZ = 44;   // Alt-Z ... Alt-M: 44-50
+constexpr std::uint8_t kScanAlt1 = 120;  // Alt-1 ... Alt-9: 120-128
+constexpr std::uint8_t kScanAlt0 = 129;
+constexpr std::uint8_t kScanAltMinus = 130;
+constexpr std::uint8_t kScanAltEquals = 131;
+constexpr std::uint8_t kScanAltSemicolon = 39;
+constexpr std::uint8_t kScanAltApostrophe = 40;
+constexpr std::uint8_t kScanAltBackquote = 41;
+constexpr std::uint8_t kScanAltBackslash = 43;
+constexpr std::uint8_t kScanAltComma = 51;
+constexpr std::uint8_t kScanAltPeriod = 52;
+constexpr std::uint8_t kScanAltSlash = 53;
 constexpr std::size_t kMaxParams = 16;
 constexpr std::size_t kMaxSequence = 32;  // longer ones match no key string
 constexpr std::uint8_t kBel = 0x07;
 constexpr std::uint8_t kCan = 0x18;
 constexpr std::uint8_t kSub = 0x1a;
+// The bracketed paste marks, CSI 200~ and CSI 201~.
+constexpr int kPasteStart = 200;
+constexpr int kPasteEnd = 201;
+// An xterm modifier is 1 + the sum of Shift 1, Alt 2, Ctrl 4 and Meta 8: 2 to 16.
+constexpr int kMinModifier = 2;
+constexpr int kMaxModifier = 16;
 
 std::string plain(std::uint8_t b) { return std::string(1, static_cast<char>(b)); }
 
@@ -111,7 +132,15 @@ int firstParam(const std::string& params) {
   return value < 0 ? 1 : value;
 }
 
-// The PC scan code of Alt and the key `b`, or 0 when the PC keyboard has none.
+// The second number of "n;m..." (the xterm modifier), or -1 when there is none.
+int secondParam(const std::string& params) {
+  std::size_t semicolon = params.find(';');
+  if (semicolon == std::string::npos) return -1;
+  return firstParam(params.substr(semicolon + 1));
+}
+
+// The PC scan code of Alt and the key `b`, or 0 when the PC keyboard has none. Alt and a
+// letter gives the letter key's scan code: the rows Q-P, A-L and Z-M of the keyboard.
 std::uint8_t altScan(std::uint8_t b) {
   switch (b) {
     case 0x7f:
@@ -125,35 +154,36 @@ std::uint8_t altScan(std::uint8_t b) {
     default:
       break;
   }
-  static constexpr char kLetterRows[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";
+  static constexpr struct {
+    std::string_view letters;
+    std::uint8_t firstScan;
+  } kLetterRows[] = {{"QWERTYUIOP", kScanAltQ}, {"ASDFGHJKL", kScanAltA}, {"ZXCVBNM", kScanAltZ}};
   b = static_cast<std::uint8_t>(upperCaseAscii(static_cast<char>(b)));
-  if (b >= 'A' && b <= 'Z') {
-    for (std::size_t i = 0; i < sizeof kLetterRows - 1; ++i)
-      if (static_cast<std::uint8_t>(kLetterRows[i]) == b) return static_cast<std::uint8_t>(16 + i);
-    return 0;
-  }
-  if (b >= '1' && b <= '9') return static_cast<std::uint8_t>(120 + (b - '1'));
+  for (const auto& row : kLetterRows)
+    if (std::size_t at = row.letters.find(static_cast<char>(b)); at != std::string_view::npos)
+      return static_cast<std::uint8_t>(row.firstScan + at);
+  if (b >= '1' && b <= '9') return static_cast<std::uint8_t>(kScanAlt1 + (b - '1'));
   switch (b) {
     case '0':
-      return 129;
+      return kScanAlt0;
     case '-':
-      return 130;
+      return kScanAltMinus;
     case '=':
-      return 131;
+      return kScanAltEquals;
     case ';':
-      return 39;
+      return kScanAltSemicolon;
     case '\'':
-      return 40;
+      return kScanAltApostrophe;
     case '`':
-      return 41;
+      return kScanAltBackquote;
     case '\\':
-      return 43;
+      return kScanAltBackslash;
     case ',':
-      return 51;
+      return kScanAltComma;
     case '.':
-      return 52;
+      return kScanAltPeriod;
     case '/':
-      return 53;
+      return kScanAltSlash;
     default:
       return 0;
   }
@@ -197,22 +227,31 @@ std::int64_t KeyDecoder::delayMs() const {
   return justStarted ? escapeDelayMs_ : sequenceDelayMs_;
 }
 
-std::vector<std::string> KeyDecoder::feed(std::string_view bytes, std::int64_t msSincePrevious) {
-  std::vector<std::string> out;
+std::vector<KeyPress> KeyDecoder::feed(std::string_view bytes, std::int64_t msSincePrevious) {
+  std::vector<KeyPress> out;
   if (bytes.empty()) return expire(msSincePrevious);
   out = expire(msSincePrevious);
   if (msSincePrevious > escapeDelayMs_) afterCr_ = false;
-  for (char c : bytes) byte(static_cast<std::uint8_t>(c), out);
+  for (char c : bytes) input(static_cast<std::uint8_t>(c), out);
   return out;
 }
 
-std::vector<std::string> KeyDecoder::expire(std::int64_t msSincePrevious) {
-  std::vector<std::string> out;
+std::vector<KeyPress> KeyDecoder::expire(std::int64_t msSincePrevious) {
+  std::vector<KeyPress> out;
   if (pending() && msSincePrevious >= delayMs()) expired(out);
+  for (KeyPress& key : out) key.pasted = inPaste_;
   return out;
 }
 
-void KeyDecoder::expired(std::vector<std::string>& out) {
+// The paste marks themselves give no key, so every key that one byte completes lies wholly
+// inside or outside the paste.
+void KeyDecoder::input(std::uint8_t b, std::vector<KeyPress>& out) {
+  std::size_t first = out.size();
+  byte(b, out);
+  for (std::size_t i = first; i < out.size(); ++i) out[i].pasted = inPaste_;
+}
+
+void KeyDecoder::expired(std::vector<KeyPress>& out) {
   std::uint8_t alt = 0;
   if (state_ == State::Escape)
     out.push_back(plain(kEsc));
@@ -226,13 +265,13 @@ void KeyDecoder::expired(std::vector<std::string>& out) {
   reset();
 }
 
-void KeyDecoder::introducerKey(std::vector<std::string>& out) {
+void KeyDecoder::introducerKey(std::vector<KeyPress>& out) {
   std::uint8_t scan = altScan(introducer_);
   out.push_back(scan != 0 ? keys::extended(scan) : plain(introducer_));
   reset();
 }
 
-bool KeyDecoder::describedKey(std::vector<std::string>& out) {
+bool KeyDecoder::describedKey(std::vector<KeyPress>& out) {
   for (const KeyString& entry : keyStrings_)
     if (entry.bytes == sequence_) {
       out.push_back(entry.key);
@@ -242,7 +281,7 @@ bool KeyDecoder::describedKey(std::vector<std::string>& out) {
   return false;
 }
 
-void KeyDecoder::byte(std::uint8_t b, std::vector<std::string>& out) {
+void KeyDecoder::byte(std::uint8_t b, std::vector<KeyPress>& out) {
   bool wasCr = afterCr_;
   afterCr_ = false;
   if (state_ == State::Escape || state_ == State::Csi || state_ == State::CsiLinux ||
@@ -335,7 +374,7 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<std::string>& out) {
   }
 }
 
-void KeyDecoder::escape(std::uint8_t b, std::vector<std::string>& out) {
+void KeyDecoder::escape(std::uint8_t b, std::vector<KeyPress>& out) {
   if (describedKey(out)) return;
   switch (b) {
     case '[':
@@ -371,7 +410,7 @@ void KeyDecoder::escape(std::uint8_t b, std::vector<std::string>& out) {
 
 // Everything up to the string terminator (Esc \, or BEL) is dropped; CAN and SUB cancel the
 // string, and an Esc that starts anything else ends it and begins a new sequence.
-void KeyDecoder::controlString(std::uint8_t b, std::vector<std::string>& out) {
+void KeyDecoder::controlString(std::uint8_t b, std::vector<KeyPress>& out) {
   if (stringLength_ == 0 && !stringEscape_ && (b == '\r' || b == kEsc)) {
     // A terminal's string starts with a printable byte: this was Alt and a key, then Enter or
     // Esc typed at once.
@@ -396,7 +435,7 @@ void KeyDecoder::controlString(std::uint8_t b, std::vector<std::string>& out) {
   }
 }
 
-void KeyDecoder::ground(std::uint8_t b, std::vector<std::string>& out) {
+void KeyDecoder::ground(std::uint8_t b, std::vector<KeyPress>& out) {
   if (b == kEsc) {
     state_ = State::Escape;
     sequence_ = plain(kEsc);
@@ -417,7 +456,7 @@ void KeyDecoder::ground(std::uint8_t b, std::vector<std::string>& out) {
   // Any other byte 0x80-0xff (a stray continuation byte, a C1 code) is dropped.
 }
 
-void KeyDecoder::finishCsi(std::uint8_t final, std::vector<std::string>& out) {
+void KeyDecoder::finishCsi(std::uint8_t final, std::vector<KeyPress>& out) {
   if (describedKey(out)) return;
   if (final == 'M' && params_.empty()) {
     // A mouse report in the old form: three raw bytes follow.
@@ -427,21 +466,27 @@ void KeyDecoder::finishCsi(std::uint8_t final, std::vector<std::string>& out) {
     return;
   }
   int n = firstParam(params_);
+  int modifier = secondParam(params_);
   reset();
   if (n < 0) return;
+  if (final == '~' && (n == kPasteStart || n == kPasteEnd)) {
+    inPaste_ = n == kPasteStart;
+    return;
+  }
   std::uint8_t scan = 0;
   if (final == '~' || final == '^' || final == '@')
     scan = tildeScan(n);  // ^ @: rxvt Ctrl
   else if (final == 'Z')
     scan = kScanShiftTab;
-  else if (final >= 'P' && final <= 'S' && n != 1)
+  else if (final >= 'P' && final <= 'S' &&
+           (n != 1 || (modifier >= 0 && (modifier < kMinModifier || modifier > kMaxModifier))))
     scan = 0;  // a cursor position report ("CSI row;column R"), not F1-F4
   else
     scan = cursorScan(final);
   if (scan != 0) out.push_back(keys::extended(scan));
 }
 
-void KeyDecoder::finishSs3(std::uint8_t final, std::vector<std::string>& out) {
+void KeyDecoder::finishSs3(std::uint8_t final, std::vector<KeyPress>& out) {
   if (describedKey(out)) return;
   bool known = firstParam(params_) >= 0;
   reset();

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "key_press.h"
+
 namespace glim {
 
 // One key string a terminal description gives (its bytes) and the PC key it stands for.
@@ -31,6 +33,10 @@ struct KeyString {
 //   string: it is Alt and that key (Esc P is Alt-P), or the key alone.
 // - UTF-8 characters that code page 437 has (é, ü, £, ...) become their CP437 byte; any other
 //   character, and malformed UTF-8, is dropped.
+// - A cursor position report ("CSI row;column R") is dropped, even for row 1, where it looks
+//   like F3 with a modifier: a modifier is 2-16.
+// - Between the bracketed paste marks (CSI 200~ and CSI 201~) every key is marked pasted; the
+//   marks themselves are no keys.
 class KeyDecoder {
  public:
   // How long a lone Esc waits for the rest of a sequence, unless told otherwise.
@@ -48,14 +54,16 @@ class KeyDecoder {
 
   // Bytes that arrived together, `msSincePrevious` after the previous ones. Returns the keys
   // now complete, in order.
-  std::vector<std::string> feed(std::string_view bytes, std::int64_t msSincePrevious);
+  std::vector<KeyPress> feed(std::string_view bytes, std::int64_t msSincePrevious);
   // No byte has come for `msSincePrevious` since the last one: a waiting Esc whose delay is
   // over becomes Esc, a partial sequence whose delay is over is dropped.
-  std::vector<std::string> expire(std::int64_t msSincePrevious);
+  std::vector<KeyPress> expire(std::int64_t msSincePrevious);
   // Bytes of an unfinished key are waiting; expire() resolves them after delayMs().
   bool pending() const { return state_ != State::Ground; }
   // The delay that applies to the waiting bytes.
   std::int64_t delayMs() const;
+  // Inside a bracketed paste: the start mark has come, the end mark not yet.
+  bool inPaste() const { return inPaste_; }
 
  private:
   enum class State {
@@ -70,19 +78,21 @@ class KeyDecoder {
     MouseBytes
   };
 
-  void byte(std::uint8_t b, std::vector<std::string>& out);
-  void ground(std::uint8_t b, std::vector<std::string>& out);
-  void escape(std::uint8_t b, std::vector<std::string>& out);
-  void controlString(std::uint8_t b, std::vector<std::string>& out);
-  void finishCsi(std::uint8_t final, std::vector<std::string>& out);
-  void finishSs3(std::uint8_t final, std::vector<std::string>& out);
+  // One byte from outside: its keys are marked pasted when they came inside a paste.
+  void input(std::uint8_t b, std::vector<KeyPress>& out);
+  void byte(std::uint8_t b, std::vector<KeyPress>& out);
+  void ground(std::uint8_t b, std::vector<KeyPress>& out);
+  void escape(std::uint8_t b, std::vector<KeyPress>& out);
+  void controlString(std::uint8_t b, std::vector<KeyPress>& out);
+  void finishCsi(std::uint8_t final, std::vector<KeyPress>& out);
+  void finishSs3(std::uint8_t final, std::vector<KeyPress>& out);
   // The sequence read so far is one of the terminal's key strings: its key is out.
-  bool describedKey(std::vector<std::string>& out);
+  bool describedKey(std::vector<KeyPress>& out);
   // What a sequence cut short by its delay leaves: an Alt key, a plain key or nothing.
-  void expired(std::vector<std::string>& out);
+  void expired(std::vector<KeyPress>& out);
   // A control string introducer that no string followed (Esc P alone, or Esc P and Enter):
   // Alt and that key, or the key alone when it has no Alt form.
-  void introducerKey(std::vector<std::string>& out);
+  void introducerKey(std::vector<KeyPress>& out);
   void reset() {
     state_ = State::Ground;
     params_.clear();
@@ -103,6 +113,7 @@ class KeyDecoder {
   int utf8Left_ = 0;
   int utf8Length_ = 0;
   bool afterCr_ = false;  // the previous byte was CR, in the same burst
+  bool inPaste_ = false;
 };
 
 }  // namespace glim

@@ -17,6 +17,8 @@ inline constexpr char kTab = 9;
 inline constexpr char kEscape = 27;
 inline constexpr char kCtrlC = 3;
 inline constexpr char kCtrlY = 25;
+// At a key wait of the real terminal, Ctrl-Z suspends the program (Console::waitKey).
+inline constexpr char kCtrlZ = 26;
 
 // Esc and Ctrl-C end a program at any key wait, without saving.
 inline bool isQuitKey(std::string_view key) {

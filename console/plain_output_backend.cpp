@@ -13,8 +13,9 @@ namespace {
 class PlainOutputBackend final : public Backend {
  public:
   void present(const Screen&) override {}
-  std::optional<std::string> pollKey() override { return std::nullopt; }
-  std::string waitKey() override { throw InputClosed{}; }
+  std::optional<KeyPress> pollKey() override { return std::nullopt; }
+  KeyPress waitKey() override { throw InputClosed{}; }
+  void suspend() override {}
   void tone(int, int) override {}
   void sleepTicks(int) override {}
   std::int64_t nowMilliseconds() override {

@@ -12,6 +12,10 @@ void ScriptedBackend::pressKeyAt(std::int64_t tick, const std::string& key) {
   keys_.push_back({tick, key});
 }
 
+void ScriptedBackend::pasteText(const std::string& text) {
+  for (char c : text) keys_.push_back({clock_, KeyPress(std::string(1, c), true)});
+}
+
 void ScriptedBackend::present(const Screen& screen) {
   ++presents_;
   if (onPresent) onPresent(screen);
@@ -22,22 +26,24 @@ void ScriptedBackend::handedOut() {
   if (onKey) onKey(keysHandedOut_);
 }
 
-std::optional<std::string> ScriptedBackend::pollKey() {
+std::optional<KeyPress> ScriptedBackend::pollKey() {
   if (keys_.empty() || keys_.front().atTick > clock_) return std::nullopt;
-  std::string key = keys_.front().bytes;
+  KeyPress key = keys_.front().press;
   keys_.pop_front();
   handedOut();
   return key;
 }
 
-std::string ScriptedBackend::waitKey() {
+KeyPress ScriptedBackend::waitKey() {
   if (keys_.empty()) throw ScriptExhausted{};
   if (keys_.front().atTick > clock_) clock_ = keys_.front().atTick;
-  std::string key = keys_.front().bytes;
+  KeyPress key = keys_.front().press;
   keys_.pop_front();
   handedOut();
   return key;
 }
+
+void ScriptedBackend::suspend() { ++suspends_; }
 
 void ScriptedBackend::tone(int frequency, int ticks) {
   tones_.push_back({frequency, ticks, clock_});

@@ -32,10 +32,14 @@ class ScriptedBackend : public Backend {
   void pressKey(const std::string& key);
   // Queues a key that becomes available at virtual tick `tick`.
   void pressKeyAt(std::int64_t tick, const std::string& key);
+  // Queues each byte of `text` as one key that came inside a bracketed paste.
+  void pasteText(const std::string& text);
 
   void present(const Screen& screen) override;
-  std::optional<std::string> pollKey() override;
-  std::string waitKey() override;
+  std::optional<KeyPress> pollKey() override;
+  KeyPress waitKey() override;
+  // Counted; the program goes on at once.
+  void suspend() override;
   void tone(int frequency, int ticks) override;
   void sleepTicks(int ticks) override;
   std::int64_t nowMilliseconds() override;
@@ -53,6 +57,7 @@ class ScriptedBackend : public Backend {
   const std::vector<Tone>& tones() const { return tones_; }
   const std::vector<int>& pauses() const { return pauses_; }
   std::size_t keysLeft() const { return keys_.size(); }
+  int suspendCount() const { return suspends_; }
   int presentCount() const { return presents_; }
   bool wasShutDown() const { return shutDown_; }
   bool leftVisible() const { return leftVisible_; }
@@ -62,7 +67,7 @@ class ScriptedBackend : public Backend {
  private:
   struct Key {
     std::int64_t atTick;
-    std::string bytes;
+    KeyPress press;
   };
   std::deque<Key> keys_;
   std::int64_t clock_ = 0;
@@ -71,6 +76,7 @@ class ScriptedBackend : public Backend {
   void handedOut();
 
   int presents_ = 0;
+  int suspends_ = 0;
   int keysHandedOut_ = 0;
   bool shutDown_ = false;
   bool leftVisible_ = false;

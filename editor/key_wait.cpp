@@ -12,4 +12,18 @@ std::string waitEditorKey(EditorState& state) {
   }
 }
 
+std::string waitEditorTextKey(EditorState& state) {
+  for (;;) {
+    KeyPress press = state.console.waitKeyPress();
+    if (press.key.empty()) continue;
+    if (press.pasted) {
+      const unsigned char code = static_cast<unsigned char>(press.key[0]);
+      if (press.key.size() == 1 && code >= 32 && code <= 126) return press.key;
+      continue;
+    }
+    if (keys::isQuitKey(press.key)) throw QuitEditor{};
+    return press.key;
+  }
+}
+
 }  // namespace glim

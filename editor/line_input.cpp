@@ -61,7 +61,8 @@ std::string lineInput(EditorState& state, const LineInputOptions& options) {
     }
     // Refused and ignored keys wait again without touching the cursor.
     for (;;) {
-      std::string key = waitEditorKey(state);
+      // A one-key answer is typed, never pasted; a text may be pasted.
+      std::string key = options.singleKey ? waitEditorKey(state) : waitEditorTextKey(state);
       unsigned char code = static_cast<unsigned char>(key[0]);
 
       if (code == 8 || code == 127) {

@@ -10,7 +10,7 @@
 namespace glim {
 namespace {
 
-using Keys = std::vector<std::string>;
+using Keys = std::vector<KeyPress>;
 
 // One burst of bytes arriving `ms` after the previous burst.
 struct Burst {
@@ -34,14 +34,16 @@ Keys decode(const std::vector<Burst>& bursts) {
 
 std::string printable(const Keys& keys) {
   std::string text;
-  for (const std::string& key : keys) {
-    text += '[';
-    for (std::size_t i = 0; i < key.size(); ++i)
-      text += (i ? " " : "") + std::to_string(static_cast<unsigned char>(key[i]));
+  for (const KeyPress& press : keys) {
+    text += press.pasted ? "[pasted " : "[";
+    for (std::size_t i = 0; i < press.key.size(); ++i)
+      text += (i ? " " : "") + std::to_string(static_cast<unsigned char>(press.key[i]));
     text += ']';
   }
   return text;
 }
+
+KeyPress pasted(const std::string& key) { return KeyPress(key, true); }
 
 struct Case {
   const char* name;
@@ -106,7 +108,13 @@ TEST(KeyDecoder, DecodesEachFormInOneBurst) {
       {"unknown final dropped", kEsc + "[5X" + "a", {"a"}},
       {"unknown number dropped", kEsc + "[99~" + kEsc + "[25~" + "b", {"b"}},
       {"private sequence dropped", kEsc + "[?1;2c" + kEsc + "[<0;10;5M" + "c", {"c"}},
-      {"bracketed paste marks dropped", kEsc + "[200~hi" + kEsc + "[201~", {"h", "i"}},
+      {"bracketed paste marks dropped, the keys between them pasted",
+       "a" + kEsc + "[200~hi" + kEsc + "[201~" + "b",
+       {"a", pasted("h"), pasted("i"), "b"}},
+      {"Enter, Esc and keys inside a paste are pasted",
+       kEsc + "[200~x\r\x03" + kEsc + "[A" + kEsc + "q\x1a" + kEsc + kEsc + "[201~\r",
+       {pasted("x"), pasted("\r"), pasted("\x03"), pasted(keys::up()), pasted(keys::extended(16)),
+        pasted("\x1a"), pasted(kEsc), "\r"}},
       {"unknown SS3 dropped", kEsc + "Oz" + "d", {"d"}},
       {"overlong parameters dropped", kEsc + "[111111111111111111111111111111~e", {"e"}},
       {"control byte breaks a sequence", kEsc + "[1\r", {"\r"}},
@@ -161,6 +169,12 @@ TEST(KeyDecoder, DecodesEachFormInOneBurst) {
       {"rxvt Shift-Del alone", kEsc + "[3$", {keys::extended(83)}},
       {"rxvt Shift-Del then a key", kEsc + "[3$" + "l", {keys::extended(83), "l"}},
       {"focus reports swallowed", kEsc + "[I" + kEsc + "[O" + "i", {"i"}},
+      {"cursor position reports for row 1 are no F3",
+       kEsc + "[1;1R" + kEsc + "[1;80R" + kEsc + "[1;17R" + kEsc + "[1;255R" + "j",
+       {"j"}},
+      {"F1-F4 with every xterm modifier",
+       kEsc + "[1;2R" + kEsc + "[1;16R" + kEsc + "[1;5P" + kEsc + "[1;9S",
+       {keys::f(3), keys::f(3), keys::f(1), keys::f(4)}},
       {"cursor position and device replies swallowed",
        kEsc + "[24;80R" + kEsc + "[?64;1;2c" + kEsc + "[>41;351;0c" + "j",
        {"j"}},

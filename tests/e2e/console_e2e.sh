@@ -115,7 +115,6 @@ case $SCENARIO in
     expect_key "25" tmux_send C-y
     expect_key "19" tmux_send C-s
     expect_key "17" tmux_send C-q
-    expect_key "26" tmux_send C-z
     expect_key "28" tmux_send 'C-\'
     expect_key "13" tmux_send_hex 0a
     expect_key "0 80" tmux_send_hex 1b 5b 31 3b 35 42    # xterm with Ctrl
