@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   try {
     backend = glim::onTerminal() ? glim::openTerminalBackend() : glim::openPlainOutputBackend();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "conv45 %s\n", error.what());
+    std::fprintf(stderr, "conv45: %s\n", error.what());
     return 2;
   }
   glim::Console console(*backend);

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   try {
     backend = glim::openTerminalBackend();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "glimcfg %s\n", error.what());
+    std::fprintf(stderr, "glimcfg: %s\n", error.what());
     return 2;
   }
   glim::Console console(*backend);

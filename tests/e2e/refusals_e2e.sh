@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Where the programs cannot work they say so in one line, end with status 2 and leave
-# GLIMBER.CFG byte-identical: a terminal that cannot place the cursor (TERM=dumb), a locale
-# whose character set is neither UTF-8 nor plain C, and arguments conv45 does not take.
+# Where the programs cannot work they say so in one line that starts with the program's name,
+# end with status 2 and leave GLIMBER.CFG byte-identical: a terminal that cannot place the
+# cursor (TERM=dumb), TERM unset or empty, a locale whose character set is neither UTF-8 nor
+# plain C, and arguments conv45 does not take.
 # --help and --version answer with or without a terminal. The C locale still works.
 # Usage: refusals_e2e.sh PATH/TO/glimcfg PATH/TO/conv45
 set -u
@@ -81,6 +82,8 @@ run() {
 for prog in glimcfg conv45; do
   [[ \$prog == glimcfg ]] && path="$GLIMCFG" || path="$CONV45"
   run \$prog.dumb TERM=dumb "\$path"
+  run \$prog.term-unset env -u TERM "\$path"
+  run \$prog.term-empty TERM= "\$path"
   run \$prog.latin1-absent LC_ALL=en_US.ISO-8859-1 "\$path"
   run \$prog.latin1-alias LANG=de_DE.latin1 LC_ALL= LC_CTYPE= "\$path"
   [[ -n "$LATIN1" ]] && run \$prog.latin1 $LATIN1 "\$path"
@@ -102,10 +105,12 @@ expect() {
   fi
 }
 for prog in glimcfg conv45; do
-  expect $prog.dumb 2 "$prog cannot use the terminal type \"dumb\": it cannot place the cursor"
+  expect $prog.dumb 2 "$prog: cannot use the terminal type \"dumb\": it cannot place the cursor"
+  expect $prog.term-unset 2 "$prog: TERM is not set"
+  expect $prog.term-empty 2 "$prog: TERM is not set"
   for locale in latin1-absent latin1-alias ${LATIN1:+latin1}; do
     expect $prog.$locale 2 \
-      "$prog needs a UTF-8 terminal; run it with LC_ALL=C.UTF-8 in a UTF-8 terminal"
+      "$prog: needs a UTF-8 terminal; run it with LC_ALL=C.UTF-8 in a UTF-8 terminal"
   done
   expect $prog.help 0 ""
 done
