@@ -1,8 +1,8 @@
 # tmux_lib.sh: run a program in a private tmux server and read its screen, for end-to-end tests,
 # and the other helpers the e2e scripts share. Source it from a bash test script. Every test gets
 # its own server (socket) so tests can run in parallel under ctest -j; on exit every server the
-# shell started is ended (tmux_start installs the EXIT trap) and the work directory of
-# tmux_work_dir is removed.
+# shell started is ended and its socket file removed (tmux_start installs the EXIT trap), and
+# the work directory of tmux_work_dir is removed.
 #
 #   tmux_require                      fail (exit 1) with a message when tmux is missing
 #   tmux_work_dir                     make a temporary directory, WORK, removed on exit
@@ -24,7 +24,7 @@
 #   tmux_wait_gone TEXT [SECONDS]     wait until the pane no longer shows TEXT
 #   tmux_format FORMAT                a pane format, e.g. '#{alternate_on}' '#{cursor_flag}'
 #   tmux_resize COLS ROWS             resize the window
-#   tmux_stop                         kill the server
+#   tmux_stop                         kill the server and remove its socket file
 #   tmux_new_server                   kill the server and choose a fresh socket for the next
 #                                     tmux_start (the old server may still be ending)
 #   fail MESSAGE                      print MESSAGE and the pane, exit 1
@@ -59,7 +59,11 @@ tmux_require() {
   fi
 }
 
-tmux_stop() { _tmux kill-server >/dev/null 2>&1 || true; }
+# kill-server leaves the socket file behind, and so does a server that ends by itself.
+tmux_stop() {
+  _tmux kill-server >/dev/null 2>&1 || true
+  rm -f -- "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$TMUX_SOCKET"
+}
 
 tmux_new_server() {
   tmux_stop
