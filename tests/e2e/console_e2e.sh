@@ -195,6 +195,32 @@ case $SCENARIO in
     done
     ;;
 
+  startsignal)
+    # A SIGTERM right after each change of terminal modes of start-up (curses' and ours): the
+    # probe ends by it and the terminal is as it was, never left raw. The run that gets to its
+    # screen has passed start-up; q then ends it.
+    SHIM=$(dirname "$PROBE")/sigterm_after_tcsetattr.so
+    [[ -f $SHIM ]] || fail "no $SHIM"
+    started=0
+    for n in 1 2 3 4 5 6 7 8 9; do
+      tmux_new_server
+      rm -f "$WORK/after" "$WORK/before" "$WORK/pid"
+      tmux_start_recorded 80 25 "$WORK" "LD_PRELOAD=$SHIM GLIM_SIGTERM_AFTER_TCSETATTR=$n \
+        ASAN_OPTIONS=verify_asan_link_order=0 $PROBE"
+      for _ in $(seq 100); do tmux_capture | grep -qE 'EXIT=|PROBE READY' && break; sleep 0.05; done
+      if tmux_capture | grep -qF "PROBE READY"; then
+        ((n > 2)) || fail "start-up changed the terminal modes only $((n - 1)) times"
+        tmux_send q
+        tmux_wait_for "EXIT=" 10 || fail "the probe did not end"
+        started=1
+        break
+      fi
+      expect_restored 143
+      expect_nothing_left
+    done
+    ((started)) || fail "the probe never got past start-up"
+    ;;
+
   crash)
     for key in c a; do
       tmux_new_server
