@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -13,10 +14,10 @@
 namespace glim {
 namespace {
 
-// Hands the lines of a file to `onLine` until it returns false. While `allLines()` is false,
-// only lines that start with "@" are handed over: the rest is passed over by searching for "@"
-// at a line start, which keeps a pass over a large database close to the speed of reading it.
-// The first line is always handed over.
+// Hands the lines of a file to `onLine` until it returns false. A line ends at CR LF, at a lone
+// CR or at a lone LF. While `allLines()` is false, only lines that start with "@" are handed
+// over: the rest is passed over by searching for "@" at a line start, which keeps a pass over a
+// large database close to the speed of reading it. The first line is always handed over.
 template <typename OnLine, typename AllLines>
 void forEachLine(const std::filesystem::path& path, OnLine onLine, AllLines allLines) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -32,8 +33,7 @@ void forEachLine(const std::filesystem::path& path, OnLine onLine, AllLines allL
   bool skipLf = false;
   bool searching = false;
   bool ended = false;
-  char before1 = 0;  // the last byte of the previous block
-  char before2 = 0;  // the one before it
+  char before = 0;  // the last byte of the previous block
   while (!ended) {
     ssize_t n = ::read(fd, block.data(), block.size());
     if (n < 0) {
@@ -47,8 +47,19 @@ void forEachLine(const std::filesystem::path& path, OnLine onLine, AllLines allL
       size = static_cast<std::size_t>(static_cast<const char*>(eof) - base);
       ended = true;
     }
-    auto byteBefore = [&](std::size_t q, std::size_t k) {
-      return q >= k ? base[q - k] : (k - q == 1 ? before1 : before2);
+    // The next CR and the next LF of this block, each searched for again only once passed: a
+    // file without one of them is not searched to its end for every line.
+    std::size_t nextCr = 0;
+    std::size_t nextLf = 0;
+    bool crKnown = false;
+    bool lfKnown = false;
+    auto next = [&](char byte, std::size_t from, std::size_t& at, bool& known) {
+      if (!known || at < from) {
+        const void* found = std::memchr(base + from, byte, size - from);
+        at = found ? static_cast<std::size_t>(static_cast<const char*>(found) - base) : size;
+        known = true;
+      }
+      return at;
     };
     std::size_t pos = 0;
     while (pos < size) {
@@ -59,9 +70,9 @@ void forEachLine(const std::filesystem::path& path, OnLine onLine, AllLines allL
           break;
         }
         const std::size_t q = static_cast<std::size_t>(static_cast<const char*>(at) - base);
-        const char b1 = byteBefore(q, 1);
-        // A line starts after CR, or after CR LF.
-        if (b1 != '\r' && !(b1 == '\n' && byteBefore(q, 2) == '\r')) {
+        const char b1 = q > 0 ? base[q - 1] : before;
+        // A line starts after any line end: CR, LF or both.
+        if (b1 != '\r' && b1 != '\n') {
           pos = q + 1;
           continue;
         }
@@ -74,12 +85,12 @@ void forEachLine(const std::filesystem::path& path, OnLine onLine, AllLines allL
         if (base[pos] == '\n') ++pos;
         continue;
       }
-      const void* cr = std::memchr(base + pos, '\r', size - pos);
-      if (cr == nullptr) {
+      const std::size_t end =
+          std::min(next('\r', pos, nextCr, crKnown), next('\n', pos, nextLf, lfKnown));
+      if (end == size) {
         carry.append(base + pos, size - pos);
         break;
       }
-      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(cr) - base);
       bool more;
       if (carry.empty()) {
         more = onLine(std::string_view(base + pos, end - pos));
@@ -90,16 +101,10 @@ void forEachLine(const std::filesystem::path& path, OnLine onLine, AllLines allL
       }
       if (!more) return;
       pos = end + 1;
-      skipLf = true;
+      skipLf = base[end] == '\r';  // a LF right after a CR belongs to the same line end
       searching = !allLines();
     }
-    if (size >= 2) {
-      before1 = base[size - 1];
-      before2 = base[size - 2];
-    } else if (size == 1) {
-      before2 = before1;
-      before1 = base[0];
-    }
+    if (size > 0) before = base[size - 1];
   }
   if (!searching && !carry.empty()) onLine(std::string_view(carry));
 }

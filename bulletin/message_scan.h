@@ -9,8 +9,8 @@
 namespace glim {
 
 // One message of the database as the preview finds it (locateMessage), read in one pass over the
-// file in large blocks, with the database's line rules (CR or CR LF ends a line, a lone LF is
-// text, Ctrl-Z ends the file).
+// file in large blocks, with the database's line rules (CR LF, a lone CR or a lone LF ends a
+// line, Ctrl-Z ends the file).
 struct MessageScan {
   // A separator line that starts the message was found.
   bool found = false;

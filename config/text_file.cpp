@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -118,6 +119,18 @@ void TextReader::findStop() {
   const void* eof = std::memchr(buffer_.data() + bufferPos_, kCtrlZ, buffer_.size() - bufferPos_);
   stop_ = eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - buffer_.data())
               : buffer_.size();
+  nextCr_ = nextLf_ = {};
+}
+
+std::size_t TextReader::nextByte(char byte, std::size_t from) {
+  Found& found = byte == '\r' ? nextCr_ : nextLf_;
+  // What was found from an earlier position holds as long as it lies at or after `from`.
+  if (!found.valid || found.at < from) {
+    const void* at = std::memchr(buffer_.data() + from, byte, stop_ - from);
+    found.at = at ? static_cast<std::size_t>(static_cast<const char*>(at) - buffer_.data()) : stop_;
+    found.valid = true;
+  }
+  return found.at;
 }
 
 int TextReader::peekByte() {
@@ -169,22 +182,23 @@ void TextReader::readTextLine(std::string& line) {
   line.clear();
   bool readAny = false;
   while (fill()) {
-    // Take the run up to the next CR, or to the Ctrl-Z, in one step.
+    // Take the run up to the next CR or LF, or to the Ctrl-Z, in one step.
     const char* begin = buffer_.data() + bufferPos_;
     std::size_t avail = stop_ - bufferPos_;
-    const void* cr = std::memchr(begin, '\r', avail);
-    std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : avail;
+    const std::size_t n =
+        std::min(nextByte('\r', bufferPos_), nextByte('\n', bufferPos_)) - bufferPos_;
     if (n > 0) {
       line.append(begin, n);
       bufferPos_ += n;
       readAny = true;
     }
-    if (!cr) {
+    if (n == avail) {
       if (stop_ < buffer_.size()) break;  // not consumed: every later read stops here again
       continue;
     }
-    ++bufferPos_;  // the CR
-    if (bufferPos_ < buffer_.size() ? buffer_[bufferPos_] == '\n' : peekByte() == '\n') {
+    // A CR, a LF, or a CR and the LF right after it end the line.
+    if (buffer_[bufferPos_++] == '\r' &&
+        (bufferPos_ < buffer_.size() ? buffer_[bufferPos_] == '\n' : peekByte() == '\n')) {
       ++bufferPos_;
     }
     return;
@@ -202,10 +216,9 @@ std::string_view TextReader::takeCrLfLines(std::string_view stopPrefix, std::siz
     std::size_t same = 0;
     while (same < stopPrefix.size() && data[p + same] == stopPrefix[same]) ++same;
     if (same == stopPrefix.size()) break;
-    const void* cr = std::memchr(data + p, '\r', stop_ - p);
-    if (cr == nullptr) break;
-    std::size_t end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-    if (end + 1 >= stop_ || data[end + 1] != '\n') break;
+    // The line ends at its first CR, and the LF right after it is the first LF.
+    const std::size_t end = nextByte('\r', p);
+    if (end + 1 >= stop_ || nextByte('\n', p) != end + 1) break;
     p = end + 2;
     ++lines;
   }
@@ -233,17 +246,17 @@ std::int16_t TextReader::readNumber() {
   std::string token;
   for (;;) {
     int c = peekByte();
-    if (c < 0 || c == ',' || c == ' ' || c == '\r' || c == kCtrlZ) break;
+    if (c < 0 || c == ',' || c == ' ' || c == '\r' || c == '\n' || c == kCtrlZ) break;
     getByte();
-    if (c == '\t' || c == '\n') continue;
+    if (c == '\t') continue;
     token.push_back(static_cast<char>(c));
   }
-  for (int c = peekByte(); c == ' ' || c == '\t' || c == '\n'; c = peekByte()) getByte();
+  for (int c = peekByte(); c == ' ' || c == '\t'; c = peekByte()) getByte();
   int c = peekByte();
   if (c == '\r') {
     getByte();
     if (peekByte() == '\n') getByte();
-  } else if (c == ',') {
+  } else if (c == '\n' || c == ',') {
     getByte();
   }
   return numberFromText(token);

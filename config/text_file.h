@@ -8,9 +8,9 @@
 
 namespace glim {
 
-// Reads a text file in the DOS way: a line ends at CR (a LF right after it belongs to the line
-// end), a lone LF is text, and a Ctrl-Z ends the file wherever it stands. Buffered; failures
-// raise RunTimeError with the mapped code.
+// Reads a text file of DOS or of Linux: a line ends at CR LF, at a lone CR or at a lone LF, and
+// a Ctrl-Z ends the file wherever it stands. Buffered; failures raise RunTimeError with the
+// mapped code.
 class TextReader {
  public:
   // Opens an existing file for reading (53 when it is missing, 76 for a missing directory...).
@@ -25,10 +25,11 @@ class TextReader {
   std::string readTextLine();
   // The same into `line`, reusing its storage: for long passes over a database.
   void readTextLine(std::string& line);
-  // Takes the buffered bytes of the next whole lines that end in CR LF, as they stand in the
-  // file, stopping before a line that begins with `stopPrefix`, a line that ends otherwise or one
-  // that reaches past the buffer. `lines` tells how many were taken. Such bytes are exactly what
-  // readTextLine and writeTextLine would copy, line by line. The view lasts until the next read.
+  // Takes the buffered bytes of the next whole lines that end in CR LF (and hold no other CR
+  // or LF), as they stand in the file, stopping before a line that begins with `stopPrefix`, a line
+  // that ends otherwise or one that reaches past the buffer. `lines` tells how many were taken.
+  // Such bytes are exactly what readTextLine and writeTextLine would copy, line by line. The view
+  // lasts until the next read.
   std::string_view takeCrLfLines(std::string_view stopPrefix, std::size_t& lines);
   // Reads `length` bytes from `offset` on into `bytes`, apart from the buffered reading.
   void readBytesAt(std::uint64_t offset, std::size_t length, std::string& bytes);
@@ -49,6 +50,14 @@ class TextReader {
   bool fill();
   // Sets stop_ to the first Ctrl-Z in the buffer from bufferPos_ on (or the buffer's end).
   void findStop();
+  // The first CR or LF (`byte`) in the buffer at or after `from`, or stop_ when none comes
+  // before it. Remembered, so that a file without one of them is not searched again per line.
+  std::size_t nextByte(char byte, std::size_t from);
+
+  struct Found {
+    std::size_t at = 0;
+    bool valid = false;
+  };
 
   std::filesystem::path path_;
   int fd_ = -1;
@@ -56,6 +65,8 @@ class TextReader {
   std::size_t bufferPos_ = 0;
   std::size_t stop_ = 0;
   std::uint64_t bufferStart_ = 0;
+  Found nextCr_;
+  Found nextLf_;
 };
 
 // Writes lines with CR LF ends and no end-of-file byte. Failures raise RunTimeError.

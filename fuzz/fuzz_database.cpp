@@ -41,18 +41,18 @@ const std::string& scratchDir() { return fuzzing::scratchDir("glim_fuzz_db"); }
 using fuzzing::readFile;
 using fuzzing::writeFile;
 
-// The lines of a file: CR ends a line (a LF right after it too), Ctrl-Z ends the file.
+// The lines of a file: CR LF, a lone CR or a lone LF ends a line, Ctrl-Z ends the file.
 std::vector<std::string> referenceLines(std::string_view bytes) {
   std::vector<std::string> lines;
   std::size_t end = bytes.find('\x1a');
   if (end != std::string_view::npos) bytes = bytes.substr(0, end);
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    std::size_t cr = bytes.find('\r', pos);
-    if (cr == std::string_view::npos) cr = bytes.size();
-    lines.emplace_back(bytes.substr(pos, cr - pos));
-    pos = cr + 1;
-    if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+    std::size_t end = bytes.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    lines.emplace_back(bytes.substr(pos, end - pos));
+    pos = end + 1;
+    if (end < bytes.size() && bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
   }
   return lines;
 }

@@ -35,8 +35,8 @@ TEST(MessageScan, LineRulesAndOddSeparators) {
   const std::vector<Case> cases = {
       {"CR LF", "@@001\r\none\r\ntwo\r\n@@002\r\nthree\r\n"},
       {"lone CR and lone LF", "@@001\rone\ntext\r\r@@002\rtwo"},
-      {"LF ahead of @@ is text", "@@001\r\n\n@@not\r\n@@002\r\nx\r\n"},
-      {"first line a separator behind LF", "\n@@001\r\nbody\r\n@@002\r\n"},
+      {"a lone LF ahead of @@ ends a line", "@@001\r\n\n@@not\r\n@@002\r\nx\r\n"},
+      {"a separator behind a leading lone LF", "\n@@001\r\nbody\r\n@@002\r\n"},
       {"mid-line @@ ends the body", "@@001\r\nbefore\r\nsome @@ here\r\nafter\r\n@@002\r\nx"},
       {"Ctrl-Z ends the file", "@@001\r\nyes\r\n\x1A@@002\r\nno\r\n"},
       {"odd numbering", "@@005\r\na\r\n@@001\r\nb\r\n@@001\r\nc\r\n@@004\r\nd\r\n"},

@@ -66,8 +66,16 @@ TEST(ConfigFile, ReadsOtherLineEndsAndIgnoresExtraLines) {
   dir.write("GLIMBER.CFG", kSampleBytes + "extra\r\n 99 \r\n");
   EXPECT_EQ(readConfig(path), sampleRecord());
 
-  dir.write("GLIMBER.CFG", "a\nb\nc\nd\ne\nf\n1\n2\n3\n4\n5\n");  // LF only: one text line
-  EXPECT_EQ(codeOf([&] { readConfig(path); }), 62);
+  // A file saved on Linux: LF-only line ends, and the same with lines of both kinds.
+  std::string lfOnly = kSampleBytes;
+  for (std::size_t p; (p = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(p, 1);
+  dir.write("GLIMBER.CFG", lfOnly);
+  EXPECT_EQ(readConfig(path), sampleRecord());
+  std::string mixed = kSampleBytes;
+  mixed.erase(mixed.find("\r\n"), 1);
+  mixed.erase(mixed.rfind("\r\n"), 1);
+  dir.write("GLIMBER.CFG", mixed);
+  EXPECT_EQ(readConfig(path), sampleRecord());
 }
 
 TEST(ConfigFile, ReadsTheVersion4Layout) {

@@ -127,11 +127,14 @@ TEST_F(DatabaseTest, PlainOrderRenumbersAndCopiesBodiesExactly) {
                 "\r\n@@017 Title\r\n" + longLine + "\r\nmid @@ text\r\n\r\nlast without end");
   std::vector<std::string> labels;
   EXPECT_EQ(count(false, 1, &labels), 3);
-  EXPECT_EQ(database(), "ahead of the first\r\n@@001\r\nbody one\r\n@@002\r\n" + binary +
+  // The LF inside the binary line ends a line as well: only that line end becomes CR LF.
+  std::string binaryCrLf = binary;
+  binaryCrLf.insert(binaryCrLf.find('\n'), "\r");
+  EXPECT_EQ(database(), "ahead of the first\r\n@@001\r\nbody one\r\n@@002\r\n" + binaryCrLf +
                             "\r\n@@003\r\n" + longLine +
                             "\r\nmid @@ text\r\n\r\nlast without end\r\n");
-  EXPECT_EQ(labels, (std::vector<std::string>{"", "001", "001", "002", "002", "003", "003", "003",
-                                              "003", "003"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"", "001", "001", "002", "002", "002", "003", "003",
+                                              "003", "003", "003"}));
   EXPECT_EQ(directoryEntries(), std::set<std::string>{"GLIMBER.DAT"});
 }
 
@@ -286,17 +289,17 @@ TEST_F(DatabaseTest, FilesLeftByAKilledRunAreTakenOver) {
   }
 }
 
-// The file's lines by the rules, for a reference: CR ends a line (a LF right after it too) and
+// The file's lines by the rules, for a reference: CR LF, a lone CR and a lone LF end a line, and
 // Ctrl-Z ends the text.
 std::vector<std::string> referenceLines(std::string bytes) {
   bytes = bytes.substr(0, bytes.find('\x1a'));
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    std::size_t cr = std::min(bytes.find('\r', pos), bytes.size());
-    lines.push_back(bytes.substr(pos, cr - pos));
-    pos = cr + 1;
-    if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+    std::size_t end = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
+    lines.push_back(bytes.substr(pos, end - pos));
+    pos = end + 1;
+    if (end < bytes.size() && bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
   }
   return lines;
 }

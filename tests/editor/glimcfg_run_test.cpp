@@ -118,7 +118,7 @@ TEST_F(Startup, MalformedConfigurationsGetTheGeneralReportAndStayUntouched) {
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"too short", good.substr(0, good.find(" 1 \r\n"))},
-      {"LF-only line ends", lfOnly},
+      {"LF-only line ends, too short", lfOnly.substr(0, lfOnly.find(" 1 \n"))},
       {"Ctrl-Z before the numbers",
        good.substr(0, good.find("1136373740")) + "\x1a" + good.substr(good.find("1136373740"))},
       {"binary junk", junk},

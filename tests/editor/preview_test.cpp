@@ -186,11 +186,12 @@ TEST_F(Preview, ALineHoldingTwoAtSignsEndsTheMessage) {
 }
 
 TEST_F(Preview, ControlBytesShowAsGlyphs) {
-  db = std::string("@@001\r\na\x0c\x07\x09\x0b\x0a\x1b[0mb\r\n");
+  // (A LF is no glyph here: it ends the line.)
+  db = std::string("@@001\r\na\x0c\x07\x09\x0b\x1b[0mb\r\n");
   record.leadingBlankLines = 0;
   show("P");
-  EXPECT_EQ(bytes(6, 1, 12), std::string(" a\x0c\x07\x09\x0b\x0a\x1b[0mb")) << dump(screen());
-  EXPECT_EQ(bytes(6, 13, 66), std::string(66, ' '));
+  EXPECT_EQ(bytes(6, 1, 11), std::string(" a\x0c\x07\x09\x0b\x1b[0mb")) << dump(screen());
+  EXPECT_EQ(bytes(6, 12, 67), std::string(67, ' '));
   EXPECT_EQ(bytes(7, 1, 1), "\xDF");
   for (const auto& tone : backend.tones()) EXPECT_NE(tone.frequency, 800);
 }
