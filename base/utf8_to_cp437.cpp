@@ -1,0 +1,283 @@
+#include "base/utf8_to_cp437.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <utility>
+
+#include "base/cp437.h"
+
+namespace glim {
+namespace {
+
+constexpr char kTab = '\t';
+constexpr char kCtrlZ = 0x1A;
+constexpr int kTabStop = 8;
+
+// Every printable CP437 position's glyph with its byte, sorted by glyph for the lookup.
+struct GlyphByte {
+  char32_t glyph;
+  std::uint8_t byte;
+};
+
+const std::array<GlyphByte, 223>& printableGlyphs() {
+  static const std::array<GlyphByte, 223> table = [] {
+    std::array<GlyphByte, 223> entries{};
+    std::size_t n = 0;
+    for (int b = 0x20; b <= 0xFF; ++b) {
+      if (b == 0x7F) continue;  // DEL: its glyph stands at a control position
+      entries[n++] = {cp437ToUnicode(static_cast<std::uint8_t>(b)), static_cast<std::uint8_t>(b)};
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const GlyphByte& a, const GlyphByte& b) { return a.glyph < b.glyph; });
+    return entries;
+  }();
+  return table;
+}
+
+bool atControlPosition(char32_t c) {
+  for (int b = 1; b < 0x20; ++b) {
+    if (cp437ToUnicode(static_cast<std::uint8_t>(b)) == c) return true;
+  }
+  return c == cp437ToUnicode(0x7F);
+}
+
+// Shown in a report as itself: not a control, not an invisible format or bidi character.
+bool visible(char32_t c) {
+  if (c < 0xA0 || c == 0xAD) return false;
+  if (c >= 0x2000 && c <= 0x206F && c != 0x2026 && !(c >= 0x2010 && c <= 0x2027)) return false;
+  if (c >= 0xD800 && c <= 0xF8FF) return false;  // surrogates, private use
+  if (c == 0xFEFF || (c >= 0xFFF0 && c <= 0xFFFF)) return false;
+  if (c >= 0xE0000) return false;  // tags, private use planes
+  return true;
+}
+
+std::string utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+std::string codePoint(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+// One UTF-8 sequence from `text` at `i`: its code point and length, or length 0 when the byte
+// at `i` begins no valid sequence (overlong forms, surrogates and values past U+10FFFF are
+// invalid).
+std::pair<char32_t, int> decode(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) return {lead, 1};
+  int length;
+  char32_t c;
+  char32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, c = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, c = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, c = lead & 0x07, least = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (i + static_cast<std::size_t>(length) > text.size()) return {0, 0};
+  for (int k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+    if ((next & 0xC0) != 0x80) return {0, 0};
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
+  return {c, length};
+}
+
+}  // namespace
+
+int cp437ByteOf(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<int>(c);
+  const auto& table = printableGlyphs();
+  auto it =
+      std::lower_bound(table.begin(), table.end(), c,
+                       [](const GlyphByte& entry, char32_t key) { return entry.glyph < key; });
+  return it != table.end() && it->glyph == c ? it->byte : -1;
+}
+
+std::string_view typographicStandIn(char32_t c) {
+  switch (c) {
+    case 0x2018:  // ‘
+    case 0x2019:  // ’
+      return "'";
+    case 0x201C:  // “
+    case 0x201D:  // ”
+      return "\"";
+    case 0x2013:  // –
+      return "-";
+    case 0x2014:  // —
+      return "--";
+    case 0x2026:  // …
+      return "...";
+    default:
+      return {};
+  }
+}
+
+std::string describeRefusal(const Refusal& refusal) {
+  std::string text =
+      std::to_string(refusal.at.line) + ":" + std::to_string(refusal.at.column) + ": ";
+  const char32_t c = refusal.code;
+  const std::string shown =
+      (visible(c) ? "\"" + utf8Of(c) + "\" (" + codePoint(c) + ")" : codePoint(c));
+  switch (refusal.kind) {
+    case RefusalKind::NoCp437Form:
+      return text + shown + " has no CP437 form";
+    case RefusalKind::ControlPosition:
+      return text + shown +
+             " stands at a control position in CP437: callers would get a control code";
+    case RefusalKind::NulByte:
+      return text + "a NUL byte cannot be stored";
+    case RefusalKind::CtrlZ:
+      return text + "a Ctrl-Z would end the database there";
+    case RefusalKind::InvalidUtf8: {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(c));
+      return text + "byte " + byte + " is not UTF-8";
+    }
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The guess
+
+void EncodingGuess::invalid(const TextPosition& at) {
+  if (!sawInvalid_) firstInvalidAt_ = at;
+  sawInvalid_ = true;
+}
+
+void EncodingGuess::feed(std::string_view bytes) {
+  for (unsigned char byte : bytes) {
+    if (needed_ > 0) {
+      if ((byte & 0xC0) == 0x80) {
+        code_ = (code_ << 6) | (byte & 0x3F);
+        ++length_;
+        if (--needed_ == 0) {
+          const char32_t least = length_ == 2 ? 0x80 : length_ == 3 ? 0x800 : 0x10000;
+          if (code_ < least || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF)) {
+            invalid(leadAt_);
+          } else {
+            sawValid_ = true;
+          }
+        }
+        continue;
+      }
+      // A sequence cut short: its lead byte is the invalid one.
+      invalid(leadAt_);
+      needed_ = 0;
+    }
+    if (byte == '\n' || byte == '\r') {
+      if (!(byte == '\n' && afterCr_)) {
+        ++at_.line;
+        at_.column = 1;
+      }
+      afterCr_ = byte == '\r';
+      continue;
+    }
+    afterCr_ = false;
+    if (byte >= 0x80) {
+      leadAt_ = at_;
+      length_ = 1;
+      if (byte >= 0xC2 && byte <= 0xDF) {
+        code_ = byte & 0x1F, needed_ = 1;
+      } else if (byte >= 0xE0 && byte <= 0xEF) {
+        code_ = byte & 0x0F, needed_ = 2;
+      } else if (byte >= 0xF0 && byte <= 0xF4) {
+        code_ = byte & 0x07, needed_ = 3;
+      } else {
+        invalid(at_);
+      }
+    }
+    ++at_.column;
+  }
+}
+
+void EncodingGuess::finish() {
+  if (needed_ > 0) invalid(leadAt_);
+  needed_ = 0;
+}
+
+bool EncodingGuess::mixed() const { return sawValid_ && sawInvalid_; }
+
+TextEncoding EncodingGuess::encoding() const {
+  return sawValid_ && !sawInvalid_ ? TextEncoding::Utf8 : TextEncoding::Cp437;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One line
+
+void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
+                 std::vector<Refusal>& refusals) {
+  const std::size_t start = out.size();
+  int column = 1;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const TextPosition at{lineNumber, column};
+    ++column;
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (byte == kTab) {
+      const std::size_t width = out.size() - start;
+      out.append(kTabStop - width % kTabStop, ' ');
+      ++i;
+      continue;
+    }
+    if (byte == 0) {
+      refusals.push_back({at, RefusalKind::NulByte, 0});
+      ++i;
+      continue;
+    }
+    if (byte == kCtrlZ) {
+      refusals.push_back({at, RefusalKind::CtrlZ, kCtrlZ});
+      ++i;
+      continue;
+    }
+    if (byte < 0x80 || encoding == TextEncoding::Cp437) {
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    const auto [c, length] = decode(line, i);
+    if (length == 0) {
+      refusals.push_back({at, RefusalKind::InvalidUtf8, byte});
+      ++i;
+      continue;
+    }
+    i += static_cast<std::size_t>(length);
+    if (const int b = cp437ByteOf(c); b >= 0) {
+      out += static_cast<char>(b);
+    } else if (const std::string_view standIn = typographicStandIn(c); !standIn.empty()) {
+      out += standIn;
+    } else if (c < 0xA0) {
+      // A C1 control: no CP437 form, and never shown raw.
+      refusals.push_back({at, RefusalKind::NoCp437Form, c});
+    } else {
+      refusals.push_back(
+          {at, atControlPosition(c) ? RefusalKind::ControlPosition : RefusalKind::NoCp437Form, c});
+    }
+  }
+}
+
+}  // namespace glim
