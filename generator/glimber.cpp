@@ -268,8 +268,7 @@ int showBulletin(const Command& command, GlimberIo& io) {
     io.err << "glimber: random retrieval draws tonight's message at run time; this is #"
            << formatMessageNumber(bulletin.number) << ", one it could draw\n";
   }
-  io.out << colourText(
-      bulletin.rows, [](std::string_view bytes) { return cp437ToUtf8(bytes); }, "\n");
+  io.out << terminalText(bulletin.rows);
   return 0;
 }
 
