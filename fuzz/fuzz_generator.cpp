@@ -1,9 +1,9 @@
 // Arbitrary bytes as GLIMBER.CFG and the message database, then a glimber run: it succeeds or
 // fails with status 1 and changes nothing; after a success both bulletins exist, the mono file
-// holds no ESC byte at all, and every row of the colour file ends with a reset. The message read in
-// one pass agrees with locateMessage and a line-by-line read. Input: two bytes of GLIMBER.CFG
-// length (little-endian), GLIMBER.CFG, then the database. Destinations and file names that would
-// leave the scratch directory are replaced first.
+// holds no ESC byte at all, not even one the input brought, and every row of the colour file ends
+// with a reset. The message read in one pass agrees with locateMessage and a line-by-line read.
+// Input: two bytes of GLIMBER.CFG length (little-endian), GLIMBER.CFG, then the database.
+// Destinations and file names that would leave the scratch directory are replaced first.
 #include <stdlib.h>
 
 #include <algorithm>
