@@ -273,8 +273,10 @@ int showBulletin(const Command& command, GlimberIo& io) {
 }
 
 int check(GlimberIo& io) {
-  std::vector<std::string> problems = checkInstallation(findInstallDir());
+  std::vector<std::string> warnings;
+  std::vector<std::string> problems = checkInstallation(findInstallDir(), &warnings);
   for (const std::string& problem : problems) io.out << printable(problem) << "\n";
+  for (const std::string& warning : warnings) io.out << "warning: " << printable(warning) << "\n";
   if (problems.empty()) io.out << "ready for tonight's run\n";
   return problems.empty() ? 0 : 1;
 }
