@@ -1,5 +1,7 @@
 #include "bulletin/bulletin_text.h"
 
+#include "base/cp437.h"
+#include "bulletin/escape_sequence.h"
 #include "config/display_options.h"
 
 namespace glim {
@@ -42,12 +44,24 @@ std::string colourFileText(const std::vector<FrameRow>& rows) {
       rows, [](std::string_view bytes) { return std::string(bytes); }, "\r\n");
 }
 
+std::string terminalText(const std::vector<FrameRow>& rows) {
+  // Only a run of its own begins with ESC: every ESC of a message begins a sequence.
+  return colourText(
+      rows,
+      [](std::string_view bytes) {
+        return isColourSequence(bytes) ? std::string(bytes) : cp437ToUtf8(bytes);
+      },
+      "\n");
+}
+
 std::string monoFileText(const std::vector<FrameRow>& rows) {
   std::string text;
   for (const FrameRow& row : rows) {
     if (row.kind == FrameRowKind::LowerEdge || row.kind == FrameRowKind::UpperEdge) continue;
     std::string line;
-    for (const FrameRun& run : row.runs) line += run.bytes;
+    for (const FrameRun& run : row.runs) {
+      if (!run.sequence) line += run.bytes;
+    }
     line.erase(line.find_last_not_of(' ') + 1);
     text += line + "\r\n";
   }

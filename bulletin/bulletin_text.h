@@ -16,13 +16,21 @@ std::string sgrFor(int fg, int bg);
 
 // The colour file: every run of a row behind the SGR sequence of its colours (only where they
 // change), the row closed by ESC "[0m" and CR LF. A blank row is only the reset and CR LF.
-// `glyphs` turns the CP437 bytes into what is written; `lineEnd` follows every row.
+// The message's own escape sequences stand where they are. `glyphs` turns the bytes of each run
+// into what is written; `lineEnd` follows every row.
 std::string colourText(const std::vector<FrameRow>& rows,
                        const std::function<std::string(std::string_view)>& glyphs,
                        std::string_view lineEnd);
 std::string colourFileText(const std::vector<FrameRow>& rows);
 
-// The mono file: the rows without any escape sequence and without the two edge rows of the
+// The colour file for the operator's UTF-8 terminal: glyphs as UTF-8, LF line ends. Of the
+// message's own sequences only those that select colours work there; any other one shows as
+// glyphs, so that a message cannot move the cursor, retitle the window or make the terminal
+// answer.
+std::string terminalText(const std::vector<FrameRow>& rows);
+
+// The mono file: the rows without any escape sequence (the message's own ones included) and
+// without the two edge rows of the
 // coloured block, trailing blanks dropped, CR LF after each.
 std::string monoFileText(const std::vector<FrameRow>& rows);
 

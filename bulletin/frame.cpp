@@ -1,6 +1,9 @@
 #include "bulletin/frame.h"
 
+#include <string_view>
+
 #include "base/pc_colors.h"
+#include "bulletin/escape_sequence.h"
 
 namespace glim {
 namespace {
@@ -12,12 +15,29 @@ FrameRow filledRow(FrameRowKind kind, char ch, int width, int fg, int bg) {
   return {kind, {{std::string(static_cast<std::size_t>(width), ch), fg, bg}}};
 }
 
-// A text cut to `width` and filled with blanks to it.
-FrameRow textRow(FrameRowKind kind, std::string text, int width, int fg, int bg) {
-  const auto w = static_cast<std::size_t>(width);
-  if (text.size() > w) text.resize(w);
-  text.resize(w, ' ');
-  return {kind, {{std::move(text), fg, bg}}};
+// `lead`, then `text` cut to `cut` bytes, filled with blanks to `width`; the escape sequences
+// of the text are runs of their own. They count towards the cut and the width, as the preview
+// shows their bytes.
+FrameRow textRow(FrameRowKind kind, std::string_view lead, std::string_view text, std::size_t cut,
+                 int width, int fg, int bg) {
+  FrameRow row{kind, {}};
+  std::string plain(lead);
+  std::size_t kept = 0;
+  while (kept < text.size() && kept < cut) {
+    if (text[kept] != kEscape) {
+      plain += text[kept++];
+      continue;
+    }
+    const std::size_t length = escapeSequenceLength(text.substr(kept));
+    if (kept + length > cut) break;
+    if (!plain.empty()) row.runs.push_back({std::move(plain), fg, bg});
+    plain.clear();
+    row.runs.push_back({std::string(text.substr(kept, length)), fg, bg, true});
+    kept += length;
+  }
+  plain.append(static_cast<std::size_t>(width) - lead.size() - kept, ' ');
+  if (!plain.empty()) row.runs.push_back({std::move(plain), fg, bg});
+  return row;
 }
 
 }  // namespace
@@ -53,14 +73,16 @@ std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOption
       std::size_t blank = shown.find(' ');
       underline = " " + std::string(shown.size() - blank - 1, '-');
     }
-    rows.push_back(textRow(FrameRowKind::Preface, shown, width, prefaceColor, backgroundColor));
-    rows.push_back(textRow(FrameRowKind::Preface, underline, width, prefaceColor, backgroundColor));
+    const auto w = static_cast<std::size_t>(width);
+    rows.push_back(
+        textRow(FrameRowKind::Preface, "", shown, w, width, prefaceColor, backgroundColor));
+    rows.push_back(
+        textRow(FrameRowKind::Preface, "", underline, w, width, prefaceColor, backgroundColor));
   }
 
   for (const std::string& line : body) {
-    rows.push_back(textRow(FrameRowKind::Body,
-                           " " + line.substr(0, static_cast<std::size_t>(width - 2)), width,
-                           messageColor, backgroundColor));
+    rows.push_back(textRow(FrameRowKind::Body, " ", line, static_cast<std::size_t>(width - 2),
+                           width, messageColor, backgroundColor));
   }
 
   if (halfBlocks) {

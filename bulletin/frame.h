@@ -9,10 +9,13 @@
 namespace glim {
 
 // A run of CP437 bytes in one colour pair: foreground 0-15, background 0-7 (PC colours).
+// `sequence` marks one escape sequence of the message or the preface: the colour file keeps it
+// as it stands, the mono file leaves it out, the preview shows its bytes as glyphs.
 struct FrameRun {
   std::string bytes;
   int fg = 7;
   int bg = 0;
+  bool sequence = false;
   bool operator==(const FrameRun&) const = default;
 };
 
@@ -27,7 +30,9 @@ struct FrameRow {
 
 // The rows that frame one message: leading blank lines, upper graphic line, lower-half-block
 // row, the two preface rows, the body rows, upper-half-block row, lower graphic line, trailing
-// blank lines. Every row but a blank one is `width` columns wide (78, or 74 beside line numbers).
+// blank lines. Every row but a blank one is `width` bytes wide (78, or 74 beside line numbers).
+// A body line is cut to its first width - 2 bytes, the preface row to width bytes; an escape
+// sequence that the cut would split is left out whole, so no row ends inside one.
 std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOptions& options,
                                  bool prefaceUnderline, const std::vector<std::string>& body,
                                  int width);

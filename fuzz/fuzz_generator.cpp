@@ -1,7 +1,7 @@
 // Arbitrary bytes as GLIMBER.CFG and the message database, then a glimber run: it succeeds or
 // fails with status 1 and changes nothing; after a success both bulletins exist, the mono file
-// holds no ESC byte that the input did not bring, and every row of the colour file ends with a
-// reset. The message read in one pass agrees with locateMessage and a line-by-line read.
+// holds no ESC byte at all, not even one the input brought, and every row of the colour file ends
+// with a reset. The message read in one pass agrees with locateMessage and a line-by-line read.
 // Input: two bytes of GLIMBER.CFG length (little-endian), GLIMBER.CFG, then the database.
 // Destinations and file names that would leave the scratch directory are replaced first.
 #include <stdlib.h>
@@ -149,11 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string colour = fuzzing::readFile(destination + record.colorOutputFile);
   const std::string mono = fuzzing::readFile(destination + record.monoOutputFile);
-  const auto escapes = [](std::string_view text) {
-    return std::count(text.begin(), text.end(), '\x1b');
-  };
-  if (escapes(mono) > escapes(cfg) + escapes(database))
-    fault("the mono file holds an ESC of its own");
+  if (mono.find('\x1b') != std::string::npos) fault("the mono file holds an ESC");
   if (colour.size() < 2 || colour.substr(colour.size() - 2) != "\r\n") fault("colour file end");
   for (std::size_t start = 0, end; (end = colour.find("\r\n", start)) != std::string::npos;
        start = end + 2) {

@@ -14,6 +14,7 @@
 #include "config/display_options.h"
 #include "config/host_path.h"
 #include "config/message_database.h"
+#include "generator/check_warnings.h"
 #include "generator/glimber_files.h"
 
 namespace glim {
@@ -170,7 +171,8 @@ bool isShortFileName(const std::string& name) {
   return true;
 }
 
-std::vector<std::string> checkInstallation(const std::string& installDir) {
+std::vector<std::string> checkInstallation(const std::string& installDir,
+                                           std::vector<std::string>* warnings) {
   std::vector<std::string> problems;
   ConfigRecord record;
   GlimberFiles files;
@@ -197,6 +199,7 @@ std::vector<std::string> checkInstallation(const std::string& installDir) {
                        std::to_string(record.messageCount));
   }
   checkDatabase(files, record, problems);
+  if (warnings != nullptr) *warnings = messageWarnings(files.databaseHostPath);
   checkDestination(files, record, problems);
   checkConfigurationSave(files, problems);
   checkDisplayOptions(record, problems);

@@ -268,14 +268,15 @@ int showBulletin(const Command& command, GlimberIo& io) {
     io.err << "glimber: random retrieval draws tonight's message at run time; this is #"
            << formatMessageNumber(bulletin.number) << ", one it could draw\n";
   }
-  io.out << colourText(
-      bulletin.rows, [](std::string_view bytes) { return cp437ToUtf8(bytes); }, "\n");
+  io.out << terminalText(bulletin.rows);
   return 0;
 }
 
 int check(GlimberIo& io) {
-  std::vector<std::string> problems = checkInstallation(findInstallDir());
+  std::vector<std::string> warnings;
+  std::vector<std::string> problems = checkInstallation(findInstallDir(), &warnings);
   for (const std::string& problem : problems) io.out << printable(problem) << "\n";
+  for (const std::string& warning : warnings) io.out << "warning: " << printable(warning) << "\n";
   if (problems.empty()) io.out << "ready for tonight's run\n";
   return problems.empty() ? 0 : 1;
 }

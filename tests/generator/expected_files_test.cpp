@@ -49,7 +49,7 @@ const std::vector<ExpectedCase>& cases() {
            "\x1b[0;30;40m" + run(78, '\xDF') + kReset +              //
            "\x1b[0;37;40m" + run(78, '\xDF') + kReset +              //
            kReset,
-       run(78, '\xDC') + "\r\n @USER@ here\r\n\r\n \x1b[5mBlink\r\n " + run(76, 'a') + "\r\n" +
+       run(78, '\xDC') + "\r\n @USER@ here\r\n\r\n Blink\r\n " + run(76, 'a') + "\r\n" +
            run(78, '\xDF') + "\r\n\r\n"},
   };
   return all;

@@ -97,8 +97,8 @@ TEST_F(GlimberRun, ShowPrintsGlyphsAsUtf8AndChangesNothing) {
   auto result = glimber({"--show"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(snapshot(), before);
-  // The shade as its glyph, the message's own ESC as the glyph of byte 27, never raw.
-  EXPECT_NE(result.out.find(" \u2591 second \u2190[1m"), std::string::npos) << result.out;
+  // The shade as its glyph; the message's own colour sequence works as in the colour file.
+  EXPECT_NE(result.out.find(" \u2591 second \x1b[1m"), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("first"), std::string::npos);
   EXPECT_EQ(result.out.find('\r'), std::string::npos);
   EXPECT_NE(result.out.find("\x1b[0;1;36;40m"), std::string::npos);  // 46: bright cyan lines

@@ -1,0 +1,174 @@
+#include "generator/check_warnings.h"
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "base/cp437.h"
+#include "base/run_time_error.h"
+#include "bulletin/message_scan.h"
+#include "config/message_database.h"
+
+namespace glim {
+namespace {
+
+// A body row is 78 columns: a blank, the first 76 bytes of the line, a blank.
+constexpr std::size_t kShownBytes = 76;
+
+bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Whether the line reads as UTF-8 text a person typed, and where its first such character
+// starts. Every byte 0x80 and above must belong to a valid sequence, and one of them must decode
+// to a letter or punctuation of Latin-1, Latin Extended, General Punctuation or the euro sign.
+// CP437 art seldom reads as valid UTF-8, and where it does (a block or box glyph before a shade,
+// a letter or another box glyph) its two-byte sequences decode beyond Latin Extended, its
+// three-byte ones beyond the symbol blocks: either rules the line out.
+std::optional<std::size_t> utf8TextAt(std::string_view line) {
+  std::optional<std::size_t> first;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto lead = static_cast<unsigned char>(line[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    char32_t c = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, c = lead & 0x07;
+    } else {
+      return std::nullopt;
+    }
+    if (i + length > line.size()) return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto byte = static_cast<unsigned char>(line[i + k]);
+      if (!continuation(byte)) return std::nullopt;
+      c = (c << 6) | (byte & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    if ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
+        (length == 4 && (c < 0x10000 || c > 0x10FFFF))) {
+      return std::nullopt;
+    }
+    const bool typed = (c >= 0xA0 && c <= 0x24F) || (c >= 0x1E00 && c <= 0x1EFF) ||
+                       (c >= 0x2000 && c <= 0x206F) || c == 0x20AC;
+    if (typed) {
+      if (!first) first = i;
+    } else if (length == 2 || (length == 3 && (c < 0x2000 || c > 0x2BFF))) {
+      return std::nullopt;
+    }
+    i += length;
+  }
+  return first;
+}
+
+// Up to 76 bytes of the line around `at` as callers see them, in UTF-8.
+std::string callersView(std::string_view line, std::size_t at) {
+  const std::size_t start = at < kShownBytes / 2 ? 0 : at - kShownBytes / 4;
+  const std::string_view part = line.substr(start, kShownBytes);
+  return (start > 0 ? "..." : "") + cp437ToUtf8(part) +
+         (start + part.size() < line.size() ? "..." : "");
+}
+
+// One finding in one message: its first line and what it says there, and how many lines more.
+struct Finding {
+  int line = 0;
+  std::string detail;
+  int more = 0;
+
+  void add(int at, const std::function<std::string()>& describe) {
+    if (line == 0) {
+      line = at;
+      detail = describe();
+    } else {
+      ++more;
+    }
+  }
+};
+
+class Scan {
+ public:
+  void onLine(std::string_view line) {
+    if (isSeparatorLine(line)) {
+      finishMessage();
+      ++message_;
+      lineNumber_ = 0;
+      shown_ = true;
+      return;
+    }
+    if (message_ == 0 || !shown_) return;
+    if (line.find("@@") != std::string_view::npos) {
+      shown_ = false;  // the preview and the bulletin end the message here
+      return;
+    }
+    ++lineNumber_;
+    if (line.size() > kShownBytes) {
+      long_.add(lineNumber_, [&] { return std::to_string(line.size()); });
+    }
+    if (line.find('\t') != std::string_view::npos) tab_.add(lineNumber_, [] { return ""; });
+    if (const std::optional<std::size_t> at = utf8TextAt(line)) {
+      utf8_.add(lineNumber_, [&] { return callersView(line, *at); });
+    }
+  }
+
+  std::vector<std::string> finish() {
+    finishMessage();
+    return std::move(warnings_);
+  }
+
+ private:
+  std::string where(const Finding& finding) const {
+    return "message " + std::to_string(message_) + ", line " + std::to_string(finding.line);
+  }
+
+  static std::string more(const Finding& finding, const std::string& lines) {
+    if (finding.more == 0) return "";
+    return " (and " + std::to_string(finding.more) + " more " + lines +
+           (finding.more == 1 ? "" : "s") + ")";
+  }
+
+  void finishMessage() {
+    if (utf8_.line != 0) {
+      warnings_.push_back(where(utf8_) + " holds UTF-8 text, which callers see as \"" +
+                          utf8_.detail + "\"" + more(utf8_, "line") +
+                          ": to mend it, glimber --export > m.txt, edit m.txt, then glimber "
+                          "--import --replace m.txt; or add the message anew with glimber --add");
+    }
+    if (long_.line != 0) {
+      warnings_.push_back(where(long_) + " is " + long_.detail + " characters long" +
+                          more(long_, "long line") + ": the bulletin shows the first 76");
+    }
+    if (tab_.line != 0) {
+      warnings_.push_back(where(tab_) + " holds a TAB" + more(tab_, "line") +
+                          ": ANSI viewers skip cells there, so the coloured block breaks; put "
+                          "blanks in its place (glimber --import does)");
+    }
+    utf8_ = long_ = tab_ = Finding{};
+  }
+
+  std::vector<std::string> warnings_;
+  int message_ = 0;  // before the first separator: no message
+  int lineNumber_ = 0;
+  bool shown_ = false;
+  Finding utf8_, long_, tab_;
+};
+
+}  // namespace
+
+std::vector<std::string> messageWarnings(const std::filesystem::path& database) {
+  Scan scan;
+  try {
+    forEachDatabaseLine(database, [&scan](std::string_view line) {
+      scan.onLine(line);
+      return true;
+    });
+  } catch (const RunTimeError&) {
+    return {};
+  }
+  return scan.finish();
+}
+
+}  // namespace glim
