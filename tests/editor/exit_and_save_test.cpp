@@ -99,10 +99,10 @@ class ExitCommand : public ::testing::Test {
     expectAt(7, status2.column, status2.text, 14);
     // Centred on 80 columns, a half column going to the even one.
     expectAt(10, 34, "GLIMBER V5.02", 15);
-    expectAt(11, 24, kMakerNotice, 15);                             // 31 characters
-    expectAt(13, 18, kMakerContact1, 12);                           // 43
-    expectAt(14, 12, kMakerContact2, 12);                           // 55
-    expectAt(15, 18, kMakerContact3, 12);                           // 44
+    expectAt(11, 24, kMakerNotice, 15);    // 31 characters
+    expectAt(13, 18, kMakerContact1, 12);  // 43
+    expectAt(14, 12, kMakerContact2, 12);  // 55
+    expectAt(15, 18, kMakerContact3, 12);  // 44
     EXPECT_FALSE(s.cursor().visible);
     EXPECT_EQ(s.foreground(), 7);
     EXPECT_EQ(backend.pauses(), std::vector<int>{73});
