@@ -1,25 +1,44 @@
 #include "config/config_merge.h"
 
+#include "base/run_time_error.h"
+
 namespace glim {
 
-ConfigRecord mergeSettings(const ConfigRecord& asRead, const ConfigRecord& edited,
+ConfigRecord mergeSettings(const ConfigRecord& edited, const OperatorChanges& changed,
                            const ConfigRecord& onDisk) {
   ConfigRecord merged = onDisk;
-  auto take = [&](auto ConfigRecord::*field) {
-    if (edited.*field != asRead.*field) merged.*field = edited.*field;
+  auto take = [&](bool operatorsOwn, auto ConfigRecord::*field) {
+    if (operatorsOwn) merged.*field = edited.*field;
   };
-  take(&ConfigRecord::colorOutputFile);
-  take(&ConfigRecord::monoOutputFile);
-  take(&ConfigRecord::destinationPath);
-  take(&ConfigRecord::databaseFile);
-  take(&ConfigRecord::prefaceText);
-  take(&ConfigRecord::displayOptions);
-  take(&ConfigRecord::leadingBlankLines);
-  take(&ConfigRecord::trailingBlankLines);
-  take(&ConfigRecord::retrievalMode);
-  take(&ConfigRecord::messageCount);
-  take(&ConfigRecord::nextMessage);
+  take(changed.colorOutputFile, &ConfigRecord::colorOutputFile);
+  take(changed.monoOutputFile, &ConfigRecord::monoOutputFile);
+  take(changed.destinationPath, &ConfigRecord::destinationPath);
+  take(changed.prefaceText, &ConfigRecord::prefaceText);
+  take(changed.displayOptions, &ConfigRecord::displayOptions);
+  take(changed.blankLines, &ConfigRecord::leadingBlankLines);
+  take(changed.blankLines, &ConfigRecord::trailingBlankLines);
+  take(changed.retrievalMode, &ConfigRecord::retrievalMode);
+
+  if (changed.databaseFile || changed.messageCount) {
+    merged.databaseFile = edited.databaseFile;
+    merged.messageCount = edited.messageCount;
+    merged.nextMessage = edited.nextMessage;
+  } else if (changed.nextMessage) {
+    const bool inRange = edited.nextMessage >= 1 && edited.nextMessage <= merged.messageCount;
+    merged.nextMessage = inRange ? edited.nextMessage : std::int16_t{1};
+  }
   return merged;
+}
+
+ConfigRecord recordToSave(const std::string& path, const ConfigRecord& edited,
+                          const OperatorChanges& changed) {
+  try {
+    const ConfigRecord onDisk = readConfig(path);
+    if (readsAsVersion5(path, onDisk)) return mergeSettings(edited, changed, onDisk);
+  } catch (const RunTimeError&) {
+    // A file that no longer reads has nothing to keep.
+  }
+  return edited;
 }
 
 }  // namespace glim

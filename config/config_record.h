@@ -37,6 +37,10 @@ ConfigRecord readVersion4Config(const std::string& path);
 // ".DAT" (upper case only, as the name is written) on purpose; and its first number is the
 // display options, far more than a blank-line count of at most 6.
 bool isVersion4(const ConfigRecord& readAsVersion4);
+// Whether a record that readConfig read from `path` is a version-5 one, as glimber takes it: its
+// displayOptions is ten digits and the file does not read as version 4. A version-4 file with a
+// line too many reads as version 5 one line off, and fails here.
+bool readsAsVersion5(const std::string& path, const ConfigRecord& readAsVersion5);
 // Replaces the file as a whole: the old file stays intact if anything fails (replace_file.h).
 // `ops` lets a test make one step of the replacement fail.
 void writeConfig(const std::string& path, const ConfigRecord& record, FileOps& ops = hostFileOps());

@@ -20,7 +20,13 @@ std::int16_t piece(std::string_view field, std::size_t start, std::size_t length
   return value;
 }
 
-std::string unsignedText(std::int16_t value) { return std::to_string(std::abs(int{value})); }
+// The unsigned decimal form of a slot, with leading zeros to the slot's width: a hand-edited
+// "05" is written back as "05", so the field keeps its layout.
+std::string slotText(std::int16_t value, std::size_t width) {
+  std::string text = std::to_string(std::abs(int{value}));
+  if (text.size() < width) text.insert(0, width - text.size(), '0');
+  return text;
+}
 
 int clampStyle(int style) { return style < 0 ? 0 : style > 5 ? 5 : style; }
 
@@ -48,9 +54,9 @@ DisplayOptions parseDisplayOptions(std::string_view field) {
 }
 
 std::string formatDisplayOptions(const DisplayOptions& options) {
-  return unsignedText(options.graphicsStyle) + unsignedText(options.graphicsOn) +
-         unsignedText(options.graphicsColor) + unsignedText(options.prefaceColor) +
-         unsignedText(options.messageColor) + unsignedText(options.backgroundColor);
+  return slotText(options.graphicsStyle, 1) + slotText(options.graphicsOn, 1) +
+         slotText(options.graphicsColor, 2) + slotText(options.prefaceColor, 2) +
+         slotText(options.messageColor, 2) + slotText(options.backgroundColor, 2);
 }
 
 int screenColorOf(const DisplayOptions& options, int item) {

@@ -37,6 +37,8 @@ inline constexpr std::array<char, 7> graphicsChars = {'\xCD', '\xC4', '=',   '-'
                                                       '\xB1', '\xDC', '\xDF'};
 
 DisplayOptions parseDisplayOptions(std::string_view field);
+// One digit each for the style and on/off, two each for the four colour codes (a code below 10
+// gets its leading zero), so values as parsed give back ten digits.
 std::string formatDisplayOptions(const DisplayOptions& options);
 
 // Item 1 graphicsColor, 2 prefaceColor, 3 messageColor (foreground 0-15), 4 backgroundColor

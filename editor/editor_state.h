@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "config/config_merge.h"
 #include "config/config_record.h"
 #include "config/display_options.h"
 #include "config/file_ops.h"
@@ -36,8 +37,6 @@ struct EditorState {
 
   Console& console;
   ConfigRecord record;
-  // The record as start-up read it: the save tells the operator's changes from a generator run's.
-  ConfigRecord recordAsRead;
 
   std::array<bool, kSettingCount> settingChanged{};
   bool anyChanged = false;
@@ -68,6 +67,9 @@ struct EditorState {
 // Raises anyChanged once any setting has changed, and derives prefaceUnderline and the parsed
 // display options from the record.
 void deriveWorkingValues(EditorState& state);
+
+// The settings whose lines the main screen shows as changed, for the save's merge.
+OperatorChanges operatorChanges(const EditorState& state);
 
 // Where a command ends.
 enum class Next { MainScreen, CommandPrompt };

@@ -29,14 +29,10 @@ void closingScreen(Console& console, const std::string& status1, const std::stri
 }
 
 // Writes the operator's changes over what GLIMBER.CFG holds now, so that a generator run made
-// while the editor was open is not undone. A file that no longer reads gets the record as is.
+// while the editor was open is not undone (recordToSave).
 void saveConfig(EditorState& state) {
   InstallationLock lock(state.installDir, state.installationLockWait);
-  ConfigRecord toWrite = state.record;
-  try {
-    toWrite = mergeSettings(state.recordAsRead, state.record, readConfig(state.configPath));
-  } catch (const RunTimeError&) {
-  }
+  const ConfigRecord toWrite = recordToSave(state.configPath, state.record, operatorChanges(state));
   state.fileBeingOpened = state.configPath;
   writeConfig(state.configPath, toWrite, *state.files);
 }

@@ -69,7 +69,6 @@ int runGlimcfg(Console& console, const EditorRunOptions& options) {
   try {
     state.fileBeingOpened = state.configPath;
     state.record = readConfig(state.configPath);
-    state.recordAsRead = state.record;
     state.databasePath = state.installDir + state.record.databaseFile;
 
     Next next = Next::MainScreen;

@@ -2,8 +2,10 @@
 
 #include "base/ascii.h"
 #include "base/pc_colors.h"
+#include "base/run_time_error.h"
 #include "bulletin/frame.h"
 #include "bulletin/message_scan.h"
+#include "config/config_record.h"
 #include "config/host_path.h"
 #include "config/message_database.h"
 #include "console/keys.h"
@@ -14,6 +16,27 @@ namespace glim {
 namespace {
 
 constexpr char kLightShade = '\xB0';
+
+// Glimber runs made while the editor was open have moved nextMessage on, and its store commands
+// may have changed the count. While the operator has set neither the database, its count nor
+// the next message in this session, a look starts where the file stands now, so that the save
+// does not take the runs back. Numbers of another database, or of a file that is not version 5,
+// are not taken.
+void followTheFile(EditorState& state) {
+  const auto& changed = state.settingChanged;
+  if (changed[kDatabaseSetting] || changed[kMessageCountSetting] || changed[kNextMessageSetting]) {
+    return;
+  }
+  try {
+    const ConfigRecord onDisk = readConfig(state.configPath);
+    if (!readsAsVersion5(state.configPath, onDisk)) return;
+    if (onDisk.databaseFile != state.record.databaseFile) return;
+    state.record.messageCount = onDisk.messageCount;
+    state.record.nextMessage = onDisk.nextMessage;
+  } catch (const RunTimeError&) {
+    // The editor's own numbers serve.
+  }
+}
 
 // Shows the messages framed as the bulletin frames them, one message per screen.
 class Preview {
@@ -109,6 +132,7 @@ void Preview::showMessage() {
 }
 
 Next Preview::run() {
+  followTheFile(state_);
   bool show = true;
   for (;;) {
     if (show) showMessage();

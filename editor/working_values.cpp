@@ -11,4 +11,20 @@ void deriveWorkingValues(EditorState& state) {
   state.options = parseDisplayOptions(state.record.displayOptions);
 }
 
+OperatorChanges operatorChanges(const EditorState& state) {
+  const auto& flag = state.settingChanged;
+  OperatorChanges changed;
+  changed.colorOutputFile = flag[kColorFileSetting];
+  changed.monoOutputFile = flag[kMonoFileSetting];
+  changed.destinationPath = flag[kDestinationSetting];
+  changed.databaseFile = flag[kDatabaseSetting];
+  changed.prefaceText = flag[kPrefaceSetting];
+  changed.displayOptions = flag[kOptionsSetting];
+  changed.blankLines = flag[kBlankLinesSetting];
+  changed.retrievalMode = flag[kRetrievalSetting];
+  changed.messageCount = flag[kMessageCountSetting];
+  changed.nextMessage = flag[kNextMessageSetting];
+  return changed;
+}
+
 }  // namespace glim

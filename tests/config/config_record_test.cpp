@@ -88,6 +88,40 @@ TEST(ConfigFile, ReadsTheVersion4Layout) {
   EXPECT_EQ(codeOf([&] { readConfig(dir.text() + "/GLIMBER.CFG"); }), 62);
 }
 
+// What the editor's save and glimber take as a version-5 file, among files that all read as one.
+TEST(ConfigFile, ReadsAsVersion5) {
+  const std::string version4 =
+      "C.BBS\r\nM.BBS\r\n\r\nOld preface\r\n11363737\r\n 2 \r\n 1 \r\n 0 \r\n 8 \r\n 1 \r\n";
+  auto numbers = [](const char* fourth) {
+    return std::string(fourth) + "\r\n 1 \r\n 0 \r\n 8 \r\n 1 \r\n";
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool version5;
+  };
+  const Case cases[] = {
+      {"the sample", kSampleBytes, true},
+      {"a database name without .DAT",
+       "C\r\nM\r\n\r\nMSGS.TXT\r\nHi\r\n1136373740\r\n" + numbers(" 2 "), true},
+      // read one line off: database "Old preface", preface "11363737", options " 2 "
+      {"version 4 with one empty line more", version4 + "\r\n", false},
+      {"nine digits", "C\r\nM\r\n\r\nX.DAT\r\nHi\r\n113637374\r\n" + numbers(" 2 "), false},
+      {"ten characters, not all digits",
+       "C\r\nM\r\n\r\nX.DAT\r\nHi\r\n11363737 4\r\n" + numbers(" 2 "), false},
+      // read as version 4 it is a whole one: preface MSGS.TXT, options 11363737, 3 blank lines
+      {"ten digits that read as a blank-line count",
+       "C\r\nM\r\n\r\nMSGS.TXT\r\n11363737\r\n0000000003\r\n" + numbers(" 2 "), false},
+  };
+  TempDir dir;
+  const std::string path = dir.text() + "/GLIMBER.CFG";
+  for (const Case& c : cases) {
+    dir.write("GLIMBER.CFG", c.bytes);
+    const ConfigRecord record = readConfig(path);
+    EXPECT_EQ(readsAsVersion5(path, record), c.version5) << c.name;
+  }
+}
+
 TEST(InstallDir, ComesFromGlm) {
   struct Case {
     std::optional<std::string> glm;

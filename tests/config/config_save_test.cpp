@@ -1,4 +1,5 @@
-// Saves of GLIMBER.CFG that cannot complete leave the old file as it was and no stray file.
+// Saves of GLIMBER.CFG: what the editor's save writes over a file that changed meanwhile, and
+// saves that cannot complete, which leave the old file as it was and no stray file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
+#include "config/config_merge.h"
 #include "config/config_record.h"
 #include "tests/support/failing_file_ops.h"
 #include "tests/support/temp_install.h"
@@ -177,6 +180,141 @@ TEST(ConfigSave, CreatesAMissingFile) {
   writeConfig(dir.text() + "/GLIMBER.CFG", newRecord());
   EXPECT_EQ(dir.read("GLIMBER.CFG"), configFileText(newRecord()));
   EXPECT_EQ(dir.names(), std::vector<std::string>{"GLIMBER.CFG"});
+}
+
+// What GLIMBER.CFG holds after glimber runs and another save, and what the operator edited.
+const ConfigRecord kOnDisk{.colorOutputFile = "RUN.ANS",
+                           .monoOutputFile = "RUN.ASC",
+                           .destinationPath = "C:\\RUN\\",
+                           .databaseFile = "RUN.DAT",
+                           .prefaceText = "Run preface",
+                           .displayOptions = "1136373740",
+                           .leadingBlankLines = 1,
+                           .trailingBlankLines = 1,
+                           .retrievalMode = 0,
+                           .messageCount = 8,
+                           .nextMessage = 6};
+const ConfigRecord kEdited{.colorOutputFile = "ED.ANS",
+                           .monoOutputFile = "ED.ASC",
+                           .destinationPath = "C:\\ED\\",
+                           .databaseFile = "ED.DAT",
+                           .prefaceText = "Ed preface",
+                           .displayOptions = "2137373744",
+                           .leadingBlankLines = 2,
+                           .trailingBlankLines = 3,
+                           .retrievalMode = 1,
+                           .messageCount = 3,
+                           .nextMessage = 2};
+
+TEST(ConfigMerge, EachSettingTheOperatorChangedAndNoOther) {
+  struct Case {
+    const char* name;
+    std::function<void(OperatorChanges&)> change;
+    std::int16_t editedNext;
+    std::function<void(ConfigRecord&)> expect;  // applied to kOnDisk
+  };
+  const Case cases[] = {
+      {"nothing", [](OperatorChanges&) {}, 2, [](ConfigRecord&) {}},
+      {"colour file", [](OperatorChanges& c) { c.colorOutputFile = true; }, 2,
+       [](ConfigRecord& r) { r.colorOutputFile = "ED.ANS"; }},
+      {"mono file", [](OperatorChanges& c) { c.monoOutputFile = true; }, 2,
+       [](ConfigRecord& r) { r.monoOutputFile = "ED.ASC"; }},
+      {"destination", [](OperatorChanges& c) { c.destinationPath = true; }, 2,
+       [](ConfigRecord& r) { r.destinationPath = "C:\\ED\\"; }},
+      {"preface", [](OperatorChanges& c) { c.prefaceText = true; }, 2,
+       [](ConfigRecord& r) { r.prefaceText = "Ed preface"; }},
+      {"display options", [](OperatorChanges& c) { c.displayOptions = true; }, 2,
+       [](ConfigRecord& r) { r.displayOptions = "2137373744"; }},
+      {"blank lines, both", [](OperatorChanges& c) { c.blankLines = true; }, 2,
+       [](ConfigRecord& r) {
+         r.leadingBlankLines = 2;
+         r.trailingBlankLines = 3;
+       }},
+      {"retrieval mode", [](OperatorChanges& c) { c.retrievalMode = true; }, 2,
+       [](ConfigRecord& r) { r.retrievalMode = 1; }},
+      // A new database or a count: the operator's three numbers of the group together.
+      {"database (command 4)",
+       [](OperatorChanges& c) {
+         c.databaseFile = true;
+         c.nextMessage = true;
+       },
+       1,
+       [](ConfigRecord& r) {
+         r.databaseFile = "ED.DAT";
+         r.messageCount = 3;
+         r.nextMessage = 1;
+       }},
+      {"count of a cut database (command 9)",
+       [](OperatorChanges& c) {
+         c.messageCount = true;
+         c.nextMessage = true;
+       },
+       1,
+       [](ConfigRecord& r) {
+         r.databaseFile = "ED.DAT";
+         r.messageCount = 3;
+         r.nextMessage = 1;
+       }},
+      // The next message alone joins the file's database and count.
+      {"next message in the file's range", [](OperatorChanges& c) { c.nextMessage = true; }, 8,
+       [](ConfigRecord& r) { r.nextMessage = 8; }},
+      {"next message beyond the file's count", [](OperatorChanges& c) { c.nextMessage = true; }, 9,
+       [](ConfigRecord& r) { r.nextMessage = 1; }},
+      {"next message 0", [](OperatorChanges& c) { c.nextMessage = true; }, 0,
+       [](ConfigRecord& r) { r.nextMessage = 1; }},
+  };
+  for (const Case& c : cases) {
+    OperatorChanges changed;
+    c.change(changed);
+    ConfigRecord edited = kEdited;
+    edited.nextMessage = c.editedNext;
+    ConfigRecord expected = kOnDisk;
+    c.expect(expected);
+    EXPECT_EQ(mergeSettings(edited, changed, kOnDisk), expected) << c.name;
+  }
+}
+
+TEST(ConfigMerge, ANextMessageAloneIsOneOnAnEmptyDatabase) {
+  ConfigRecord empty = kOnDisk;
+  empty.messageCount = 0;
+  OperatorChanges changed;
+  changed.nextMessage = true;
+  EXPECT_EQ(mergeSettings(kEdited, changed, empty).nextMessage, 1);
+}
+
+// The file's values count only in a version-5 file; over any other the operator's whole record
+// is written.
+TEST(ConfigMerge, TheFileCountsOnlyWhenItIsVersion5) {
+  const std::string good =
+      "RUN.ANS\r\nRUN.ASC\r\nC:\\RUN\\\r\nRUN.DAT\r\nRun preface\r\n1136373740\r\n"
+      " 1 \r\n 1 \r\n 0 \r\n 8 \r\n 6 \r\n";
+  const std::string version4 =
+      "C.BBS\r\nM.BBS\r\n\r\nOld preface\r\n11363737\r\n 2 \r\n 1 \r\n 0 \r\n 8 \r\n 1 \r\n";
+  ConfigRecord mergedIntoGood = kOnDisk;
+  mergedIntoGood.colorOutputFile = "ED.ANS";
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;  // nothing: no file
+    ConfigRecord saved;
+  };
+  const Case cases[] = {
+      {"version 5", good, mergedIntoGood},
+      // It reads as version 5 one line off: database "Old preface", options " 2 ".
+      {"version 4 with one empty line more", version4 + "\r\n", kEdited},
+      {"nine-digit display options",
+       "RUN.ANS\r\nRUN.ASC\r\n\r\nRUN.DAT\r\nHi\r\n113637374\r\n 1 \r\n 1 \r\n 0 \r\n 8 \r\n 6 "
+       "\r\n",
+       kEdited},
+      {"damaged", std::string("damaged\r\n"), kEdited},
+      {"missing", std::nullopt, kEdited},
+  };
+  OperatorChanges changed;
+  changed.colorOutputFile = true;
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.bytes) dir.write("GLIMBER.CFG", *c.bytes);
+    EXPECT_EQ(recordToSave(dir.text() + "/GLIMBER.CFG", kEdited, changed), c.saved) << c.name;
+  }
 }
 
 }  // namespace

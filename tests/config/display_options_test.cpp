@@ -11,6 +11,25 @@ TEST(DisplayOptions, ParsesAndFormatsTheTenCharacterField) {
   EXPECT_EQ(formatDisplayOptions(expected), "1136373744");
 }
 
+// Every colour code keeps its two digits, so the field keeps its ten.
+TEST(DisplayOptions, FormattingKeepsEachSlotsDigits) {
+  struct Case {
+    DisplayOptions options;
+    const char* field;
+  };
+  const Case cases[] = {
+      {{1, 1, 5, 40, 37, 40}, "1105403740"},  // a hand-edited 05 stays 05
+      {{0, 0, 0, 0, 0, 0}, "0000000000"},
+      {{1, 1, 36, 37, 37, 0}, "1136373700"},  // a version-4 field read as version 5
+      {{5, 1, 9, 3, 7, 4}, "5109030704"},
+      {{9, 9, 99, 99, 99, 99}, "9999999999"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatDisplayOptions(c.options), c.field);
+    EXPECT_EQ(parseDisplayOptions(c.field), c.options) << c.field;
+  }
+}
+
 TEST(DisplayOptions, MissingPiecesReadAsZero) {
   EXPECT_EQ(parseDisplayOptions("11363737"), (DisplayOptions{1, 1, 36, 37, 37, 0}));
   EXPECT_EQ(parseDisplayOptions("1136373740").backgroundColor, 40);

@@ -57,8 +57,9 @@ class ExitCommand : public ::testing::Test {
   }
   void writeOldFile() { tempDir.write("GLIMBER.CFG", kOldFile); }
   std::string fileBytes() const { return tempDir.read("GLIMBER.CFG"); }
+  // Every setting changed, so that a save writes the record as it stands over the old file.
   void markChanged() {
-    state.settingChanged[kColorFileSetting] = true;
+    state.settingChanged.fill(true);
     state.anyChanged = true;
   }
   Ended run(const std::string& keys) {
@@ -74,16 +75,19 @@ class ExitCommand : public ::testing::Test {
   }
   const Screen& screen() const { return console.screen(); }
 
-  // The closing screen with its two status lines (empty ones leave their rows blank).
-  void expectClosingScreen(const std::string& status1, const std::string& status2) {
+  // A status line of the closing screen and the column it starts in; empty: the row stays blank.
+  struct StatusLine {
+    int column = 0;
+    std::string text;
+  };
+  void expectClosingScreen(const StatusLine& status1, const StatusLine& status2) {
     const Screen& s = screen();
     SCOPED_TRACE(dump(s));
-    auto expectCentered = [&](int row, const std::string& text, int color) {
+    auto expectAt = [&](int row, int column, const std::string& text, int color) {
       if (text.empty()) {
         EXPECT_EQ(rowBytesTrimmed(s, row), "") << row;
         return;
       }
-      const int column = centeredColumn(static_cast<int>(text.size()));
       EXPECT_EQ(rowBytesTrimmed(s, row), std::string(column - 1, ' ') + text) << row;
       EXPECT_EQ(runColors(s, row, column, static_cast<int>(text.size())), (Colors{color, 0}))
           << row;
@@ -91,13 +95,14 @@ class ExitCommand : public ::testing::Test {
     for (int row : {1, 2, 3, 4, 5, 8, 9, 12, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}) {
       EXPECT_EQ(rowBytesTrimmed(s, row), "") << row;
     }
-    expectCentered(6, status1, 14);
-    expectCentered(7, status2, 14);
-    expectCentered(10, kProgramTitle, 15);
-    expectCentered(11, kMakerNotice, 15);
-    expectCentered(13, kMakerContact1, 12);
-    expectCentered(14, kMakerContact2, 12);
-    expectCentered(15, kMakerContact3, 12);
+    expectAt(6, status1.column, status1.text, 14);
+    expectAt(7, status2.column, status2.text, 14);
+    // Centred on 80 columns, a half column going to the even one.
+    expectAt(10, 34, "GLIMBER V5.02", 15);
+    expectAt(11, 24, kMakerNotice, 15);    // 31 characters
+    expectAt(13, 18, kMakerContact1, 12);  // 43
+    expectAt(14, 12, kMakerContact2, 12);  // 55
+    expectAt(15, 18, kMakerContact3, 12);  // 44
     EXPECT_FALSE(s.cursor().visible);
     EXPECT_EQ(s.foreground(), 7);
     EXPECT_EQ(backend.pauses(), std::vector<int>{73});
@@ -116,7 +121,7 @@ class ExitCommand : public ::testing::Test {
 
 TEST_F(ExitCommand, NothingChangedEndsAtOnce) {
   EXPECT_EQ(run(""), Ended::Quit);
-  expectClosingScreen("", "");
+  expectClosingScreen({}, {});
   EXPECT_EQ(bytesAt(screen(), 10, 34, 13), "GLIMBER V5.02");
   EXPECT_EQ(fileBytes(), kOldFile);
 }
@@ -139,7 +144,7 @@ TEST_F(ExitCommand, NoEndsWithoutWriting) {
   markChanged();
   EXPECT_EQ(run("5x\tn"), Ended::Quit);  // other keys are ignored without a beep
   EXPECT_TRUE(backend.tones().empty());
-  expectClosingScreen("Configuration Data has NOT been saved!", "");
+  expectClosingScreen({21, "Configuration Data has NOT been saved!"}, {});
   EXPECT_EQ(bytesAt(screen(), 6, 21, 38), "Configuration Data has NOT been saved!");
   EXPECT_EQ(fileBytes(), kOldFile);
 }
@@ -153,8 +158,8 @@ TEST_F(ExitCommand, YesWritesTheElevenLines) {
   EXPECT_EQ(run(""), Ended::Quit);
   EXPECT_EQ(fileBytes(), expectedFile(state.record));
   EXPECT_EQ(state.fileBeingOpened, state.configPath);
-  expectClosingScreen("GLIMBER is now custom configured for your BBS!",
-                      "Remember to include GLIMBER.EXE in your nightly EVENT routine.");
+  expectClosingScreen({17, "GLIMBER is now custom configured for your BBS!"},
+                      {9, "Remember to include GLIMBER.EXE in your nightly EVENT routine."});
   EXPECT_EQ(bytesAt(screen(), 6, 17, 5), "GLIMB");
   EXPECT_EQ(bytesAt(screen(), 7, 9, 8), "Remember");
   EXPECT_EQ(backend.keysLeft(), 1u);

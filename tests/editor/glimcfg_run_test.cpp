@@ -18,13 +18,6 @@ class Startup : public EditorFixture {
     EXPECT_EQ(row(4), "and reboot your computer after corrections are made.");
     EXPECT_EQ(row(5), "");
   }
-  void expectGeneralReport() {
-    EXPECT_EQ(row(1), "GLIMCFG has incurred an undefined error!") << dump(screen());
-    EXPECT_EQ(row(2), "");
-    EXPECT_EQ(row(3), "Please consult GLIMBER.DOC for possible errors");
-    EXPECT_EQ(row(4), "in the installation of your GLIMBER files.");
-    EXPECT_EQ(row(5), "");
-  }
   // The report stays on the screen after a 4-second pause and the program ends with a failure.
   void expectReportEnding(std::optional<int> status) {
     ASSERT_TRUE(status.has_value());
@@ -81,73 +74,71 @@ TEST_F(Startup, ConfigurationInTheCurrentDirectoryWithoutGlm) {
   EXPECT_EQ(bytesAt(screen(), 7, 38, 11), "GLIMBER.ANS") << dump(screen());
 }
 
-TEST_F(Startup, VersionFourFileGetsTheGeneralReport) {
-  std::string text = fixtureConfigText(sampleRecord());
-  // Without the database line, as a version-4 file is.
-  std::string line4 = "GLIMBER.DAT\r\n";
-  text.erase(text.find(line4), line4.size());
-  writeFile("GLIMBER.CFG", text);
-  std::optional<int> status = run();
-  expectGeneralReport();
-  expectReportEnding(status);
-}
-
-TEST_F(Startup, MissingInstallationDirectoryGetsTheGeneralReport) {
-  setenv("GLM", (dir / "nowhere").c_str(), 1);
-  std::optional<int> status = run();
-  expectGeneralReport();
-  expectReportEnding(status);
-}
-
-TEST_F(Startup, NumberOutOfRangeGetsTheGeneralReport) {
-  std::string text = fixtureConfigText(sampleRecord());
-  writeFile("GLIMBER.CFG", text.substr(0, text.rfind(" 1 \r\n")) + " 40000 \r\n");
-  std::optional<int> status = run();
-  expectGeneralReport();
-  expectReportEnding(status);
-}
-
-// Files an operator may have damaged by hand or copied badly: each ends in the general report,
-// and the file is left exactly as it was.
-TEST_F(Startup, MalformedConfigurationsGetTheGeneralReportAndStayUntouched) {
+// Files an operator may have damaged by hand or copied badly, and installations that are not
+// whole: each ends in the general report, and the file is left exactly as it was.
+TEST_F(Startup, UnreadableConfigurationsGetTheGeneralReportAndStayUntouched) {
   const std::string good = fixtureConfigText(sampleRecord());
+  std::string version4 = good;  // without the database line, as a version-4 file is
+  version4.erase(version4.find("GLIMBER.DAT\r\n"), 13);
   std::string lfOnly = good;
   for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
   std::string junk;
   for (int i = 0; i < 600; ++i) junk += static_cast<char>((i * 37 + 11) % 256);
-  const std::pair<const char*, std::string> cases[] = {
+  enum class Where { File, GlmNamesNoDirectory, DirectoryInItsPlace };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Where where = Where::File;
+  };
+  const Case cases[] = {
+      {"version 4", version4},
+      {"a number out of range", good.substr(0, good.rfind(" 1 \r\n")) + " 40000 \r\n"},
       {"empty", ""},
       {"too short", good.substr(0, good.find(" 1 \r\n"))},
       {"LF-only line ends, too short", lfOnly.substr(0, lfOnly.find(" 1 \n"))},
       {"Ctrl-Z before the numbers",
        good.substr(0, good.find("1136373740")) + "\x1a" + good.substr(good.find("1136373740"))},
       {"binary junk", junk},
+      {"GLM names a missing directory", good, Where::GlmNamesNoDirectory},
+      {"a directory in place of the file", "", Where::DirectoryInItsPlace},
   };
-  for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
-    writeFile("GLIMBER.CFG", bytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir / "GLIMBER.CFG");
+    if (c.where == Where::DirectoryInItsPlace) {
+      std::filesystem::create_directory(dir / "GLIMBER.CFG");
+    } else {
+      writeFile("GLIMBER.CFG", c.bytes);
+    }
+    ScopedEnv glm(
+        "GLM", c.where == Where::GlmNamesNoDirectory ? (dir / "nowhere").string() : dir.string());
     ScriptedBackend fresh;
     Console console(fresh);
-    EditorRunOptions options;
     std::optional<int> status;
     try {
-      status = runGlimcfg(console, options);
+      status = runGlimcfg(console, EditorRunOptions{});
     } catch (const ScriptExhausted&) {
     }
-    ASSERT_TRUE(status.has_value()) << dump(console.screen());
+    const Screen& s = console.screen();
+    ASSERT_TRUE(status.has_value()) << dump(s);
     EXPECT_EQ(*status, 1);
-    EXPECT_EQ(rowBytesTrimmed(console.screen(), 1), "GLIMCFG has incurred an undefined error!");
-    EXPECT_EQ(readFile("GLIMBER.CFG"), bytes);
+    EXPECT_EQ(rowBytesTrimmed(s, 1), "GLIMCFG has incurred an undefined error!") << dump(s);
+    EXPECT_EQ(rowBytesTrimmed(s, 2), "");
+    EXPECT_EQ(rowBytesTrimmed(s, 3), "Please consult GLIMBER.DOC for possible errors");
+    EXPECT_EQ(rowBytesTrimmed(s, 4), "in the installation of your GLIMBER files.");
+    EXPECT_EQ(rowBytesTrimmed(s, 5), "");
+    // The report stays on the screen after a 4-second pause.
+    EXPECT_EQ(fresh.pauses(), std::vector<int>{73});
+    EXPECT_TRUE(fresh.wasShutDown());
+    EXPECT_TRUE(fresh.leftVisible());
+    ASSERT_TRUE(fresh.finalScreen().has_value());
+    EXPECT_EQ(rowBytesTrimmed(*fresh.finalScreen(), 3), rowBytesTrimmed(s, 3));
+    if (c.where == Where::DirectoryInItsPlace) {
+      EXPECT_TRUE(std::filesystem::is_directory(dir / "GLIMBER.CFG"));
+    } else {
+      EXPECT_EQ(readFile("GLIMBER.CFG"), c.bytes);
+    }
   }
-}
-
-TEST_F(Startup, DirectoryInPlaceOfTheConfigurationGetsTheGeneralReport) {
-  std::filesystem::remove(dir / "GLIMBER.CFG");
-  std::filesystem::create_directory(dir / "GLIMBER.CFG");
-  std::optional<int> status = run();
-  expectGeneralReport();
-  expectReportEnding(status);
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "GLIMBER.CFG"));
 }
 
 TEST_F(Startup, LongMissingPathWrapsWithoutAnotherError) {

@@ -7,6 +7,7 @@
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
 #include "tests/support/command_bench.h"
+#include "tests/support/editor_fixture.h"
 #include "tests/support/screen_text.h"
 
 namespace glim {
@@ -168,6 +169,11 @@ TEST(OptionsScreen, StepOrders) {
       {"1136373744", "5", "1136373745"},
       // keys after an unknown one still count; Enter leaves like Q
       {"1136373744", "X3\r", "1136403744"},
+      // a hand-edited code below 10 keeps its two digits, stepped or not
+      {"1105373740", "3", "1105403740"},
+      {"1105373740", "2", "1131373740"},  // stepped, it starts its cycle
+      {"1136053740", "4", "1136054040"},
+      {"1136373705", "4", "1136374005"},
   };
   for (const StepCase& c : cases) {
     OptionsBench bench(c.start);
@@ -185,32 +191,32 @@ TEST(OptionsScreen, LowerCaseQAndEnterLeave) {
   }
 }
 
-TEST(OptionsScreen, PrintableKeyBeepsAndRedraws) {
-  OptionsBench bench("1136373744");
-  // Marks the screen when the key is handed out: a redraw wipes the mark.
-  bench.backend.onKey = [&](int) {
-    bench.console.locate(1, 1);
-    bench.console.write("#");
+TEST(OptionsScreen, APrintableKeyBeepsAndRedrawsAnArrowKeyDoesNothing) {
+  struct Case {
+    const char* name;
+    std::string key;
+    std::size_t beeps;
+    bool redrawn;
   };
-  ASSERT_FALSE(bench.run("X"));
-  EXPECT_EQ(bench.backend.tones().size(), 1u);
-  EXPECT_EQ(bench.screen().cell(1, 1).ch, ' ') << "the screen was not drawn again";
-  EXPECT_EQ(bytesAt(bench.screen(), 9, 33, 14), " Preface Text ");
-  EXPECT_FALSE(bench.state.settingChanged[kOptionsSetting]);
-}
-
-TEST(OptionsScreen, ArrowKeyDoesNothing) {
-  OptionsBench bench("1136373744");
-  // Marks the screen when the key is handed out: a redraw wipes the mark.
-  bench.backend.onKey = [&](int) {
-    bench.console.locate(1, 1);
-    bench.console.write("#");
+  const Case cases[] = {
+      {"printable", "X", 1, true},
+      {"arrow", keys::up(), 0, false},
   };
-  bench.backend.pressKey(keys::up());
-  ASSERT_FALSE(bench.run(""));
-  EXPECT_EQ(bench.backend.tones().size(), 0u);
-  EXPECT_EQ(bench.screen().cell(1, 1).ch, '#') << "an ignored key redrew the screen";
-  EXPECT_FALSE(bench.state.settingChanged[kOptionsSetting]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OptionsBench bench("1136373744");
+    // Marks the screen when the key is handed out: a redraw wipes the mark.
+    bench.backend.onKey = [&](int) {
+      bench.console.locate(1, 1);
+      bench.console.write("#");
+    };
+    bench.backend.pressKey(c.key);
+    ASSERT_FALSE(bench.run(""));
+    EXPECT_EQ(bench.backend.tones().size(), c.beeps);
+    EXPECT_EQ(bench.screen().cell(1, 1).ch, c.redrawn ? ' ' : '#');
+    EXPECT_EQ(bytesAt(bench.screen(), 9, 33, 14), " Preface Text ");
+    EXPECT_FALSE(bench.state.settingChanged[kOptionsSetting]);
+  }
 }
 
 TEST(OptionsScreen, LeavingWithoutAChangeKeepsTheField) {
@@ -259,6 +265,19 @@ TEST(OptionsScreen, AtVariableWarningOnLeaving) {
   OptionsBench fixed("1136373747", "\x15@NAME news");
   EXPECT_TRUE(fixed.run("5Q"));
   EXPECT_EQ(fixed.state.record.displayOptions, "1136373740");
+}
+
+using OptionsInTheEditor = test::EditorFixture;
+
+// The slot the operator did not step keeps its leading zero in the file.
+TEST_F(OptionsInTheEditor, AHandEditedFieldIsSavedWithItsTenDigits) {
+  ConfigRecord record = test::sampleRecord();
+  record.displayOptions = "1105373740";
+  writeConfigFile(record);
+  press("63qXy");
+  EXPECT_EQ(run(), 0);
+  record.displayOptions = "1105403740";
+  EXPECT_EQ(readFile("GLIMBER.CFG"), test::fixtureConfigText(record));
 }
 
 }  // namespace

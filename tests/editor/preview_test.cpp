@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -257,25 +258,82 @@ TEST_F(Preview, SequenceModeStepsEveryTwoSecondsUntilS) {
   EXPECT_EQ(bytes(14, 1, 80), std::string(80, ' '));
 }
 
-TEST_F(Preview, SAndQInSequenceModeLeaveAfterTheShownMessage) {
+struct SequenceLeaveCase {
+  const char* name;
+  std::int16_t start;
+  std::vector<std::pair<int, std::string>> keysAt;  // clock tick, key
+  std::vector<int> pauses;
+  const char* next;
+};
+
+TEST_F(Preview, LeavingSequenceModeSetsTheMessageAfterTheShownOne) {
   db = database(10);
   record.messageCount = 10;
-  record.nextMessage = 4;
-  press("PS");
-  backend.pressKeyAt(90, "s");
-  backend.pressKeyAt(90, "Q");
-  show("");
-  EXPECT_EQ(bytes(kNextRow, kValueColumn, 3), " 8 ") << dump(screen());
+  const SequenceLeaveCase cases[] = {
+      {"S while 7 is shown stops there, Q then leaves",
+       4,
+       {{90, "s"}, {90, "Q"}},
+       {36, 36, 36},
+       " 8 "},
+      {"Q read after the second pause, while 3 is shown", 1, {{40, "Q"}}, {36, 36}, " 4 "},
+  };
+  for (const SequenceLeaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend = ScriptedBackend();
+    record.nextMessage = c.start;
+    press("PS");
+    for (const auto& [tick, key] : c.keysAt) backend.pressKeyAt(tick, key);
+    show("");
+    EXPECT_EQ(backend.pauses(), c.pauses);
+    EXPECT_EQ(bytes(kNextRow, kValueColumn, 3), c.next) << dump(screen());
+  }
 }
 
-TEST_F(Preview, QInSequenceModeLeaves) {
-  db = database(10);
-  record.messageCount = 10;
-  press("PS");
-  backend.pressKeyAt(40, "Q");  // read after the second pause, while 3 is shown
-  show("");
-  EXPECT_EQ(backend.pauses(), (std::vector<int>{36, 36}));
-  EXPECT_EQ(bytes(kNextRow, kValueColumn, 3), " 4 ") << dump(screen());
+// glimber runs made while the editor is open move the file's nextMessage on (and its store
+// commands the count): a look starts from them until the operator sets the numbers.
+TEST_F(Preview, StartsFromTheFilesNumbersUntilTheOperatorSetsThem) {
+  db = database(5);
+  struct Case {
+    const char* name;
+    const char* keys;
+    std::function<void(ConfigRecord&)> changeFile;  // at the first key
+    const char* title;
+  };
+  const Case cases[] = {
+      {"a run moved the next message on", "P", [](ConfigRecord& f) { f.nextMessage = 3; }, "003"},
+      {"the count comes with it: 3, 4, 5", "PNN",
+       [](ConfigRecord& f) {
+         f.messageCount = 5;
+         f.nextMessage = 3;
+       },
+       "005"},
+      {"the operator's own next message", "02\rP", [](ConfigRecord& f) { f.nextMessage = 3; },
+       "002"},
+      {"the numbers of another database", "P",
+       [](ConfigRecord& f) {
+         f.databaseFile = "OTHER.DAT";
+         f.nextMessage = 3;
+       },
+       "001"},
+      {"a file that is not version 5", "P",
+       [](ConfigRecord& f) {
+         f.displayOptions = "11363737";
+         f.nextMessage = 3;
+       },
+       "001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend = ScriptedBackend();
+    backend.onKey = [&](int count) {
+      if (count != 1) return;
+      ConfigRecord onDisk = record;
+      c.changeFile(onDisk);
+      writeConfigFile(onDisk);
+    };
+    show(c.keys);
+    EXPECT_EQ(title(), c.title) << dump(screen());
+  }
 }
 
 TEST_F(Preview, EscInSequenceModeEndsTheEditor) {

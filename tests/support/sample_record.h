@@ -4,7 +4,6 @@
 #include <string>
 
 #include "config/config_record.h"
-#include "config/text_file.h"
 
 namespace glim::test {
 
@@ -26,16 +25,19 @@ inline ConfigRecord sampleRecord() {
 }
 
 // The eleven CR LF lines of GLIMBER.CFG for a record, written here so that the tests do not
-// depend on the writer under test.
+// depend on the writer under test. A number line is a sign position (a blank, or "-"), the
+// digits and one blank: 3 is " 3 ", -1 is "-1 ".
 inline std::string fixtureConfigText(const ConfigRecord& r) {
   std::string text;
   for (const std::string* line : {&r.colorOutputFile, &r.monoOutputFile, &r.destinationPath,
                                   &r.databaseFile, &r.prefaceText, &r.displayOptions}) {
     text += *line + "\r\n";
   }
-  for (std::int16_t number : {r.leadingBlankLines, r.trailingBlankLines, r.retrievalMode,
-                              r.messageCount, r.nextMessage}) {
-    text += numberLineText(number) + "\r\n";
+  for (int number : {r.leadingBlankLines, r.trailingBlankLines, r.retrievalMode, r.messageCount,
+                     r.nextMessage}) {
+    text += number < 0 ? '-' : ' ';
+    text += std::to_string(number < 0 ? -number : number);
+    text += " \r\n";
   }
   return text;
 }
