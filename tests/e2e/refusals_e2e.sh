@@ -69,6 +69,16 @@ no_terminal "glimcfg -h" 0 "Usage: glimcfg [M]" "" "$GLIMCFG" -h
 no_terminal "glimcfg M --version" 0 "glimcfg (GLIMBER) 5.02" "" "$GLIMCFG" M --version
 no_terminal "glimcfg -V" 0 "License MIT" "" "$GLIMCFG" -V
 no_terminal "glimcfg without a terminal" 2 "" "needs a terminal" "$GLIMCFG"
+no_terminal "glimcfg without a terminal (name)" 2 "" "glimcfg: needs a terminal" "$GLIMCFG"
+# A help that cannot be written is a failure.
+for prog in "$CONV45" "$GLIMCFG"; do
+  name=${prog##*/}
+  "$prog" --help > /dev/full 2> "$WORK/err"
+  status=$?
+  ((status == 1)) || problem "$name --help > /dev/full: status $status"
+  grep -qx "$name: cannot write standard output: disk full (error 61)" "$WORK/err" ||
+    problem "$name --help > /dev/full said: $(cat "$WORK/err")"
+done
 
 # On a terminal: each case runs in turn in one tmux pane and records its status and errors.
 LATIN1=""
