@@ -38,6 +38,34 @@ int runTimeCodeOf(int err, const std::filesystem::path& path) {
   }
 }
 
+std::string describeError(int code) {
+  std::string words;
+  switch (code) {
+    case kFileNotFound:
+      words = "not found";
+      break;
+    case kPathNotFound:
+      words = "path not found";
+      break;
+    case kPermissionDenied:
+      words = "permission denied";
+      break;
+    case kDiskFull:
+      words = "disk full";
+      break;
+    case kInputPastEnd:
+      words = "ends too early";
+      break;
+    case kOverflow:
+      words = "a number out of range";
+      break;
+    default:
+      words = "access error";
+      break;
+  }
+  return words + " (error " + std::to_string(code) + ")";
+}
+
 void raiseHostError(int err, const std::filesystem::path& path) {
   throw RunTimeError(runTimeCodeOf(err, path));
 }

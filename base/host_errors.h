@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace glim {
 
@@ -9,6 +10,9 @@ namespace glim {
 // full disk or a file over its size limit 61, anything else 75. For ENOENT the parent directory
 // of `path` decides between 53 (it exists) and 76 (it does not).
 int runTimeCodeOf(int err, const std::filesystem::path& path);
+
+// The words for a run-time error code in a one-line report ("not found (error 53)").
+std::string describeError(int code);
 
 // Raises RunTimeError with the mapped code.
 [[noreturn]] void raiseHostError(int err, const std::filesystem::path& path);

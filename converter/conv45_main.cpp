@@ -1,10 +1,14 @@
 // CONV45: converts the version-4 GLIMBER.CFG of the installation directory to version 5.
 // It takes no arguments but the usual --help and --version, which touch no file.
+#include <getopt.h>
+
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <memory>
-#include <string_view>
 
+#include "base/program_texts.h"
 #include "console/plain_output_backend.h"
 #include "console/terminal.h"
 #include "converter/conv45.h"
@@ -16,36 +20,46 @@ constexpr const char* kUsage =
     "Convert the version 4 GLIMBER.CFG in the directory named by GLM (the current directory\n"
     "when GLM is unset or empty) to version 5. It takes no arguments.\n"
     "\n"
-    "  -h, --help  show this help and exit\n"
-    "  --version   show the version and exit\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
     "\n"
     "See conv45(1).\n";
+
+enum : int { kHelp = 256, kVersion };
+
+const option kOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+int usageError(const std::string& problem) {
+  std::cerr << glim::usageErrorText("conv45", problem);
+  return glim::kUsageStatus;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool help = false;
-  bool version = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (argument == "--help" || argument == "-h") {
-      help = true;
-    } else if (argument == "--version") {
-      version = true;
-    } else {
-      std::fprintf(stderr, "conv45: unexpected argument '%s'\nUsage: conv45 [--help | --version]\n",
-                   argv[i]);
-      return 2;
+  // Over a file-size limit a write fails with EFBIG and is reported, instead of a silent death.
+  std::signal(SIGXFSZ, SIG_IGN);
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, ":hV", kOptions, nullptr)) != -1) {
+    switch (c) {
+      case 'h':
+      case kHelp:
+        std::cout << kUsage;
+        return glim::closeStandardOutput("conv45", 0);
+      case 'V':
+      case kVersion:
+        std::cout << glim::versionText("conv45");
+        return glim::closeStandardOutput("conv45", 0);
+      default:
+        return usageError(glim::getoptProblem(c, argv, kOptions));
     }
   }
-  if (help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (version) {
-    std::puts("conv45 (GLIMBER) " GLIM_VERSION);
-    return 0;
-  }
+  if (optind < argc) return usageError(std::string("extra operand '") + argv[optind] + "'");
 
   std::unique_ptr<glim::Backend> backend;
   try {

@@ -1,9 +1,12 @@
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/program_texts.h"
 #include "console/console.h"
 #include "console/terminal.h"
 #include "editor/glimcfg_run.h"
@@ -15,26 +18,29 @@ constexpr const char* kUsage =
     "Edit GLIMBER.CFG, the configuration of the GLIMBER bulletin generator, in the directory\n"
     "named by GLM (the current directory when GLM is unset or empty).\n"
     "\n"
-    "  M          the letter M or m anywhere on the command line selects the cursor shape\n"
-    "             of a monochrome adapter\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  M              the letter M or m anywhere on the command line selects the cursor shape\n"
+    "                 of a monochrome adapter\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
     "\n"
     "Needs a UTF-8 terminal of at least 80 x 24. See glimcfg(1).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Answered with or without a terminal; every other argument is the command line of old.
+  // Over a file-size limit a write fails with EFBIG and is reported, instead of a silent death.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Answered with or without a terminal; every other argument is the command line of old, so
+  // there is no usage error.
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
-    if (argument == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
+    if (argument == "--help" || argument == "-h") {
+      std::cout << kUsage;
+      return glim::closeStandardOutput("glimcfg", 0);
     }
-    if (argument == "--version") {
-      std::puts("glimcfg (GLIMBER) " GLIM_VERSION);
-      return 0;
+    if (argument == "--version" || argument == "-V") {
+      std::cout << glim::versionText("glimcfg");
+      return glim::closeStandardOutput("glimcfg", 0);
     }
   }
   if (!glim::onTerminal()) {

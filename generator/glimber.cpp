@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/cp437.h"
+#include "base/program_texts.h"
 #include "base/run_time_error.h"
 #include "bulletin/bulletin_text.h"
 #include "bulletin/frame.h"
@@ -14,31 +16,16 @@
 #include "config/installation_lock.h"
 #include "config/message_database.h"
 #include "config/replace_file.h"
-#include "base/cp437.h"
 #include "generator/check.h"
+#include "generator/command_line.h"
 #include "generator/glimber_files.h"
 #include "generator/message_choice.h"
+#include "generator/store_commands.h"
 
 namespace glim {
 namespace {
 
-constexpr char kUsage[] =
-    "usage: glimber [--message N | --show [N] | --check | --help | --version]\n";
-constexpr char kHelp[] =
-    "glimber writes tonight's bulletin from GLIMBER.CFG and the message database in the\n"
-    "installation directory named by GLM.\n"
-    "\n"
-    "  glimber              write the next message into the colour and the mono bulletin\n"
-    "  glimber --message N  write message N; the next message stays as it is\n"
-    "  glimber --show [N]   print the framed message (default: the next) to this terminal\n"
-    "  glimber --check      list what would make a nightly run fail or look wrong\n"
-    "  glimber --help       this text\n"
-    "  glimber --version    the version\n"
-    "\n"
-    "Exit status: 0 done, 1 a problem with the files (nothing changed), 2 a usage error.\n";
 constexpr char kCountFix[] = "count the messages with command 9 of glimcfg";
-
-struct UsageError {};
 
 // A report stays one line and sends no control to the terminal, whatever the names in
 // GLIMBER.CFG hold: C0 bytes, DEL and the UTF-8 form of a C1 control (C2 80 to C2 9F, which a
@@ -54,53 +41,6 @@ std::string printable(std::string text) {
     }
   }
   return text;
-}
-
-enum class Mode { Tonight, Message, Show, Check, Help, Version };
-
-struct Command {
-  Mode mode = Mode::Tonight;
-  std::optional<int> message;
-};
-
-int parseNumber(const std::string& text) {
-  if (text.empty() || text.size() > 4) throw UsageError{};
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') throw UsageError{};
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1) throw UsageError{};
-  return value;
-}
-
-Command parseCommand(const std::vector<std::string>& args) {
-  Command command;
-  if (args.empty()) return command;
-  const std::string& first = args[0];
-  std::size_t used = 1;
-  if (first == "--message") {
-    if (args.size() < 2) throw UsageError{};
-    command.mode = Mode::Message;
-    command.message = parseNumber(args[1]);
-    used = 2;
-  } else if (first == "--show") {
-    command.mode = Mode::Show;
-    if (args.size() >= 2) {
-      command.message = parseNumber(args[1]);
-      used = 2;
-    }
-  } else if (first == "--check") {
-    command.mode = Mode::Check;
-  } else if (first == "--help") {
-    command.mode = Mode::Help;
-  } else if (first == "--version") {
-    command.mode = Mode::Version;
-  } else {
-    throw UsageError{};
-  }
-  if (args.size() != used) throw UsageError{};
-  return command;
 }
 
 // The message to write and its framed rows.
@@ -196,7 +136,7 @@ void commitOrFail(PreparedReplacement& replacement, const std::filesystem::path&
   }
 }
 
-int writeBulletin(const Command& command, GlimberIo& io) {
+int writeBulletin(const CommandLine& command, GlimberIo& io) {
   const std::string installDir = findInstallDir();
   std::optional<InstallationLock> lock;
   try {
@@ -258,7 +198,7 @@ int writeBulletin(const Command& command, GlimberIo& io) {
   return 0;
 }
 
-int showBulletin(const Command& command, GlimberIo& io) {
+int showBulletin(const CommandLine& command, GlimberIo& io) {
   const std::string installDir = findInstallDir();
   const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
   const Bulletin bulletin =
@@ -268,7 +208,18 @@ int showBulletin(const Command& command, GlimberIo& io) {
     io.err << "glimber: random retrieval draws tonight's message at run time; this is #"
            << formatMessageNumber(bulletin.number) << ", one it could draw\n";
   }
-  io.out << terminalText(bulletin.rows);
+  if (colourWanted(command.colour, io.outIsTerminal)) {
+    io.out << terminalText(bulletin.rows);
+  } else {
+    // Without colour it is the mono bulletin, on this terminal's line ends.
+    const std::string mono = monoFileText(bulletin.rows);
+    std::string text;
+    for (std::size_t at = 0, end; (end = mono.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+      text += cp437ToUtf8(std::string_view(mono).substr(at, end - at)) + "\n";
+    }
+    io.out << text;
+  }
   return 0;
 }
 
@@ -284,20 +235,19 @@ int check(GlimberIo& io) {
 }  // namespace
 
 int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
-  Command command;
-  try {
-    command = parseCommand(args);
-  } catch (const UsageError&) {
-    io.err << kUsage;
-    return 2;
+  const auto parsed = parseCommandLine(args);
+  if (const auto* problem = std::get_if<UsageProblem>(&parsed)) {
+    io.err << usageErrorText("glimber", problem->text);
+    return kUsageStatus;
   }
+  const CommandLine& command = std::get<CommandLine>(parsed);
   try {
     switch (command.mode) {
       case Mode::Help:
-        io.out << kUsage << "\n" << kHelp;
+        io.out << kGlimberHelp;
         return 0;
       case Mode::Version:
-        io.out << "glimber 5.02\n";
+        io.out << versionText("glimber");
         return 0;
       case Mode::Check:
         return check(io);
@@ -306,6 +256,18 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
       case Mode::Tonight:
       case Mode::Message:
         return writeBulletin(command, io);
+      case Mode::Init:
+        return runInit(io);
+      case Mode::List:
+        return runList(io, colourWanted(command.colour, io.outIsTerminal));
+      case Mode::Add:
+        return runAdd(command.addFile, command.encoding, io);
+      case Mode::Import:
+        return runImport(command.importFiles, command.replace, command.encoding, io);
+      case Mode::Export:
+        return runExport(io);
+      case Mode::Remove:
+        return runRemove(*command.message, io);
     }
   } catch (const GlimberFailure& failure) {
     io.err << "glimber: " << printable(failure.what()) << "\n";

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +21,8 @@ struct GlimberIo {
   std::optional<std::uint32_t> seed;
   // Where --add without FILE reads the message; null is standard input.
   std::istream* in = nullptr;
+  // Whether `out` is a terminal: --color=auto colours only then.
+  bool outIsTerminal = false;
 };
 
 // glimber with its arguments (without the program name). Returns the exit status: 0 done,

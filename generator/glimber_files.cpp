@@ -51,34 +51,6 @@ bool isTenDigits(const std::string& text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string describeError(int code) {
-  std::string words;
-  switch (code) {
-    case kFileNotFound:
-      words = "not found";
-      break;
-    case kPathNotFound:
-      words = "path not found";
-      break;
-    case kPermissionDenied:
-      words = "permission denied";
-      break;
-    case kDiskFull:
-      words = "disk full";
-      break;
-    case kInputPastEnd:
-      words = "ends too early";
-      break;
-    case kOverflow:
-      words = "a number out of range";
-      break;
-    default:
-      words = "access error";
-      break;
-  }
-  return words + " (error " + std::to_string(code) + ")";
-}
-
 ConfigRecord readGlimberConfig(const std::string& configPath) {
   std::string shown = toHostPath(configPath).string();
   ConfigRecord record;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/host_errors.h"
 #include "config/config_record.h"
 
 namespace glim {
@@ -32,9 +33,6 @@ bool isPlainFileName(const std::string& name);
 
 // A well-formed displayOptions field: exactly ten decimal digits.
 bool isTenDigits(const std::string& text);
-
-// The host's words for a run-time error code ("not found (error 53)").
-std::string describeError(int code);
 
 // Reads GLIMBER.CFG as version 5; a version-4 file, a missing or damaged one raise
 // GlimberFailure.

@@ -1,11 +1,18 @@
+#include <unistd.h>
+
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "base/program_texts.h"
 #include "generator/glimber.h"
 
 int main(int argc, char** argv) {
+  // Over a file-size limit a write fails with EFBIG and is reported, instead of a silent death.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   glim::GlimberIo io{std::cout, std::cerr, glim::hostFileOps(), std::nullopt};
-  return glim::runGlimber(args, io);
+  io.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  return glim::closeStandardOutput("glimber", glim::runGlimber(args, io));
 }

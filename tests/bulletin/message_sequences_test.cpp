@@ -114,7 +114,7 @@ TEST_F(MessageSequences, ThePrefaceFollowsTheSameRules) {
 // it stands: the others show as glyphs.
 TEST_F(MessageSequences, ShowLetsOnlyColourSequencesThrough) {
   installMessage("\x1b[31mRed\x1b[2J\x1b]0;x\a" + repeat(57, 'a') + "\x1b[1;33mX");
-  auto result = glimber({"--show"});
+  auto result = glimber({"--show", "--color=always"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, kSgr + " \x1b[31mRed\u2190[2J\u2190]0;x\u2022" + repeat(57, 'a') +
                             repeat(2, ' ') + "\x1b[0m\n");

@@ -12,9 +12,49 @@ tmux_require
 GLIMCFG=$(realpath -- "$1")
 DB=$(realpath -- "$2")
 FSIZE=$(realpath -- "$3")
-WORKERS=${4:-4}
+GLIMBER=$(realpath -- "$4")
+CONV45=$(realpath -- "$5")
+WORKERS=${6:-4}
 
 tmux_work_dir
+
+# glimber: a limit of 0 fails the first write; 1 MB is the control.
+mkdir "$WORK/g"
+cp "$HERE/../../examples/"* "$WORK/g/"
+cp -r "$WORK/g" "$WORK/g.orig"
+for blocks in 0 1024; do
+  # The limit also holds for files on standard error, so that goes through a pipe.
+  status=0
+  (ulimit -f "$blocks" && cd "$WORK/g" && GLM="$WORK/g" exec "$GLIMBER" 2>&1 > /dev/null) |
+    cat > "$WORK/g.err" || true
+  status=${PIPESTATUS[0]}
+  leftovers=$(ls -A "$WORK/g" | grep -v -E '^(GLIMBER\.CFG|GLIMBER\.DAT|GLIMCLR\.BBS|GLIMMON\.BBS)$')
+  if ((blocks < 1024)); then
+    [[ $status == 1 ]] || { echo "FAIL: glimber under ulimit -f $blocks: status $status"; exit 1; }
+    grep -q '^glimber: cannot write .*: disk full (error 61)$' "$WORK/g.err" ||
+      { echo "FAIL: glimber under ulimit -f $blocks said: $(cat "$WORK/g.err")"; exit 1; }
+    diff -r "$WORK/g" "$WORK/g.orig" > /dev/null ||
+      { echo "FAIL: glimber under ulimit -f $blocks changed the installation"; exit 1; }
+  else
+    [[ $status == 0 && -s $WORK/g/GLIMCLR.BBS ]] ||
+      { echo "FAIL: glimber under ulimit -f $blocks: status $status: $(cat "$WORK/g.err")"; exit 1; }
+  fi
+  [[ -z $leftovers ]] || { echo "FAIL: glimber under ulimit -f $blocks left $leftovers"; exit 1; }
+done
+
+# conv45 without a terminal: a version-4 file, and no byte may be written.
+mkdir "$WORK/c"
+printf '%s\r\n' GLIMBER.ANS GLIMBER.ASC 'C:\BBS\' "Today's GLIMBER:" 11363737 ' 1 ' ' 1 ' ' 0 ' \
+  ' 3 ' ' 1 ' > "$WORK/c/GLIMBER.CFG"
+cp "$WORK/c/GLIMBER.CFG" "$WORK/c.orig"
+(ulimit -f 0 && cd "$WORK/c" && GLM="$WORK/c" exec "$CONV45" 2>&1) < /dev/null |
+  cat > "$WORK/c.out" || true
+status=${PIPESTATUS[0]}
+[[ $status == 1 ]] || { echo "FAIL: conv45 under ulimit -f 0: status $status: $(cat "$WORK/c.out")"; exit 1; }
+cmp -s "$WORK/c/GLIMBER.CFG" "$WORK/c.orig" || { echo "FAIL: conv45 changed GLIMBER.CFG"; exit 1; }
+[[ $(ls -A "$WORK/c") == GLIMBER.CFG ]] || { echo "FAIL: conv45 left $(ls -A "$WORK/c")"; exit 1; }
+echo "glimber and conv45 under ulimit -f: reported, nothing changed"
+
 "$DB" make "$WORK/original.dat" 400 6000 11 || { echo "FAIL: no database made"; exit 1; }
 SIZE=$(stat -c %s "$WORK/original.dat")
 write_glimber_cfg "$WORK/GLIMBER.CFG"

@@ -53,14 +53,33 @@ no_terminal() {
 no_terminal "conv45 --help" 0 "Usage: conv45" "" "$CONV45" --help
 no_terminal "conv45 -h" 0 "Usage: conv45" "" "$CONV45" -h
 no_terminal "conv45 --version" 0 "conv45 (GLIMBER) 5.02" "" "$CONV45" --version
-no_terminal "conv45 x" 2 "" "conv45: unexpected argument 'x'" "$CONV45" x
-no_terminal "conv45 --help x" 2 "" "unexpected argument 'x'" "$CONV45" --help x
-no_terminal "conv45 --force" 2 "" "unexpected argument '--force'" "$CONV45" --force
-no_terminal "conv45 -" 2 "" "unexpected argument '-'" "$CONV45" -
-no_terminal "conv45 empty argument" 2 "" "unexpected argument ''" "$CONV45" ""
+no_terminal "conv45 -V" 0 "License MIT" "" "$CONV45" -V
+no_terminal "conv45 --vers" 0 "conv45 (GLIMBER) 5.02" "" "$CONV45" --vers
+TRY="Try 'conv45 --help' for more information."
+no_terminal "conv45 x" 2 "" "conv45: extra operand 'x'" "$CONV45" x
+no_terminal "conv45 x (help line)" 2 "" "$TRY" "$CONV45" x
+# As Debian's tools do, --help is answered before the operands are looked at.
+no_terminal "conv45 --help x" 0 "Usage: conv45" "" "$CONV45" --help x
+no_terminal "conv45 --force" 2 "" "conv45: unrecognized option '--force'" "$CONV45" --force
+no_terminal "conv45 -f" 2 "" "conv45: invalid option -- 'f'" "$CONV45" -f
+no_terminal "conv45 --help=x" 2 "" "conv45: option '--help' doesn't allow an argument" "$CONV45" --help=x
+no_terminal "conv45 -" 2 "" "conv45: extra operand '-'" "$CONV45" -
+no_terminal "conv45 empty argument" 2 "" "conv45: extra operand ''" "$CONV45" ""
 no_terminal "glimcfg --help" 0 "Usage: glimcfg [M]" "" "$GLIMCFG" --help
+no_terminal "glimcfg -h" 0 "Usage: glimcfg [M]" "" "$GLIMCFG" -h
 no_terminal "glimcfg M --version" 0 "glimcfg (GLIMBER) 5.02" "" "$GLIMCFG" M --version
+no_terminal "glimcfg -V" 0 "License MIT" "" "$GLIMCFG" -V
 no_terminal "glimcfg without a terminal" 2 "" "needs a terminal" "$GLIMCFG"
+no_terminal "glimcfg without a terminal (name)" 2 "" "glimcfg: needs a terminal" "$GLIMCFG"
+# A help that cannot be written is a failure.
+for prog in "$CONV45" "$GLIMCFG"; do
+  name=${prog##*/}
+  "$prog" --help > /dev/full 2> "$WORK/err"
+  status=$?
+  ((status == 1)) || problem "$name --help > /dev/full: status $status"
+  grep -qx "$name: cannot write standard output: disk full (error 61)" "$WORK/err" ||
+    problem "$name --help > /dev/full said: $(cat "$WORK/err")"
+done
 
 # On a terminal: each case runs in turn in one tmux pane and records its status and errors.
 LATIN1=""

@@ -29,13 +29,13 @@ const std::vector<ExpectedCase>& cases() {
            "\x1b[0;1;37;40m" + run(78, ' ') + kReset,
        " Hello\r\n\r\n"},
       {"double lines, blue block, underlined preface", "2131463344", "News", 1, 0, "Hi\r\n",
-       kReset +                                                      //
-           "\x1b[0;31;40m" + run(78, '=') + kReset +                 //
-           "\x1b[0;34;40m" + run(78, '\xDC') + kReset +              //
-           "\x1b[0;1;36;44m News" + run(73, ' ') + kReset +          //
-           "\x1b[0;1;36;44m ----" + run(73, ' ') + kReset +          //
-           "\x1b[0;33;44m Hi" + run(75, ' ') + kReset +              //
-           "\x1b[0;34;40m" + run(78, '\xDF') + kReset +              //
+       kReset +                                              //
+           "\x1b[0;31;40m" + run(78, '=') + kReset +         //
+           "\x1b[0;34;40m" + run(78, '\xDC') + kReset +      //
+           "\x1b[0;1;36;44m News" + run(73, ' ') + kReset +  //
+           "\x1b[0;1;36;44m ----" + run(73, ' ') + kReset +  //
+           "\x1b[0;33;44m Hi" + run(75, ' ') + kReset +      //
+           "\x1b[0;34;40m" + run(78, '\xDF') + kReset +      //
            "\x1b[0;31;40m" + run(78, '=') + kReset,
        "\r\n" + run(78, '=') + "\r\n News\r\n ----\r\n Hi\r\n" + run(78, '=') + "\r\n"},
       {"half-block lines, plain preface, codes and @-variables as they stand", "5137374040",

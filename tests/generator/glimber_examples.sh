@@ -11,6 +11,22 @@ cp "$examples"/* "$dir"/
 export GLM=$dir
 
 "$glimber" --check
+
+# Colour on standard output: none into a pipe unless asked for; the bulletins keep theirs.
+if "$glimber" --show | grep -q $'\x1b'; then echo "--show coloured a pipe"; exit 1; fi
+"$glimber" --show --color=always | grep -q $'\x1b' || { echo "--color=always gave no colour"; exit 1; }
+NO_COLOR=1 "$glimber" --show --color=always | grep -q $'\x1b' ||
+  { echo "NO_COLOR overrode --color=always"; exit 1; }
+
+# A failed write on standard output is a failure, with one line on standard error.
+for args in --show --help --check --version; do
+  status=0
+  "$glimber" $args > /dev/full 2> "$dir/err" || status=$?
+  [ "$status" = 1 ] || { echo "glimber $args > /dev/full: status $status"; exit 1; }
+  grep -qx 'glimber: cannot write standard output: disk full (error 61)' "$dir/err" ||
+    { echo "glimber $args > /dev/full said: $(cat "$dir/err")"; exit 1; }
+done
+rm "$dir/err"
 line=$("$glimber")
 [ "$line" = "GLIMBER #001 written to $dir/GLIMCLR.BBS and GLIMMON.BBS; next #002" ] || {
   echo "unexpected report: $line"; exit 1; }

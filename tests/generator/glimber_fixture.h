@@ -10,8 +10,8 @@
 
 #include "config/config_record.h"
 #include "generator/glimber.h"
-#include "tests/support/temp_install.h"
 #include "tests/support/editor_fixture.h"
+#include "tests/support/temp_install.h"
 
 namespace glim::test {
 
@@ -60,6 +60,7 @@ class GlimberFixture : public ::testing::Test {
                         std::optional<std::uint32_t> seed = 7) {
     std::ostringstream out, err;
     GlimberIo io{out, err, files, seed};
+    io.outIsTerminal = terminal;
     GlimberResult result;
     result.status = runGlimber(args, io);
     result.out = out.str();
@@ -83,6 +84,7 @@ class GlimberFixture : public ::testing::Test {
 
   TempDir dir;
   ConfigRecord record;
+  bool terminal = false;  // whether glimber's standard output counts as a terminal
 
  private:
   ScopedEnv glm_;

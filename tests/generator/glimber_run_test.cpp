@@ -94,7 +94,7 @@ TEST_F(GlimberRun, ShowPrintsGlyphsAsUtf8AndChangesNothing) {
   r.displayOptions = "1146373740";
   install(r, "@@001\r\nfirst\r\n@@002\r\n\xB0 second \x1b[1m\r\n");
   auto before = snapshot();
-  auto result = glimber({"--show"});
+  auto result = glimber({"--show", "--color=always"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(snapshot(), before);
   // The shade as its glyph; the message's own colour sequence works as in the colour file.
@@ -109,6 +109,38 @@ TEST_F(GlimberRun, ShowPrintsGlyphsAsUtf8AndChangesNothing) {
   EXPECT_EQ(result.err, "");
 }
 
+// Colour on standard output as ls and grep give it: --color=auto only on a terminal and
+// without NO_COLOR; without colour --show is the mono bulletin, with its glyphs and without
+// the message's own sequences.
+TEST_F(GlimberRun, ShowColoursByTheSettingTheTerminalAndNoColor) {
+  install(test::residentRecord(), "@@001\r\n\xB0 first \x1b[1m\r\n@@002\r\nx\r\n@@003\r\ny\r\n");
+  test::ScopedEnv noColour("NO_COLOR", std::nullopt);
+  struct Case {
+    std::vector<std::string> args;
+    bool terminal;
+    bool colour;
+  };
+  for (const Case& c : {Case{{"--show"}, false, false}, Case{{"--show"}, true, true},
+                        Case{{"--show", "--color=auto"}, false, false},
+                        Case{{"--show", "--color=always"}, false, true},
+                        Case{{"--show", "--color=never"}, true, false}}) {
+    terminal = c.terminal;
+    const auto result = glimber(c.args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find('\x1b') != std::string::npos, c.colour)
+        << c.args.back() << c.terminal;
+    // The message's own colour sequence reaches a colour terminal; the mono text has none.
+    EXPECT_NE(result.out.find(c.colour ? " \u2591 first \x1b[1m" : " \u2591 first\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find('\r'), std::string::npos);
+  }
+  test::ScopedEnv set("NO_COLOR", "1");
+  terminal = true;
+  EXPECT_EQ(glimber({"--show"}).out.find('\x1b'), std::string::npos);
+  EXPECT_NE(glimber({"--show", "--color=always"}).out.find('\x1b'), std::string::npos);
+}
+
 // In random retrieval the message is drawn at run time: --show says so beside the bulletin.
 TEST_F(GlimberRun, ShowInRandomRetrievalSaysTheMessageIsDrawnAtRunTime) {
   ConfigRecord r = test::residentRecord();
@@ -121,31 +153,6 @@ TEST_F(GlimberRun, ShowInRandomRetrievalSaysTheMessageIsDrawnAtRunTime) {
             std::string::npos);
   EXPECT_EQ(result.out.find("random"), std::string::npos);
   EXPECT_EQ(glimber({"--show", "2"}).err, "");
-}
-
-TEST_F(GlimberRun, UsageErrorsExitTwoAndHelpAndVersionZero) {
-  install(test::residentRecord(), test::threeLineMessages(3));
-  auto before = snapshot();
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--message"},
-                                             {"--message", "x"},
-                                             {"--message", "0"},
-                                             {"--show", "1", "2"},
-                                             {"--check", "now"},
-                                             {"-m"},
-                                             {"tonight"}}) {
-    auto result = glimber(args);
-    EXPECT_EQ(result.status, 2) << args[0];
-    EXPECT_NE(result.err.find("usage: glimber"), std::string::npos);
-  }
-  EXPECT_EQ(snapshot(), before);
-  auto help = glimber({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("--check"), std::string::npos);
-  auto version = glimber({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "glimber 5.02\n");
-  EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(GlimberRun, DosDestinationThroughTheDriveMapping) {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "generator/store_commands.h"
+
+namespace glim {
+
+// What glimber is asked to do: one mode, with the modifiers that belong to it.
+enum class Mode {
+  Tonight,
+  Message,
+  Show,
+  Check,
+  Init,
+  List,
+  Add,
+  Import,
+  Export,
+  Remove,
+  Help,
+  Version
+};
+
+enum class ColourWhen { Auto, Always, Never };
+
+struct CommandLine {
+  Mode mode = Mode::Tonight;
+  std::optional<int> message;                     // --message N, --show N, --remove N
+  std::optional<std::string> addFile;             // --add FILE; none: standard input
+  std::vector<std::string> importFiles;           // --import FILE...
+  bool replace = false;                           // --replace, with --import
+  InputEncoding encoding = InputEncoding::Guess;  // --encoding, with --add or --import
+  ColourWhen colour = ColourWhen::Auto;           // --color, with --show or --list
+};
+
+// A usage error: the getopt-style problem, without the program name.
+struct UsageProblem {
+  std::string text;
+};
+
+// glimber's arguments (without the program name), read with getopt_long: unique abbreviations,
+// --opt=value and --opt value, "--" ends the options.
+std::variant<CommandLine, UsageProblem> parseCommandLine(const std::vector<std::string>& args);
+
+// Whether a mode that may colour standard output does: always, never, or (auto) when standard
+// output is a terminal and NO_COLOR is unset or empty.
+bool colourWanted(ColourWhen when, bool outIsTerminal);
+
+// The text of --help, 80 columns at most.
+extern const char* const kGlimberHelp;
+
+}  // namespace glim
