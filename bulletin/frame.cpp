@@ -51,7 +51,7 @@ std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOption
     if (prefaceUnderline) {
       // One dash for every character after the first blank of the shown text.
       std::size_t blank = shown.find(' ');
-      underline = " " + std::string(shown.size() - blank - 1, '-');
+      underline = std::string(" ").append(shown.size() - blank - 1, '-');
     }
     rows.push_back(textRow(FrameRowKind::Preface, shown, width, prefaceColor, backgroundColor));
     rows.push_back(textRow(FrameRowKind::Preface, underline, width, prefaceColor, backgroundColor));
@@ -59,8 +59,8 @@ std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOption
 
   for (const std::string& line : body) {
     rows.push_back(textRow(FrameRowKind::Body,
-                           " " + line.substr(0, static_cast<std::size_t>(width - 2)), width,
-                           messageColor, backgroundColor));
+                           std::string(" ").append(line, 0, static_cast<std::size_t>(width - 2)),
+                           width, messageColor, backgroundColor));
   }
 
   if (halfBlocks) {

@@ -37,7 +37,7 @@ std::string printable(const Keys& keys) {
   for (const std::string& key : keys) {
     text += '[';
     for (std::size_t i = 0; i < key.size(); ++i)
-      text += (i ? " " : "") + std::to_string(static_cast<unsigned char>(key[i]));
+      text += std::string(i ? " " : "") + std::to_string(static_cast<unsigned char>(key[i]));
     text += ']';
   }
   return text;
