@@ -71,7 +71,7 @@ std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOption
     if (prefaceUnderline) {
       // One dash for every character after the first blank of the shown text.
       std::size_t blank = shown.find(' ');
-      underline = " " + std::string(shown.size() - blank - 1, '-');
+      underline = std::string(" ").append(shown.size() - blank - 1, '-');
     }
     const auto w = static_cast<std::size_t>(width);
     rows.push_back(

@@ -23,7 +23,8 @@ int openRetrying(const std::filesystem::path& path, int flags) {
 
 // A unique name beside the target, for when another process holds the fixed one.
 int createUnique(const std::filesystem::path& target, std::filesystem::path& path) {
-  std::string name = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX.new"));
+  std::string name = (target.parent_path() /
+                      std::string(".").append(target.filename().string()).append(".XXXXXX.new"));
   int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
   if (fd < 0) raiseHostError(errno, name);
   path = name;
@@ -42,7 +43,7 @@ int createUnique(const std::filesystem::path& target, std::filesystem::path& pat
 }  // namespace
 
 std::filesystem::path TempFile::fixedPathFor(const std::filesystem::path& target) {
-  return target.parent_path() / ("." + target.filename().string() + ".new");
+  return target.parent_path() / std::string(".").append(target.filename().string()).append(".new");
 }
 
 TempFile::TempFile(const std::filesystem::path& target) : target_(target) {

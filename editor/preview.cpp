@@ -79,7 +79,8 @@ void Preview::startRow() {
   console_.newLine();
   if (lineNumbersOff_) return;
   ++lineCounter_;
-  std::string prefix = (lineCounter_ < 10 ? "0" : "") + std::to_string(lineCounter_) + ": ";
+  std::string prefix =
+      std::string(lineCounter_ < 10 ? "0" : "") + std::to_string(lineCounter_) + ": ";
   console_.setColor(pc::kLightGray, pc::kBlack);
   console_.write(prefix);
 }

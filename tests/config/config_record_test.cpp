@@ -208,8 +208,7 @@ namespace glim {
 namespace {
 
 TEST(SampleInstallation, ReadsAndMatchesItsDatabase) {
-  std::filesystem::path examples =
-      std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples";
+  std::filesystem::path examples = GLIM_EXAMPLES_DIR;
   ConfigRecord r = readConfig((examples / "GLIMBER.CFG").string());
   EXPECT_EQ(configFileText(r), TempDir::readFile(examples / "GLIMBER.CFG"));
   EXPECT_EQ(r.databaseFile, "GLIMBER.DAT");

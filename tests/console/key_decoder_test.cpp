@@ -37,7 +37,7 @@ std::string printable(const Keys& keys) {
   for (const KeyPress& press : keys) {
     text += press.pasted ? "[pasted " : "[";
     for (std::size_t i = 0; i < press.key.size(); ++i)
-      text += (i ? " " : "") + std::to_string(static_cast<unsigned char>(press.key[i]));
+      text += std::string(i ? " " : "") + std::to_string(static_cast<unsigned char>(press.key[i]));
     text += ']';
   }
   return text;

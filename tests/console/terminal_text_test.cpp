@@ -28,7 +28,8 @@ TEST(ScreenText, PlainRowsDropTrailingBlanksAndEmptyRows) {
 
 TEST(ScreenText, ColouredRowsKeepColouredBlanksAndEndPlain) {
   auto colors = [](const Cell& cell) {
-    return "<" + std::to_string(cell.fg) + "/" + std::to_string(cell.bg) + ">";
+    const std::string fg = std::to_string(cell.fg), bg = std::to_string(cell.bg);
+    return "<" + fg + "/" + bg + ">";
   };
   EXPECT_EQ(screenText(sample(), colors), "\n<7/0>  <14/1>╔═╗ hi<7/0>\n\n<7/4>  <7/0>\n");
 }

@@ -16,7 +16,7 @@ namespace {
 
 void showKey(glim::Console& console, int count, const std::string& key) {
   std::string line = "KEY " + std::to_string(count) + ":";
-  for (unsigned char c : key) line += " " + std::to_string(c);
+  for (unsigned char c : key) line.append(" ").append(std::to_string(c));
   console.setColor(7, 0);
   console.locate(20, 1);
   console.writeSpaces(79);

@@ -128,8 +128,8 @@ TEST(OptionsScreen, SampleFollowsTheSettings) {
       EXPECT_EQ(runColors(s, 13, 33, 14), c.graphics);
     }
     EXPECT_EQ(bytesAt(s, 7, 23, 10) + bytesAt(s, 7, 47, 10), std::string(20, ' '));
-    EXPECT_EQ(bytesAt(s, 8, 32, 16), " " + std::string(14, '\xDC') + " ");
-    EXPECT_EQ(bytesAt(s, 12, 32, 16), " " + std::string(14, '\xDF') + " ");
+    EXPECT_EQ(bytesAt(s, 8, 32, 16), std::string(" ") + std::string(14, '\xDC') + " ");
+    EXPECT_EQ(bytesAt(s, 12, 32, 16), std::string(" ") + std::string(14, '\xDF') + " ");
     EXPECT_EQ(runColors(s, 8, 33, 14), (Colors{c.blocks, 0}));
     EXPECT_EQ(runColors(s, 12, 33, 14), (Colors{c.blocks, 0}));
     EXPECT_EQ(bytesAt(s, 9, 33, 14), " Preface Text ");

@@ -66,8 +66,10 @@ TEST(DrawBox, DegenerateBoxes) {
   Console console(backend);
   BoxStyle style = BoxStyle::Single;
   drawBox(console, style, 10, 20, 5, 6);  // no side rows
-  EXPECT_EQ(bytesAt(console.screen(), 5, 10, 11), "\xDA" + std::string(9, '\xC4') + "\xBF");
-  EXPECT_EQ(bytesAt(console.screen(), 6, 10, 11), "\xC0" + std::string(9, '\xC4') + "\xD9");
+  EXPECT_EQ(bytesAt(console.screen(), 5, 10, 11),
+            std::string("\xDA") + std::string(9, '\xC4') + "\xBF");
+  EXPECT_EQ(bytesAt(console.screen(), 6, 10, 11),
+            std::string("\xC0") + std::string(9, '\xC4') + "\xD9");
   EXPECT_EQ(runColors(console.screen(), 5, 10, 11), (Colors{15, 0}));
   style = BoxStyle::Single;
   drawBox(console, style, 30, 31, 8, 10);  // empty horizontal runs

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The floors of the house, read from the #include "..." lines: an include points down to a lower
+# floor, never up, and never sideways into a peer (no program includes another program's folder).
+# tests/, fuzz/ and bench/ stand above everything and may include anything.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+declare -A floor=(
+  [base]=0
+  [console]=1
+  [config]=2
+  [screens]=3 [bulletin]=3
+  [editor]=4 [converter]=4 [generator]=4
+  [tests]=5 [fuzz]=5 [bench]=5
+)
+
+status=0
+for folder in base console config screens bulletin editor converter generator; do
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    rest=${hit#*:}
+    line=${rest%%:*}
+    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/' <<<"${rest#*:}")
+    case $target in
+      */*) to=${target%%/*} ;;
+      *) continue ;;  # a header beside the file, in its own folder
+    esac
+    [ "$to" = "$folder" ] && continue
+    if [ -z "${floor[$to]+set}" ]; then
+      echo "$file:$line: includes \"$target\" from a folder outside the floors"
+      status=1
+    elif [ "${floor[$to]}" -ge "${floor[$folder]}" ]; then
+      if [ "${floor[$to]}" -eq "${floor[$folder]}" ]; then
+        echo "$file:$line: $folder/ includes its peer $to/ (\"$target\")"
+      else
+        echo "$file:$line: $folder/ includes the higher floor $to/ (\"$target\")"
+      fi
+      status=1
+    fi
+  done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder" || true)
+done
+if [ $status -eq 0 ]; then
+  echo "includes: every arrow points down"
+fi
+exit $status
