@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kLightShade = '\xB0';
 
-// Glimber runs made while the editor was open have moved nextMessage on, and its store commands
+// glimber runs made while the editor was open have moved nextMessage on, and its store commands
 // may have changed the count. While the operator has set neither the database, its count nor
 // the next message in this session, a look starts where the file stands now, so that the save
 // does not take the runs back. Numbers of another database, or of a file that is not version 5,
