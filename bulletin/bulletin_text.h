@@ -30,8 +30,7 @@ std::string colourFileText(const std::vector<FrameRow>& rows);
 std::string terminalText(const std::vector<FrameRow>& rows);
 
 // The mono file: the rows without any escape sequence (the message's own ones included) and
-// without the two edge rows of the
-// coloured block, trailing blanks dropped, CR LF after each.
+// without the two edge rows of the coloured block, trailing blanks dropped, CR LF after each.
 std::string monoFileText(const std::vector<FrameRow>& rows);
 
 }  // namespace glim

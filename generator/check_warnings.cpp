@@ -20,9 +20,9 @@ bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // Whether the line reads as UTF-8 text a person typed, and where its first such character
 // starts. Every byte 0x80 and above must belong to a valid sequence, and one of them must decode
 // to a letter or punctuation of Latin-1, Latin Extended, General Punctuation or the euro sign.
-// CP437 art seldom reads as valid UTF-8, and where it does (a block or box glyph before a shade,
-// a letter or another box glyph) its two-byte sequences decode beyond Latin Extended, its
-// three-byte ones beyond the symbol blocks: either rules the line out.
+// CP437 art seldom reads as valid UTF-8: glyphs of boxes and blocks side by side mostly make
+// invalid sequences, and the valid ones mostly decode beyond Latin Extended (DB B2, a block and
+// a shade, is U+06F2) or, in three bytes, beyond the symbol blocks. Either rules the line out.
 std::optional<std::size_t> utf8TextAt(std::string_view line) {
   std::optional<std::size_t> first;
   for (std::size_t i = 0; i < line.size();) {
