@@ -259,7 +259,9 @@ TEST(LineInput, CtrlZSuspendsAndIsNoKey) {
   EXPECT_EQ(bench.beeps(), 0);
 
   Bench single;
-  single.press("\x1a" "2");
+  single.press(
+      "\x1a"
+      "2");
   EXPECT_EQ(lineInput(single.state, withPreset(singleKeyOptions(false), "1")), "2");
   EXPECT_EQ(single.backend.suspendCount(), 1);
 
