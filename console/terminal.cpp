@@ -175,9 +175,7 @@ void TerminalBackend::end(const Screen* visible) {
     erase();  // no alternate screen to leave: blank the screen instead
     refresh();
   }
-  curs_set(1);
-  endwin();
-  modes_.restore();
+  leaveScreen();
   disarmTerminalRestore();
   if (visible != nullptr) {
     ColorMode mode = drawing_.colorMode();

@@ -116,7 +116,9 @@ void stopUntilContinued() {
   sigemptyset(&stop.sa_mask);
   stop.sa_handler = SIG_DFL;
   sigaction(SIGTSTP, &stop, &old);
-  std::raise(SIGTSTP);
+  // To the whole process group, as the terminal sends it: a shell script that started the
+  // program stops with it, so that its shell sees the job stopped.
+  ::kill(0, SIGTSTP);
   sigaction(SIGTSTP, &old, nullptr);
 }
 

@@ -32,7 +32,7 @@ bool hangupSignalled();
 bool repaintSignalled();  // resized or continued
 void clearRepaintSignal();
 
-// Stops the process as SIGTSTP does; returns when it is continued.
+// Stops the process group as the terminal's Ctrl-Z does; returns when continued.
 void stopUntilContinued();
 
 }  // namespace glim

@@ -36,8 +36,10 @@ std::string printable(const Keys& keys) {
   std::string text;
   for (const KeyPress& press : keys) {
     text += press.pasted ? "[pasted " : "[";
-    for (std::size_t i = 0; i < press.key.size(); ++i)
-      text += std::string(i ? " " : "") + std::to_string(static_cast<unsigned char>(press.key[i]));
+    for (std::size_t i = 0; i < press.key.size(); ++i) {
+      if (i > 0) text += ' ';
+      text += std::to_string(static_cast<unsigned char>(press.key[i]));
+    }
     text += ']';
   }
   return text;

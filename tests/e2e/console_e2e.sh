@@ -114,6 +114,9 @@ case $SCENARIO in
     expect_key "9" tmux_send Tab
     expect_key "25" tmux_send C-y
     expect_key "19" tmux_send C-s
+    # Ctrl-Z suspends at a key wait and is no key (here, without job control, the stop does
+    # not happen and the screen is drawn again at once).
+    tmux_send C-z
     expect_key "17" tmux_send C-q
     expect_key "28" tmux_send 'C-\'
     expect_key "13" tmux_send_hex 0a

@@ -206,6 +206,71 @@ TEST(AskYesNo, EscapeQuits) {
   EXPECT_THROW(askYesNo(bench.state, true), QuitEditor);
 }
 
+// Text pasted into the terminal: line input types its printable characters and nothing else
+// (its Enter does not end the input, its Esc does not quit); a one-key answer never comes from
+// it.
+TEST(LineInput, PastedTextIsTypedWithoutItsControlKeys) {
+  Bench bench;
+  bench.backend.pasteText("\r\x7f\t");  // no printable character: the preset stays
+  bench.backend.pasteText("ab\rc\x1b\x03\x08\x19\x1a");
+  bench.backend.pasteText("d\r");
+  bench.press("\r");
+  EXPECT_EQ(lineInput(bench.state, withPreset(plain(39), "OLD")), "abcd");
+  EXPECT_EQ(bench.shown(), "abcd");
+  EXPECT_EQ(bench.beeps(), 0);
+  EXPECT_EQ(bench.backend.suspendCount(), 0);
+
+  Bench kept;
+  kept.backend.pasteText("\r\x08");
+  kept.press("\r");
+  EXPECT_EQ(lineInput(kept.state, withPreset(plain(39), "OLD")), "OLD");
+}
+
+TEST(LineInput, PastedTextGoesThroughTheRules) {
+  Bench bench;
+  bench.backend.pasteText("c d");
+  bench.press("\r");
+  EXPECT_EQ(lineInput(bench.state, path()), "C:\\D");
+  EXPECT_EQ(bench.beeps(), 1);  // the space
+}
+
+TEST(LineInput, OneKeyAnswersAreNeverPasted) {
+  Bench single;
+  single.backend.pasteText("Y\r5");
+  single.press("n");
+  EXPECT_EQ(lineInput(single.state, singleKeyOptions(false)), "N");
+  EXPECT_EQ(single.backend.keysLeft(), 0u);
+
+  for (bool defaultYes : {false, true}) {
+    Bench bench;
+    bench.backend.pasteText("fix\ry\x1b");
+    EXPECT_THROW(askYesNo(bench.state, defaultYes), ScriptExhausted);
+    EXPECT_EQ(bench.shown(), "");
+    EXPECT_EQ(bench.beeps(), 0);
+  }
+}
+
+// Ctrl-Z suspends the program at the key wait and is no key: the preset stays, no beep.
+TEST(LineInput, CtrlZSuspendsAndIsNoKey) {
+  Bench bench;
+  bench.press("\x1a\r");
+  EXPECT_EQ(lineInput(bench.state, withPreset(plain(39), "OLD")), "OLD");
+  EXPECT_EQ(bench.backend.suspendCount(), 1);
+  EXPECT_EQ(bench.beeps(), 0);
+
+  Bench single;
+  single.press(
+      "\x1a"
+      "2");
+  EXPECT_EQ(lineInput(single.state, withPreset(singleKeyOptions(false), "1")), "2");
+  EXPECT_EQ(single.backend.suspendCount(), 1);
+
+  Bench question;
+  question.press("\x1ay");
+  EXPECT_EQ(askYesNo(question.state, false), YesNoAnswer::Yes);
+  EXPECT_EQ(question.backend.suspendCount(), 1);
+}
+
 TEST(PromptArea, OpenThenClearBlanksExactlyTheFrame) {
   Bench bench;
   for (int row = 18; row <= 24; ++row) {
