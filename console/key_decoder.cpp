@@ -232,6 +232,7 @@ std::vector<KeyPress> KeyDecoder::feed(std::string_view bytes, std::int64_t msSi
   if (bytes.empty()) return expire(msSincePrevious);
   out = expire(msSincePrevious);
   if (msSincePrevious > escapeDelayMs_) afterCr_ = false;
+  if (inPaste_ && msSincePrevious >= kPasteIdleMs && !pending()) inPaste_ = false;
   for (char c : bytes) input(static_cast<std::uint8_t>(c), out);
   return out;
 }

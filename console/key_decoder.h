@@ -36,7 +36,8 @@ struct KeyString {
 // - A cursor position report ("CSI row;column R") is dropped, even for row 1, where it looks
 //   like F3 with a modifier: a modifier is 2-16.
 // - Between the bracketed paste marks (CSI 200~ and CSI 201~) every key is marked pasted; the
-//   marks themselves are no keys.
+//   marks themselves are no keys. A paste arrives as one stream: a byte after a pause of
+//   kPasteIdleMs is typed again, so a lost end mark cannot leave the keyboard deaf.
 class KeyDecoder {
  public:
   // How long a lone Esc waits for the rest of a sequence, unless told otherwise.
@@ -44,6 +45,8 @@ class KeyDecoder {
   // How long a started sequence (or UTF-8 character) waits for its next byte before it is
   // dropped; never less than the Esc delay.
   static constexpr std::int64_t kSequenceDelayMs = 100;
+  // How long a paste may pause before the keys after the pause count as typed.
+  static constexpr std::int64_t kPasteIdleMs = 1000;
 
   explicit KeyDecoder(std::int64_t escapeDelayMs = kEscapeDelayMs,
                       std::vector<KeyString> keyStrings = {});

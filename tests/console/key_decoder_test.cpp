@@ -231,6 +231,15 @@ TEST(KeyDecoder, EscapeThenALaterKeyIsTwoKeys) {
   EXPECT_EQ(decode({{kEsc, 0}, {"\x7f", 5}}), Keys{keys::extended(14)});
 }
 
+// A paste whose end mark never comes: after a pause the keys are typed ones again, so Esc ends
+// the editor and the menus answer.
+TEST(KeyDecoder, APasteWithoutItsEndMarkEndsAtAPause) {
+  EXPECT_EQ(decode({{kEsc + "[200~ab", 0}, {"c", 200}, {kEsc, 1000}}),
+            (Keys{pasted("a"), pasted("b"), pasted("c"), kEsc}));
+  EXPECT_EQ(decode({{kEsc + "[200~a", 0}, {"x", 1000}, {kEsc + "[201~y", 0}}),
+            (Keys{pasted("a"), "x", "y"}));
+}
+
 TEST(KeyDecoder, AltShiftPAndXAloneAreAltKeysNotStrings) {
   EXPECT_EQ(decode({{kEsc + "P", 0}, {"a", 40}}), (Keys{keys::extended(25), "a"}));
   EXPECT_EQ(decode({{kEsc + "X", 0}}), Keys{keys::extended(45)});
