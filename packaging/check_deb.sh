@@ -85,6 +85,18 @@ head -n 1 "$root/usr/share/doc/glimber/copyright" |
 grep -q 'adduser --system' "$scratch/control/postinst" || fail "postinst creates no system user"
 grep -q 'deluser --system' "$scratch/control/postrm" || fail "postrm removes no system user"
 bash -n "$root/usr/share/bash-completion/completions/glimber" || fail "the bash completion does not parse"
+# The completion of a few words, where bash-completion is at hand.
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  completes() {
+    bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"; shift
+      COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+      _glimber glimber "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}" 2>/dev/null; echo "${COMPREPLY[*]}"' \
+      completes "$root/usr/share/bash-completion/completions/glimber" "$@"
+  }
+  [ "$(completes glimber --col)" = --color= ] || fail "the completion of --col is not --color="
+  [ "$(completes glimber --color '')" = "auto always never" ] || fail "the completion of --color is wrong"
+  [ "$(completes glimber --encoding '')" = "utf-8 cp437" ] || fail "the completion of --encoding is wrong"
+fi
 
 # The sample installation, run by the unpacked glimber.
 board=$scratch/board
