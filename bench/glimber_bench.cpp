@@ -67,7 +67,7 @@ void install(const fs::path& dir, int messages, std::size_t bodyBytes) {
   const std::string line =
       "The quick brown fox jumps over the lazy dog while the sysop sleeps, 0123456789";
   for (int m = 1; m <= messages; ++m) {
-    char label[8];
+    char label[12];  // room for any int
     std::snprintf(label, sizeof label, "%03d", m);
     text += std::string("@@") + label + "\r\n";
     for (std::size_t written = 0; written < bodyBytes; written += line.size() + 2) {

@@ -67,24 +67,40 @@ done
 for program in glimber glimcfg conv45; do
   binary=$root/usr/bin/$program
   [ -x "$binary" ] || continue
-  readelf -h "$binary" | grep -q 'Type: *DYN' || fail "$program is not PIE"
-  readelf -d "$binary" | grep -qE 'FLAGS.*\bNOW\b|BIND_NOW' || fail "$program is not linked with BIND_NOW"
+  # Read whole before grep -q, which would end the pipe early under pipefail.
+  header=$(readelf -h "$binary")
+  dynamic=$(readelf -d "$binary")
+  symbols=$(readelf -W --dyn-syms "$binary" | grep -v __stack_chk_fail || true)
+  grep -q 'Type: *DYN' <<<"$header" || fail "$program is not PIE"
+  grep -qE 'FLAGS.*\bNOW\b|BIND_NOW' <<<"$dynamic" || fail "$program is not linked with BIND_NOW"
   # glimber writes through C++ streams only: it calls no libc function that fortify replaces.
-  [ "$program" = glimber ] || readelf -W --dyn-syms "$binary" | grep -v __stack_chk_fail |
-    grep -q '__[a-z_]*_chk@' || fail "$program calls no fortified function"
+  [ "$program" = glimber ] || grep -q '__[a-z_]*_chk@' <<<"$symbols" ||
+    fail "$program calls no fortified function"
 done
 for page in glimber glimcfg conv45; do
   gzip -t "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null || fail "$page.1.gz is not gzip"
 done
 [ -z "$(find "$root/usr/share/man" -name '*.1')" ] || fail "a man page is not gzipped"
-gzip -dc "$root/usr/share/doc/glimber/changelog.Debian.gz" 2>/dev/null | head -n 1 |
-  grep -q "^glimber (${version}-1) " || fail "changelog.Debian.gz does not start with glimber (${version}-1)"
-head -n 1 "$root/usr/share/doc/glimber/copyright" |
-  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+entry=$(gzip -dc "$root/usr/share/doc/glimber/changelog.Debian.gz" 2>/dev/null | sed -n 1p || true)
+[[ $entry == "glimber (${version}-1) "* ]] || fail "changelog.Debian.gz does not start with glimber (${version}-1)"
+[ "$(sed -n 1p "$root/usr/share/doc/glimber/copyright")" = \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
   fail "copyright is not in the machine-readable form"
 grep -q 'adduser --system' "$scratch/control/postinst" || fail "postinst creates no system user"
 grep -q 'deluser --system' "$scratch/control/postrm" || fail "postrm removes no system user"
 bash -n "$root/usr/share/bash-completion/completions/glimber" || fail "the bash completion does not parse"
+# The completion of a few words, where bash-completion is at hand.
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  completes() {
+    bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"; shift
+      COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+      _glimber glimber "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}" 2>/dev/null; echo "${COMPREPLY[*]}"' \
+      completes "$root/usr/share/bash-completion/completions/glimber" "$@"
+  }
+  [ "$(completes glimber --col)" = --color= ] || fail "the completion of --col is not --color="
+  [ "$(completes glimber --color '')" = "auto always never" ] || fail "the completion of --color is wrong"
+  [ "$(completes glimber --encoding '')" = "utf-8 cp437" ] || fail "the completion of --encoding is wrong"
+fi
 
 # The sample installation, run by the unpacked glimber.
 board=$scratch/board
@@ -96,11 +112,10 @@ GLM=$board "$root/usr/bin/glimber" >/dev/null || fail "glimber fails on the samp
 # lintian: no error, no warning; the informational tags are shown.
 if need lintian lintian; then
   echo "check_deb: lintian"
-  lintian --fail-on error,warning --display-info "$deb" 2>&1 |
-    grep -v 'running with root privileges is not recommended' || true
-  if ! lintian --fail-on error,warning "$deb" >/dev/null 2>&1; then
-    fail "lintian reports an error or a warning"
-  fi
+  lintian_status=0
+  report=$(lintian --fail-on error,warning --display-info "$deb" 2>&1) || lintian_status=$?
+  grep -v 'running with root privileges is not recommended' <<<"$report" || true
+  [ $lintian_status -eq 0 ] || fail "lintian reports an error or a warning"
 fi
 
 # The units as installed, with ExecStart pointing at the unpacked glimber and the man pages of the
