@@ -39,7 +39,7 @@ int runTimeCodeOf(int err, const std::filesystem::path& path) {
 }
 
 void raiseHostError(int err, const std::filesystem::path& path) {
-  throw RunTimeError(runTimeCodeOf(err, path));
+  throw RunTimeError(runTimeCodeOf(err, path), path, err);
 }
 
 }  // namespace glim

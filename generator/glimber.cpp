@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/cp437.h"
 #include "base/run_time_error.h"
 #include "bulletin/bulletin_text.h"
 #include "bulletin/frame.h"
@@ -14,7 +15,6 @@
 #include "config/installation_lock.h"
 #include "config/message_database.h"
 #include "config/replace_file.h"
-#include "base/cp437.h"
 #include "generator/check.h"
 #include "generator/glimber_files.h"
 #include "generator/message_choice.h"
@@ -200,9 +200,10 @@ int writeBulletin(const Command& command, GlimberIo& io) {
   const std::string installDir = findInstallDir();
   std::optional<InstallationLock> lock;
   try {
-    lock.emplace(installDir, std::chrono::seconds(30));
+    lock.emplace(installDir, kInstallationLockWait);
   } catch (const InstallationBusy&) {
-    throw GlimberFailure("another run or a glimcfg save holds the installation directory");
+    throw GlimberFailure(
+        "the installation is busy (another glimber run, a glimcfg save or command 9)");
   } catch (const RunTimeError& error) {
     throw GlimberFailure("cannot open the installation directory " +
                          (installDir.empty() ? std::string(".") : installDir) + ": " +
