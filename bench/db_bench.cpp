@@ -202,12 +202,14 @@ int main(int argc, char** argv) {
       fs::copy_file(pristine, database, fs::copy_options::overwrite_existing);
       std::error_code ec;
       fs::remove(dir / "COPY.DAT", ec);
+      // Every piece starts with nothing of the last one still on its way to the disk.
+      ::sync();
     };
     auto copy = [&] { plainCopy(database, dir / "COPY.DAT"); };
     auto replace = [&] { atomicReplace(database); };
     auto plain = [&] { countMessages(dir, false); };
     auto random = [&] { countMessages(dir, true); };
-    const int runs = 11;
+    const int runs = 21;
     std::vector<double> medians = medianSeconds(runs, restore, {copy, replace, plain, random});
     double copySeconds = medians[0];
     double replaceSeconds = medians[1];

@@ -27,19 +27,6 @@ void copyBody(TextReader& from, TextWriter& to, std::string& line) {
   }
 }
 
-// Copies the bytes from `begin` to `end` of `from`, whole CR LF lines, in pieces of a bounded
-// size.
-void copyBytes(TextReader& from, std::uint64_t begin, std::uint64_t end, TextWriter& to,
-               std::string& piece) {
-  constexpr std::uint64_t kPiece = 1 << 16;
-  while (begin < end) {
-    std::size_t length = static_cast<std::size_t>(std::min(end - begin, kPiece));
-    from.readBytesAt(begin, length, piece);
-    to.writeLines(piece);
-    begin += length;
-  }
-}
-
 // Offsets just after each separator line of a file, read back from the file itself.
 std::vector<std::uint64_t> scanMessageStarts(TextReader& file) {
   std::vector<std::uint64_t> starts;
@@ -82,7 +69,8 @@ void writeInOrder(const std::filesystem::path& databaseHost, FileOps& ops, TextR
     if (old < 1 || old > count) throw RunTimeError(kIllegalFunctionCall);
     output.writeTextLine("@@" + formatMessageNumber(i));
     if (asTheyStand && index.crLfBodies[old - 1]) {
-      copyBytes(database, (*starts)[old - 1], index.messageEnds[old - 1], output, line);
+      const std::uint64_t begin = (*starts)[old - 1];
+      database.copyBytesTo(begin, index.messageEnds[old - 1] - begin, output);
     } else {
       database.seek((*starts)[old - 1]);
       copyBody(database, output, line);
