@@ -78,6 +78,8 @@ Next exitCommand(EditorState& state) {
           showAtVariableWarning(state);
           return Next::MainScreen;
         }
+        // The answer is on the terminal before any wait for the installation begins.
+        console.present();
         try {
           saveConfig(state, questionBox);
         } catch (const InstallationWaitGivenUp&) {

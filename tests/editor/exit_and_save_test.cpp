@@ -239,7 +239,13 @@ TEST_F(ExitCommand, ABusyInstallationKeepsTheChangesForALaterTry) {
     EXPECT_EQ(run(""), Ended::MainScreen);
     const Screen& s = screen();
     SCOPED_TRACE(dump(s));
-    EXPECT_NE(std::find(shown.begin(), shown.end(), waiting), shown.end());
+    // "Yes" is shown first, then the wait.
+    const auto notice = std::find(shown.begin(), shown.end(), waiting);
+    ASSERT_NE(notice, shown.end());
+    EXPECT_NE(std::find(shown.begin(), notice,
+                        std::string(20, ' ') + "\xB3   Write CONFIG File (Y/n/a)? Yes" +
+                            std::string(4, ' ') + "\xB3"),
+              notice);
     EXPECT_EQ(bytesAt(s, 20, 21, 39), "\xDA" + std::string(37, '\xC4') + "\xBF");
     EXPECT_EQ(bytesAt(s, 21, 21, 39), "\xB3   GLIMBER.CFG is in use: not saved! \xB3");
     EXPECT_EQ(bytesAt(s, 22, 21, 39), "\xC0" + std::string(37, '\xC4') + "\xD9");
