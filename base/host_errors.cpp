@@ -67,7 +67,7 @@ std::string describeError(int code) {
 }
 
 void raiseHostError(int err, const std::filesystem::path& path) {
-  throw RunTimeError(runTimeCodeOf(err, path));
+  throw RunTimeError(runTimeCodeOf(err, path), path, err);
 }
 
 }  // namespace glim

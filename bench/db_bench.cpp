@@ -1,9 +1,10 @@
 // Measures the message database work of command 9 without its screen:
 // - peak memory of a count with random order on a 100 MB and on a 10 KB database, each in a
 //   fresh process (the two should be within 2 MB of each other: nothing is held in memory);
-// - on a 999-message 10 MB database, the time of a plain copy of the file with fsync, of the plain
-//   order and of the random order (targets: plain order <= 1.3 x and random order <= 1.4 x the
-//   plain copy).
+// - on a 999-message 10 MB database, the time of a plain copy of the file with fsync, of an atomic
+//   replace of it (copy to a new file, fsync, rename over the old one, fsync the directory: the
+//   true limit of any safe rewrite), of the plain order and of the random order (targets: plain
+//   order <= 1.15 x and random order <= 1.25 x the atomic replace).
 // Usage: db_bench [directory]   (default: a new directory under /tmp, removed afterwards)
 
 #include <fcntl.h>
@@ -50,33 +51,13 @@ void buildDatabase(const fs::path& path, std::uint64_t bytes, int messages) {
   }
 }
 
-DatabaseFiles filesIn(const fs::path& dir, std::string& fileBeingOpened) {
+// Command 9 without its screen, answered with the plain or the random order.
+int countMessages(const fs::path& dir, bool random) {
   DatabaseFiles files;
+  files.installDir = dir.string() + "/";
   files.databasePath = (dir / "GLIMBER.DAT").string();
   files.workFilePath = (dir / "TEMP.DAT").string();
-  files.fileBeingOpened = &fileBeingOpened;
-  files.files = &hostFileOps();
-  return files;
-}
-
-// Command 9 without its screen, answered with the plain or the random order.
-class SilentDisplay : public CountDisplay {
- public:
-  explicit SilentDisplay(bool random) : random_(random) {}
-  bool askRandomOrder() override { return random_; }
-  void countStarts() override {}
-  void counted(const std::string&) override {}
-  void reorderStarts() override {}
-  void reordered(const std::string&, const std::string&) override {}
-
- private:
-  bool random_;
-};
-
-int countMessages(const fs::path& dir, bool random) {
-  std::string fileBeingOpened;
-  SilentDisplay display(random);
-  return countMessages(filesIn(dir, fileBeingOpened), display, std::nullopt).count;
+  return countMessages(files, random, CountCallbacks{}, std::nullopt).count;
 }
 
 // A plain copy of the file in 64 KB blocks, flushed to the disk like the count's result.
@@ -93,6 +74,18 @@ void plainCopy(const fs::path& from, const fs::path& to) {
   ::fsync(out);
   ::close(in);
   ::close(out);
+}
+
+// The least any atomic replacement of the file costs: a copy into a new file beside it, flushed,
+// renamed over the old one (whose blocks are freed then), and the directory flushed.
+void atomicReplace(const fs::path& file) {
+  const fs::path fresh = file.parent_path() / ("." + file.filename().string() + ".copy");
+  plainCopy(file, fresh);
+  if (::rename(fresh.c_str(), file.c_str()) != 0) std::exit(2);
+  int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir < 0) std::exit(2);
+  ::fsync(dir);
+  ::close(dir);
 }
 
 long peakKilobytes() {
@@ -209,24 +202,32 @@ int main(int argc, char** argv) {
       fs::copy_file(pristine, database, fs::copy_options::overwrite_existing);
       std::error_code ec;
       fs::remove(dir / "COPY.DAT", ec);
+      // Every piece starts with nothing of the last one still on its way to the disk.
+      ::sync();
     };
     auto copy = [&] { plainCopy(database, dir / "COPY.DAT"); };
+    auto replace = [&] { atomicReplace(database); };
     auto plain = [&] { countMessages(dir, false); };
     auto random = [&] { countMessages(dir, true); };
-    const int runs = 11;
-    std::vector<double> medians = medianSeconds(runs, restore, {copy, plain, random});
+    const int runs = 21;
+    std::vector<double> medians = medianSeconds(runs, restore, {copy, replace, plain, random});
     double copySeconds = medians[0];
-    double plainSeconds = medians[1];
-    double randomSeconds = medians[2];
+    double replaceSeconds = medians[1];
+    double plainSeconds = medians[2];
+    double randomSeconds = medians[3];
     std::printf("999 messages, %llu bytes, median of %d runs:\n",
                 static_cast<unsigned long long>(fs::file_size(pristine)), runs);
-    std::printf("  plain copy (64 KB blocks, fsync): %8.2f ms\n", copySeconds * 1000);
+    std::printf("  plain copy (64 KB blocks, fsync)   : %8.2f ms\n", copySeconds * 1000);
+    std::printf("  atomic replace (copy, fsync, rename over, fsync directory): %8.2f ms\n",
+                replaceSeconds * 1000);
     std::printf(
-        "  plain order (renumbered, fsync) : %8.2f ms  = %.2f x plain copy (target <= 1.3)\n",
-        plainSeconds * 1000, plainSeconds / copySeconds);
+        "  plain order (renumbered, fsync)    : %8.2f ms  = %.2f x atomic replace (target <= "
+        "1.15)\n",
+        plainSeconds * 1000, plainSeconds / replaceSeconds);
     std::printf(
-        "  random order                    : %8.2f ms  = %.2f x plain copy (target <= 1.4)\n",
-        randomSeconds * 1000, randomSeconds / copySeconds);
+        "  random order                       : %8.2f ms  = %.2f x atomic replace (target <= "
+        "1.25)\n",
+        randomSeconds * 1000, randomSeconds / replaceSeconds);
   } catch (const RunTimeError& error) {
     std::fprintf(stderr, "run-time error %d\n", error.code());
     return 1;

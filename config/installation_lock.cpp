@@ -11,27 +11,47 @@
 #include "config/host_path.h"
 
 namespace glim {
+namespace {
 
-InstallationLock::InstallationLock(const std::string& installDir, std::chrono::milliseconds wait) {
+constexpr std::chrono::milliseconds kLockPoll(20);
+constexpr std::chrono::milliseconds kKeepWaitingInterval(100);
+
+}  // namespace
+
+InstallationLock::InstallationLock(const std::string& installDir, std::chrono::milliseconds wait,
+                                   const KeepWaiting& keepWaiting) {
   // Through "." so that a missing directory maps to "path not found".
   const std::filesystem::path directory =
       (installDir.empty() ? std::filesystem::path(".") : toHostPath(installDir)) / ".";
-  fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) raiseHostError(errno, directory);
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) raiseHostError(errno, directory);
+  struct Closer {
+    int fd;
+    bool armed = true;
+    ~Closer() {
+      if (armed) ::close(fd);
+    }
+  } closer{fd};
+
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + wait;
+  bool waiting = false;
+  Clock::time_point asked;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     if (err == EINTR) continue;
-    if (err != EWOULDBLOCK) {
-      ::close(fd_);
-      raiseHostError(err, directory);
+    if (err != EWOULDBLOCK) raiseHostError(err, directory);
+    const auto now = Clock::now();
+    if (now >= deadline) throw InstallationBusy();
+    if (keepWaiting && (!waiting || now - asked >= kKeepWaitingInterval)) {
+      waiting = true;
+      asked = now;
+      if (!keepWaiting()) throw InstallationWaitGivenUp();
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::close(fd_);
-      throw InstallationBusy();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(kLockPoll);
   }
+  closer.armed = false;
+  fd_ = fd;
 }
 
 InstallationLock::~InstallationLock() {

@@ -126,6 +126,11 @@ void TempFile::closeQuietly() {
   if (fd_ >= 0) ::close(releaseDescriptor());
 }
 
+void TempFile::keep() {
+  closeQuietly();
+  owned_ = false;
+}
+
 void TempFile::discard() {
   closeQuietly();
   if (owned_ && !path_.empty()) ::unlink(path_.c_str());

@@ -61,6 +61,8 @@ class TempFile {
   void remove(FileOps& ops);
   // Closes and removes the file now (failures are ignored).
   void discard();
+  // Closes the file and leaves it under its name: the guard no longer removes it.
+  void keep();
 
  private:
   void closeQuietly();

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,8 +21,45 @@ namespace {
 constexpr int kCtrlZ = 0x1A;
 constexpr std::size_t kReadChunk = 1 << 16;
 constexpr std::uint64_t kWritebackStep = 1 << 20;
+// Runs of lines at least this long are written from where they stand, not through the buffer.
+constexpr std::size_t kDirectWrite = 1 << 14;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether every CR among the bytes is followed by a LF and every LF follows a CR (a LF at the
+// start follows none); `lfs` counts the LFs. Sixteen bytes at a time where the machine can.
+bool onlyCrLfPairs(const char* bytes, std::size_t size, std::size_t& lfs) {
+  lfs = 0;
+  std::size_t i = 0;
+  unsigned previousCr = 0;  // the byte before bytes[i] is a CR
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (i + 16 <= size) {
+    // The LFs are counted byte-wise (a match is -1) for up to 255 chunks, then summed.
+    __m128i counts = _mm_setzero_si128();
+    for (int chunks = 0; chunks < 255 && i + 16 <= size; ++chunks, i += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      const __m128i lfBytes = _mm_cmpeq_epi8(chunk, lf);
+      const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)));
+      const unsigned lfsHere = static_cast<unsigned>(_mm_movemask_epi8(lfBytes));
+      if (lfsHere != (((crs << 1) | previousCr) & 0xFFFFu)) return false;
+      previousCr = crs >> 15;
+      counts = _mm_sub_epi8(counts, lfBytes);
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    lfs += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; i < size; ++i) {
+    const bool isLf = bytes[i] == '\n';
+    if (isLf != (previousCr != 0)) return false;
+    lfs += isLf;
+    previousCr = bytes[i] == '\r';
+  }
+  return previousCr == 0;
+}
 
 }  // namespace
 
@@ -210,21 +251,58 @@ std::string_view TextReader::takeCrLfLines(std::string_view stopPrefix, std::siz
   lines = 0;
   if (!fill()) return {};
   const char* data = buffer_.data();
-  std::size_t p = bufferPos_;
-  while (p + stopPrefix.size() <= stop_) {
-    // A byte-wise test: the prefix is short and a call to compare would cost more.
-    std::size_t same = 0;
-    while (same < stopPrefix.size() && data[p + same] == stopPrefix[same]) ++same;
-    if (same == stopPrefix.size()) break;
-    // The line ends at its first CR, and the LF right after it is the first LF.
-    const std::size_t end = nextByte('\r', p);
-    if (end + 1 >= stop_ || nextByte('\n', p) != end + 1) break;
-    p = end + 2;
-    ++lines;
+  const std::size_t begin = bufferPos_;
+  auto startsWithPrefix = [&](std::size_t at) {
+    return at + stopPrefix.size() <= stop_ &&
+           std::memcmp(data + at, stopPrefix.data(), stopPrefix.size()) == 0;
+  };
+  if (startsWithPrefix(begin)) return {};
+
+  // The candidate: up to the first line that begins with the prefix, or to the end of the last
+  // whole line in the buffer.
+  std::size_t end = begin;
+  std::size_t searchFrom = begin;
+  bool found = false;
+  while (!stopPrefix.empty() && searchFrom < stop_) {
+    const void* hit = std::memchr(data + searchFrom, stopPrefix[0], stop_ - searchFrom);
+    if (hit == nullptr) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+    if (at > begin && data[at - 1] == '\n' && startsWithPrefix(at)) {
+      end = at;
+      found = true;
+      break;
+    }
+    searchFrom = at + 1;
   }
-  std::string_view taken(data + bufferPos_, p - bufferPos_);
+  if (!found) {
+    if (const void* lastLf = ::memrchr(data + begin, '\n', stop_ - begin)) {
+      end = static_cast<std::size_t>(static_cast<const char*>(lastLf) - data) + 1;
+    }
+  }
+  // Taken at once when every CR and every LF in it pair up as CR LF, as in a DOS file.
+  std::size_t p = begin;
+  std::size_t lfs = 0;
+  if (end > begin && onlyCrLfPairs(data + begin, end - begin, lfs)) {
+    p = end;
+    lines = lfs;
+  } else {
+    // Line by line, up to the first line that ends otherwise.
+    while (p < end) {
+      // The line ends at its first CR, and the LF right after it is the first LF.
+      const std::size_t cr = nextByte('\r', p);
+      if (cr + 1 >= stop_ || nextByte('\n', p) != cr + 1) break;
+      p = cr + 2;
+      ++lines;
+    }
+  }
+  std::string_view taken(data + begin, p - begin);
   bufferPos_ = p;
   return taken;
+}
+
+void TextReader::copyBytesTo(std::uint64_t offset, std::uint64_t length, TextWriter& to) {
+  if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
+  to.copyLinesFrom(fd_, path_, offset, length);
 }
 
 void TextReader::readBytesAt(std::uint64_t offset, std::size_t length, std::string& bytes) {
@@ -287,10 +365,10 @@ TextWriter::~TextWriter() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void TextWriter::flushBuffer() {
+void TextWriter::sendBytes(std::string_view bytes) {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       int err = n < 0 ? errno : EIO;
@@ -299,14 +377,22 @@ void TextWriter::flushBuffer() {
     }
     done += static_cast<std::size_t>(n);
   }
+  sent(bytes.size());
+}
+
+void TextWriter::sent(std::uint64_t bytes) {
   // What is written here is mostly flushed to the disk at the end: starting the writeback of each
   // megabyte as it is written lets the disk work while the rest is being made.
-  written_ += buffer_.size();
+  written_ += bytes;
   if (written_ - writebackFrom_ >= kWritebackStep) {
     ::sync_file_range(fd_, static_cast<off_t>(writebackFrom_),
                       static_cast<off_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
     writebackFrom_ = written_;
   }
+}
+
+void TextWriter::flushBuffer() {
+  if (!buffer_.empty()) sendBytes(buffer_);
   buffer_.clear();
 }
 
@@ -328,12 +414,39 @@ void TextWriter::writeTextLine(std::string_view text) {
 void TextWriter::writeLines(std::string_view lines) {
   if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
   if (buffer_.size() + lines.size() > kReadChunk) flushBuffer();
-  if (lines.size() >= kReadChunk) {
-    buffer_.assign(lines);  // one write for a large run
-    flushBuffer();
+  if (lines.size() >= kDirectWrite) {
+    sendBytes(lines);  // a large run goes out from where it stands
     return;
   }
   buffer_.append(lines);
+  if (buffer_.size() >= kReadChunk) flushBuffer();
+}
+
+void TextWriter::copyLinesFrom(int fd, const std::filesystem::path& fromPath, std::uint64_t offset,
+                               std::uint64_t length) {
+  if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
+  // Read straight into the buffer's free end: the bytes are copied once, as by a plain copy.
+  while (length > 0) {
+    if (buffer_.size() >= kReadChunk) flushBuffer();
+    const std::size_t used = buffer_.size();
+    const std::size_t room =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, kReadChunk - used));
+    buffer_.resize(used + room);
+    ssize_t n = ::pread(fd, buffer_.data() + used, room, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) {
+      buffer_.resize(used);
+      continue;
+    }
+    if (n <= 0) {
+      const int err = errno;
+      buffer_.resize(used);
+      if (n < 0) raiseHostError(err, fromPath);
+      throw RunTimeError(kInputPastEnd);
+    }
+    buffer_.resize(used + static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+    length -= static_cast<std::uint64_t>(n);
+  }
   if (buffer_.size() >= kReadChunk) flushBuffer();
 }
 

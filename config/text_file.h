@@ -33,6 +33,9 @@ class TextReader {
   std::string_view takeCrLfLines(std::string_view stopPrefix, std::size_t& lines);
   // Reads `length` bytes from `offset` on into `bytes`, apart from the buffered reading.
   void readBytesAt(std::uint64_t offset, std::size_t length, std::string& bytes);
+  // Writes `length` bytes of the file from `offset` on to `to`, apart from the buffered reading:
+  // within the kernel where it can, so that they are never copied through the program.
+  void copyBytesTo(std::uint64_t offset, std::uint64_t length, class TextWriter& to);
   // Error 62 at the end, error 6 outside -32768..32767.
   std::int16_t readNumber();
   // The byte offset of the next byte to be read, and a way back to it. A seek within the
@@ -83,6 +86,9 @@ class TextWriter {
   void writeTextLine(std::string_view text);
   // Bytes that are whole lines with their CR LF already.
   void writeLines(std::string_view lines);
+  // `length` bytes of the open file `fd` from `offset` on, whole lines with their CR LF.
+  void copyLinesFrom(int fd, const std::filesystem::path& fromPath, std::uint64_t offset,
+                     std::uint64_t length);
   // A sign position (space or "-"), the digits and one space.
   void writeNumberLine(std::int16_t value);
   // Flushes to the disk (fsync) and closes, checking every step.
@@ -92,6 +98,10 @@ class TextWriter {
   void writeBytes(std::string_view bytes);
   // Sends the buffered bytes to the file.
   void flushBuffer();
+  // Sends `bytes` to the file (with the buffer empty).
+  void sendBytes(std::string_view bytes);
+  // Counts bytes sent to the file and starts their writeback now and then.
+  void sent(std::uint64_t bytes);
 
   std::filesystem::path path_;
   int fd_ = -1;

@@ -1,6 +1,5 @@
 #include "converter/conv45.h"
 
-#include <chrono>
 #include <optional>
 #include <string>
 
@@ -41,6 +40,18 @@ void printCenteredOrWrapped(Console& console, const std::string& text) {
 }
 
 // `code` is the run-time error, or none when the version test failed.
+// Another program holds the installation: say so while the wait lasts, instead of a blank screen.
+void showWaiting(Console& console) {
+  console.setColor(pc::kLightGray, pc::kBlack);
+  console.clearScreen();
+  console.locate(11);
+  printCentered(console, "GLIMBER.CFG is in use by another program");
+  printCentered(console, "(a glimber run, a glimcfg save or command 9).");
+  console.newLine();
+  printCentered(console, "Waiting for it to finish...");
+  console.present();
+}
+
 void showFailure(Console& console, std::optional<int> code, const std::string& fileBeingOpened) {
   console.setColor(pc::kLightGray, pc::kBlack);
   console.clearScreen();
@@ -75,20 +86,29 @@ int runConv45(Console& console) {
     const std::string installDir = findInstallDir();
     const std::string configPath = installDir + "GLIMBER.CFG";
     // No glimber run or glimcfg save may replace the file meanwhile.
-    InstallationLock lock(installDir, std::chrono::seconds(30));
-    fileBeingOpened = configPath;
-    ConfigRecord record = readVersion4Config(configPath);
+    bool waitShown = false;
+    InstallationLock lock(installDir, kInstallationLockWait, [&] {
+      if (!waitShown) showWaiting(console);
+      waitShown = true;
+      return true;
+    });
+    if (waitShown) {
+      console.clearScreen();
+      console.present();
+    }
+    ConfigRecord record = namingFile(configPath, [&] { return readVersion4Config(configPath); });
     if (!isVersion4(record)) {
       failed = true;
     } else {
       if (record.displayOptions.size() < 10) record.displayOptions += "40";
       record.databaseFile = "GLIMBER.DAT";
-      writeConfig(configPath, record);
+      namingFile(configPath, [&] { writeConfig(configPath, record); });
       showSuccess(console);
     }
   } catch (const RunTimeError& error) {
     failed = true;
     failure = error.code();
+    fileBeingOpened = error.path().empty() ? error.hostPath().string() : error.path();
   } catch (const std::exception&) {
     // Anything else the host throws (memory, file system) is an undefined error as well.
     failed = true;

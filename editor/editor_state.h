@@ -10,6 +10,7 @@
 #include "config/config_record.h"
 #include "config/display_options.h"
 #include "config/file_ops.h"
+#include "config/installation_lock.h"
 #include "console/console.h"
 
 namespace glim {
@@ -49,11 +50,8 @@ struct EditorState {
   std::string configPath;
   std::string workFilePath;
   std::string databasePath;
-  // The full DOS-style path of the file about to be opened, for the "unable to find" report.
-  std::string fileBeingOpened;
-
-  // How long the save waits for a generator run to let go of the installation directory.
-  std::chrono::milliseconds installationLockWait = std::chrono::seconds(30);
+  // How long the save and command 9 wait for another program to let go of the installation.
+  std::chrono::milliseconds installationLockWait = kInstallationLockWait;
 
   int cursorStartLine = 6;
   int cursorStopLine = 7;

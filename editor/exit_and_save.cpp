@@ -5,6 +5,7 @@
 #include "config/installation_lock.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
+#include "editor/lock_wait.h"
 #include "editor/maker_texts.h"
 
 namespace glim {
@@ -29,12 +30,13 @@ void closingScreen(Console& console, const std::string& status1, const std::stri
 }
 
 // Writes the operator's changes over what GLIMBER.CFG holds now, so that a generator run made
-// while the editor was open is not undone (recordToSave).
-void saveConfig(EditorState& state) {
-  InstallationLock lock(state.installDir, state.installationLockWait);
+// while the editor was open is not undone (recordToSave). While another program holds the
+// installation, the question's frame says so.
+void saveConfig(EditorState& state, const PromptBox& questionBox) {
+  LockWaitScreen wait(state, questionBox);
+  InstallationLock lock(state.installDir, state.installationLockWait, wait.keepWaiting());
   const ConfigRecord toWrite = recordToSave(state.configPath, state.record, operatorChanges(state));
-  state.fileBeingOpened = state.configPath;
-  writeConfig(state.configPath, toWrite, *state.files);
+  namingFile(state.configPath, [&] { writeConfig(state.configPath, toWrite, *state.files); });
 }
 
 // Another program kept GLIMBER.CFG for the whole wait: nothing was written, so the operator keeps
@@ -55,7 +57,7 @@ void refuseSave(EditorState& state) {
 
 Next exitCommand(EditorState& state) {
   Console& console = state.console;
-  openPromptBox(console, 21);
+  const PromptBox questionBox = openPromptBox(console, 21);
   std::string status1;
   std::string status2;
   if (state.anyChanged) {
@@ -72,8 +74,13 @@ Next exitCommand(EditorState& state) {
           showAtVariableWarning(state);
           return Next::MainScreen;
         }
+        // The answer is on the terminal before any wait for the installation begins.
+        console.present();
         try {
-          saveConfig(state);
+          saveConfig(state, questionBox);
+        } catch (const InstallationWaitGivenUp&) {
+          // Nothing was written: the changes stay for a later X.
+          return Next::MainScreen;
         } catch (const InstallationBusy&) {
           refuseSave(state);
           return Next::MainScreen;

@@ -20,15 +20,16 @@ int quitEditor(Console& console) {
 }
 
 // The report of a run-time error, left standing after the program has ended.
-int reportError(EditorState& state, int code) {
-  Console& console = state.console;
+int reportError(Console& console, const RunTimeError& error) {
+  const int code = error.code();
   try {
     console.clearScreen();
     std::string first;
     std::string second;
     std::string third;
     if (code == kFileNotFound) {
-      first = "GLIMBER is unable to find " + state.fileBeingOpened + "!";
+      first = "GLIMBER is unable to find " +
+              (error.path().empty() ? error.hostPath().string() : error.path()) + "!";
       second = "Verify the 'SET GLM=' statement in your AUTOEXEC.BAT file";
       third = "and reboot your computer after corrections are made.";
     } else {
@@ -67,8 +68,7 @@ int runGlimcfg(Console& console, const EditorRunOptions& options) {
   state.workFilePath = state.installDir + "TEMP.DAT";
 
   try {
-    state.fileBeingOpened = state.configPath;
-    state.record = readConfig(state.configPath);
+    state.record = namingFile(state.configPath, [&] { return readConfig(state.configPath); });
     state.databasePath = state.installDir + state.record.databaseFile;
 
     Next next = Next::MainScreen;
@@ -81,9 +81,9 @@ int runGlimcfg(Console& console, const EditorRunOptions& options) {
   } catch (const InputClosed&) {
     return quitEditor(console);
   } catch (const RunTimeError& error) {
-    return reportError(state, error.code());
+    return reportError(console, error);
   } catch (const std::exception&) {
-    return reportError(state, 0);
+    return reportError(console, RunTimeError(0));
   }
 }
 

@@ -1,20 +1,21 @@
-#include <chrono>
+#include "config/message_count.h"
+
 #include <optional>
 #include <string>
 
 #include "base/pc_colors.h"
 #include "config/installation_lock.h"
-#include "config/message_database.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
+#include "editor/lock_wait.h"
 
 namespace glim {
 namespace {
 
-// Nothing has been changed: say why in a frame in place of the question's and wait for a key.
-void refuseCount(EditorState& state, const PromptBox& questionBox, const char* reason) {
+// Nothing has been changed: say why in a frame in place of the one shown and wait for a key.
+void refuseCount(EditorState& state, const PromptBox& shownBox, const char* reason) {
   Console& console = state.console;
-  questionBox.clear();
+  shownBox.clear();
   openPromptBox(console, 23);
   console.setColor(pc::kLightGray, pc::kBlack);
   console.locate(PromptBox::kTextRow, 25);
@@ -23,19 +24,17 @@ void refuseCount(EditorState& state, const PromptBox& questionBox, const char* r
   waitEditorKey(state);
 }
 
-// The question and the two progress frames of command 9.
-class CountScreen : public CountDisplay {
+// The progress frames of command 9, in place of the question's.
+class CountScreen {
  public:
   CountScreen(EditorState& state, const PromptBox& questionBox)
-      : state_(state), console_(state.console), questionBox_(questionBox) {}
+      : console_(state.console), shownBox_(questionBox) {}
 
-  bool askRandomOrder() override {
-    console_.locate(PromptBox::kTextRow, 30);
-    console_.write("Random Sort (y/N)? ");
-    return askYesNo(state_, false) == YesNoAnswer::Yes;
-  }
-  void countStarts() override { openProgressFrame(30, 50, 34, "GLIMBER #"); }
-  void counted(const std::string& label) override {
+  // The box now shown in the prompt area, which the next frame replaces.
+  void replaces(const PromptBox& box) { shownBox_ = box; }
+
+  void countStarts() { openProgressFrame(30, 50, 34, "GLIMBER #"); }
+  void counted(const std::string& label) {
     // The same label again would change nothing on the screen.
     if (label.empty() || label == shown_) return;
     shown_ = label;
@@ -43,47 +42,96 @@ class CountScreen : public CountDisplay {
     console_.write(label);
     console_.newLine();
   }
-  void reorderStarts() override { openProgressFrame(23, 57, 27, "Random Read/Write: #"); }
-  void reordered(const std::string& oldLabel, const std::string& newLabel) override {
+  void reorderStarts() { openProgressFrame(23, 57, 27, "Random Read/Write: #"); }
+  void reordered(const std::string& oldLabel, const std::string& newLabel) {
     console_.locate(PromptBox::kTextRow, 47);
     console_.write(oldLabel + "|" + newLabel);
   }
 
  private:
-  // A single-line frame in place of the question's, its title on the middle row.
+  // A single-line frame in place of the one shown, its title on the middle row.
   void openProgressFrame(int left, int right, int titleColumn, const char* title) {
-    questionBox_.clear();
+    shownBox_.clear();
     drawBox(console_, BoxStyle::Single, left, right, PromptBox::kTopRow, PromptBox::kBottomRow);
+    shownBox_ = PromptBox(console_, left);
     console_.locate(PromptBox::kTextRow, titleColumn);
     console_.write(title);
   }
 
-  EditorState& state_;
   Console& console_;
-  PromptBox questionBox_;
+  PromptBox shownBox_;
   std::string shown_;
 };
 
 }  // namespace
 
 Next messageCountCommand(EditorState& state) {
-  state.console.setColor(pc::kLightGray, pc::kBlack);
-  const PromptBox questionBox = openPromptBox(state.console, 26);
+  Console& console = state.console;
+  console.setColor(pc::kLightGray, pc::kBlack);
+  PromptBox questionBox = openPromptBox(console, 26);
+  const DatabaseFiles files{state.installDir, state.databasePath, state.workFilePath, state.files};
 
-  // A glimber run or another save must not work on the database or its work file meanwhile.
-  std::optional<InstallationLock> lock;
+  // Before the question, as briefly as the lock allows: the database opens and the work file is
+  // created. The lock is not held while the operator answers.
+  {
+    LockWaitScreen wait(state, questionBox);
+    CountCallbacks checks;
+    checks.lockWait = state.installationLockWait;
+    checks.keepWaiting = wait.keepWaiting();
+    CountOutcome checked;
+    try {
+      checked = prepareCount(files, checks);
+    } catch (const InstallationWaitGivenUp&) {
+      wait.box().clear();
+      return Next::MainScreen;
+    } catch (const InstallationBusy&) {
+      refuseCount(state, wait.box(), "Files in use: not renumbered!");
+      return Next::MainScreen;
+    }
+    if (checked == CountOutcome::DatabaseIsTheWorkFile) {
+      refuseCount(state, wait.shown() ? wait.box() : questionBox,
+                  "TEMP.DAT can't be the database!");
+      return Next::MainScreen;
+    }
+    if (wait.shown()) {
+      wait.box().clear();
+      questionBox = openPromptBox(console, 26);
+    }
+  }
+
+  console.setColor(pc::kLightGray, pc::kBlack);
+  console.locate(PromptBox::kTextRow, 30);
+  console.write("Random Sort (y/N)? ");
+  const bool randomOrder = askYesNo(state, false) == YesNoAnswer::Yes;
+
+  // The answer is in: the lock is taken again for the work itself, on the database as it is now.
+  LockWaitScreen wait(state, questionBox);
+  CountScreen screen(state, questionBox);
+  CountCallbacks callbacks;
+  callbacks.lockWait = state.installationLockWait;
+  callbacks.keepWaiting = wait.keepWaiting();
+  callbacks.countStarts = [&] {
+    if (wait.shown()) screen.replaces(wait.box());
+    screen.countStarts();
+  };
+  callbacks.counted = [&](const std::string& label) { screen.counted(label); };
+  callbacks.reorderStarts = [&] { screen.reorderStarts(); };
+  callbacks.reordered = [&](const std::string& oldLabel, const std::string& newLabel) {
+    screen.reordered(oldLabel, newLabel);
+  };
+  CountReport report;
   try {
-    lock.emplace(state.installDir, state.installationLockWait);
+    report = countMessages(files, randomOrder, callbacks, state.randomSeed);
+  } catch (const InstallationWaitGivenUp&) {
+    return Next::MainScreen;
   } catch (const InstallationBusy&) {
-    refuseCount(state, questionBox, "Files in use: not renumbered!");
+    refuseCount(state, wait.box(), "Files in use: not renumbered!");
     return Next::MainScreen;
   }
-  DatabaseFiles files{state.databasePath, state.workFilePath, &state.fileBeingOpened, state.files};
-  CountScreen screen(state, questionBox);
-  const CountReport report = countMessages(files, screen, state.randomSeed);
   switch (report.outcome) {
     case CountOutcome::DatabaseIsTheWorkFile:
-      refuseCount(state, questionBox, "TEMP.DAT can't be the database!");
+      refuseCount(state, wait.shown() ? wait.box() : questionBox,
+                  "TEMP.DAT can't be the database!");
       return Next::MainScreen;
     case CountOutcome::TooManyMessages:
       // Three-digit labels cannot number them.
@@ -93,7 +141,7 @@ Next messageCountCommand(EditorState& state) {
       break;
   }
 
-  beep(state.console);
+  beep(console);
   state.record.messageCount = static_cast<std::int16_t>(report.count);
   state.record.nextMessage = 1;
   state.settingChanged[kMessageCountSetting] = true;

@@ -104,8 +104,9 @@ void Preview::writeHelpRow() {
 
 void Preview::showMessage() {
   const ConfigRecord& record = state_.record;
-  state_.fileBeingOpened = state_.databasePath;
-  MessageScan message = scanMessage(toHostPath(state_.databasePath), record.nextMessage, false);
+  MessageScan message = namingFile(state_.databasePath, [&] {
+    return scanMessage(toHostPath(state_.databasePath), record.nextMessage, false);
+  });
   lineCounter_ = 0;
 
   console_.setColor(pc::kLightGray, pc::kBlack);

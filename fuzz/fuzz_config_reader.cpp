@@ -31,7 +31,8 @@ const std::string& scratchDir() { return fuzzing::scratchDir("glim_fuzz_cfg"); }
 
 using fuzzing::writeFile;
 
-// The reading rules, independently: CR ends a line (a LF after it too), Ctrl-Z ends the file.
+// The reading rules, independently: CR LF, a lone CR or a lone LF ends a line (and a number),
+// Ctrl-Z ends the file.
 struct Reference {
   std::string_view bytes;
   std::size_t pos = 0;
@@ -53,6 +54,7 @@ struct Reference {
         if (peek() == '\n') ++pos;
         return line;
       }
+      if (c == '\n') return line;
       line.push_back(static_cast<char>(c));
       any = true;
     }
@@ -62,15 +64,16 @@ struct Reference {
     while (peek() == ' ') ++pos;
     if (atEnd()) throw RunTimeError(glim::kInputPastEnd);
     std::string token;
-    for (int c = peek(); c >= 0 && c != ',' && c != ' ' && c != '\r' && c != 0x1A; c = peek()) {
+    for (int c = peek(); c >= 0 && c != ',' && c != ' ' && c != '\r' && c != '\n' && c != 0x1A;
+         c = peek()) {
       ++pos;
-      if (c != '\t' && c != '\n') token.push_back(static_cast<char>(c));
+      if (c != '\t') token.push_back(static_cast<char>(c));
     }
-    while (peek() == ' ' || peek() == '\t' || peek() == '\n') ++pos;
+    while (peek() == ' ' || peek() == '\t') ++pos;
     if (peek() == '\r') {
       ++pos;
       if (peek() == '\n') ++pos;
-    } else if (peek() == ',') {
+    } else if (peek() == '\n' || peek() == ',') {
       ++pos;
     }
     // Sign, digits, point, fraction; the value as a long double is exact enough for the

@@ -140,9 +140,10 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   const std::string installDir = findInstallDir();
   std::optional<InstallationLock> lock;
   try {
-    lock.emplace(installDir, std::chrono::seconds(30));
+    lock.emplace(installDir, kInstallationLockWait);
   } catch (const InstallationBusy&) {
-    throw GlimberFailure("another run or a glimcfg save holds the installation directory");
+    throw GlimberFailure(
+        "the installation is busy (another glimber run, a glimcfg save or command 9)");
   } catch (const RunTimeError& error) {
     throw GlimberFailure("cannot open the installation directory " +
                          (installDir.empty() ? std::string(".") : installDir) + ": " +

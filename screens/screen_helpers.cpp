@@ -21,9 +21,13 @@ void putAt(Console& console, int row, int column, char ch) {
   console.newLine();
 }
 
+// The error tone: the speaker at 880 Hz for one tick of the PC's clock (1/18.2 s).
+constexpr int kBeepFrequencyHz = 880;
+constexpr int kBeepClockTicks = 1;
+
 }  // namespace
 
-void beep(Console& console) { console.tone(880, 1); }
+void beep(Console& console) { console.tone(kBeepFrequencyHz, kBeepClockTicks); }
 
 int centeredColumn(int length) {
   return static_cast<int>(std::nearbyint((80.0 - length) / 2.0));  // ties to even

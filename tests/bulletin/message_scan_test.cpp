@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "base/run_time_error.h"
+#include "bulletin/frame.h"
+#include "config/display_options.h"
 #include "config/message_database.h"
 #include "config/text_file.h"
 #include "tests/support/reference_scan.h"
+#include "tests/support/sample_record.h"
 #include "tests/support/temp_install.h"
 
 namespace glim {
@@ -86,6 +89,68 @@ TEST(MessageScan, SeparatorRightAtTheBlockEdge) {
       bytes += lineEnd + "@@002\r\nsecond\r\n@@003\r\n";
       expectAgrees(dir.write("DB", bytes), 3);
     }
+  }
+}
+
+// The same messages written with DOS, Linux, old Mac and mixed line ends: the count, the
+// renumbered file (CR LF throughout, in either order) and the framed messages are the same.
+TEST(LineEnds, EveryKindGivesTheSameCountFileAndFrames) {
+  const std::vector<std::string> lines = {"lead", "@@001", "one", "line two", "@@002",
+                                          "two",  "",      "@@  3", "three"};
+  auto written = [&](const std::vector<std::string>& ends, bool lastEnded) {
+    std::string bytes;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      bytes += lines[i];
+      if (i + 1 < lines.size() || lastEnded) bytes += ends[i % ends.size()];
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF", written({"\r\n"}, true)},
+      {"LF", written({"\n"}, true)},
+      {"CR", written({"\r"}, true)},
+      {"mixed", written({"\r\n", "\n", "\r"}, true)},
+      {"LF, the last line without one", written({"\n"}, false)},
+  };
+  const std::string renumbered =
+      "lead\r\n@@001\r\none\r\nline two\r\n@@002\r\ntwo\r\n\r\n@@003\r\nthree\r\n";
+  const ConfigRecord record = test::sampleRecord();
+  const DisplayOptions options = parseDisplayOptions(record.displayOptions);
+  const bool underline = prefaceUnderlined(record.prefaceText);
+  const std::vector<std::vector<std::string>> bodies = {{"one", "line two"}, {"two", ""}, {"three"}};
+
+  std::string reordered;  // the random order of the CR LF file
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    DatabaseFiles files;
+    files.installDir = dir.text() + "/";
+    files.databasePath = (dir.path() / "GLIMBER.DAT").string();
+    files.workFilePath = (dir.path() / "TEMP.DAT").string();
+    const std::filesystem::path path = dir.write("GLIMBER.DAT", c.bytes);
+
+    for (int k = 1; k <= 3; ++k) {
+      const MessageScan scan = scanMessage(path, k, true);
+      EXPECT_EQ(scan.separators, 3);
+      EXPECT_EQ(scan.body, bodies[k - 1]) << k;
+      EXPECT_EQ(test::referenceBody(path, k), bodies[k - 1]) << k;
+      EXPECT_EQ(buildFrame(record, options, underline, scan.body, 78),
+                buildFrame(record, options, underline, bodies[k - 1], 78))
+          << k;
+    }
+
+    EXPECT_EQ(countMessages(files, false, {}, std::nullopt).count, 3);
+    EXPECT_EQ(dir.read("GLIMBER.DAT"), renumbered);
+
+    dir.write("GLIMBER.DAT", c.bytes);
+    EXPECT_EQ(countMessages(files, true, {}, 7).count, 3);
+    if (reordered.empty()) reordered = dir.read("GLIMBER.DAT");
+    EXPECT_EQ(dir.read("GLIMBER.DAT"), reordered);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"GLIMBER.DAT"});
   }
 }
 

@@ -31,9 +31,9 @@ class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = tempDir.path();
+    files.installDir = dir.string() + "/";
     files.databasePath = (dir / "GLIMBER.DAT").string();
     files.workFilePath = (dir / "TEMP.DAT").string();
-    files.fileBeingOpened = &fileBeingOpened;
     files.files = &hostFileOps();
   }
   void writeDatabase(const std::string& bytes) {
@@ -56,43 +56,22 @@ class DatabaseTest : public ::testing::Test {
   // Command 9 without its screen: the count, answered with the plain or the random order.
   int count(bool random, std::uint32_t seed = 1, std::vector<std::string>* labels = nullptr,
             std::vector<std::string>* pairs = nullptr) {
-    RecordingDisplay display(random, labels, pairs, afterRenumbering, duringReorder);
-    return countMessages(files, display, seed).count;
+    CountCallbacks callbacks;
+    callbacks.counted = [labels](const std::string& label) {
+      if (labels) labels->push_back(label);
+    };
+    callbacks.reorderStarts = [this] {
+      if (afterRenumbering) afterRenumbering();
+    };
+    callbacks.reordered = [this, pairs](const std::string& from, const std::string& to) {
+      if (pairs) pairs->push_back(from + "|" + to);
+      if (duringReorder) duringReorder();
+    };
+    return countMessages(files, random, callbacks, seed).count;
   }
-
-  class RecordingDisplay : public CountDisplay {
-   public:
-    RecordingDisplay(bool random, std::vector<std::string>* labels, std::vector<std::string>* pairs,
-                     const std::function<void()>& afterCount, const std::function<void()>& eachPair)
-        : random_(random),
-          labels_(labels),
-          pairs_(pairs),
-          afterCount_(afterCount),
-          eachPair_(eachPair) {}
-    bool askRandomOrder() override { return random_; }
-    void countStarts() override {}
-    void counted(const std::string& label) override {
-      if (labels_) labels_->push_back(label);
-    }
-    void reorderStarts() override {
-      if (afterCount_) afterCount_();
-    }
-    void reordered(const std::string& from, const std::string& to) override {
-      if (pairs_) pairs_->push_back(from + "|" + to);
-      if (eachPair_) eachPair_();
-    }
-
-   private:
-    bool random_;
-    std::vector<std::string>* labels_;
-    std::vector<std::string>* pairs_;
-    const std::function<void()>& afterCount_;
-    const std::function<void()>& eachPair_;
-  };
 
   test::TempDir tempDir;
   fs::path dir;
-  std::string fileBeingOpened;
   DatabaseFiles files;
   // Run when the count is over and the random order is about to be written (nothing more is
   // written in the plain order then).
@@ -225,12 +204,12 @@ TEST_F(DatabaseTest, OneMessageComesOutUnderTheFirstLabel) {
 // index no longer fit it.
 TEST_F(DatabaseTest, ReorderingFindsTheMessagesWithoutTheCountedOffsets) {
   writeDatabase(numberedDatabase(5));
-  auto reader = openDatabaseReader(files.databasePath, fileBeingOpened);
+  auto reader = openDatabaseReader(files.databasePath);
   MessageIndex index = indexMessages(*reader, nullptr);
   index.messageStarts.assign(5, 0);
   index.fileSize = 0;
   std::vector<std::int16_t> order = drawRandomOrder(5, 3);
-  writeReordered(files, *reader, index, order, nullptr);
+  writeReordered(files.databasePath, hostFileOps(), *reader, index, order, nullptr);
   EXPECT_EQ(database(), expectedReordered(order));
 }
 
@@ -412,21 +391,21 @@ TEST_F(DatabaseTest, SkipPastSeparatorReturnsTheLastLineRead) {
 }
 
 TEST_F(DatabaseTest, MissingDatabaseIsReportedByItsPath) {
-  fileBeingOpened = "something else";
   try {
-    openDatabaseReader(files.databasePath, fileBeingOpened);
+    openDatabaseReader(files.databasePath);
     FAIL() << "no error";
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.code(), kFileNotFound);
+    EXPECT_EQ(error.path(), files.databasePath);
+    EXPECT_EQ(error.hostPath(), fs::path(files.databasePath));
   }
-  EXPECT_EQ(fileBeingOpened, files.databasePath);
 }
 
 TEST_F(DatabaseTest, RenumberingAndIndexingStopPastTheLimit) {
   const std::string four = "@@\r\na\r\n@@\r\nb\r\n@@\r\nc\r\n@@\r\nd\r\n";
   for (bool index : {false, true}) {
     writeDatabase(four);
-    auto reader = openDatabaseReader(files.databasePath, fileBeingOpened);
+    auto reader = openDatabaseReader(files.databasePath);
     RenumberResult pass;
     if (index) {
       pass = indexMessages(*reader, nullptr, 3);

@@ -100,6 +100,44 @@ TEST(TextReader, ReadsLinesAndNumbersTheDosWay) {
   }
 }
 
+// The runs of whole CR LF lines taken as they stand: they end before a line that starts with the
+// prefix and before a line that ends otherwise (a lone CR or LF, no end, the Ctrl-Z).
+TEST(TextReader, TakesRunsOfCrLfLinesUpToAnyOtherLine) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string taken;
+    std::size_t lines;
+  };
+  const std::string many = [] {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "line of text " + std::to_string(i) + "\r\n";
+    return text;
+  }();
+  const std::vector<Case> cases = {
+      {"all CR LF", "a\r\nb\r\n", "a\r\nb\r\n", 2},
+      {"up to a separator", many + "@@002\r\nx\r\n", many, 100},
+      {"a separator first", "@@001\r\nx\r\n", "", 0},
+      {"an @ inside a line is text", many + "mail @@ x\r\n@@", many + "mail @@ x\r\n", 101},
+      {"up to a lone LF", many + "lf\nmore\r\n", many, 100},
+      {"up to a lone CR", many + "cr\rmore\r\n", many, 100},
+      {"a separator after a lone CR", many + "cr\r@@002\r\n", many, 100},
+      {"LF then CR", many + "x\n\r\n", many, 100},
+      {"up to a line without an end", many + "last", many, 100},
+      {"up to the Ctrl-Z", many + "z\x1a\r\n", many, 100},
+      {"a lone LF first", "\nx\r\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TextReader reader(dir.write("f", c.bytes));
+    std::size_t lines = 99;
+    EXPECT_EQ(reader.takeCrLfLines("@@", lines), c.taken);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(reader.position(), c.taken.size());
+  }
+}
+
 TEST(TextReader, AtEndSeesEndAndCtrlZ) {
   TempDir dir;
   TextReader reader(dir.write("f", "x\r\n\x1Ay"));

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/installation_lock.h"
 #include "console/scripted_backend.h"
 #include "screens/screen_helpers.h"
 #include "tests/support/screen_text.h"
@@ -83,6 +89,34 @@ TEST(Conv45, ConvertsAVersion4FileAndSaysSo) {
   expectRow(s, 10, "CONV45.EXE may now be deleted from your hard disk.", 15, {14, 0});
   for (int row : {1, 2, 3, 4, 5, 8, 9, 11, 25}) expectRow(s, row, "", 0);
   expectReportTiming(run);
+}
+
+// While a glimber run or a glimcfg save holds the installation, the screen says that it waits;
+// when the other program is done, the conversion goes on.
+TEST(Conv45, SaysThatItWaitsWhileTheInstallationIsBusy) {
+  TempInstall dir;
+  dir.write("GLIMBER.CFG", kVersion4);
+  ConvRun run;
+  std::optional<InstallationLock> generatorRun;
+  generatorRun.emplace(dir.installDir(), std::chrono::milliseconds(0));
+  std::vector<std::string> waitRows;
+  run.backend.onPresent = [&](const Screen& screen) {
+    if (!generatorRun) return;
+    for (int row = 1; row <= 25; ++row) {
+      const std::string text = test::rowBytesTrimmed(screen, row);
+      if (!text.empty()) waitRows.push_back(text.substr(text.find_first_not_of(' ')));
+    }
+    EXPECT_EQ(dir.read("GLIMBER.CFG"), kVersion4);
+    generatorRun.reset();  // the run ends
+  };
+  convert(run);
+  EXPECT_EQ(waitRows, (std::vector<std::string>{"GLIMBER.CFG is in use by another program",
+                                                "(a glimber run, a glimcfg save or command 9).",
+                                                "Waiting for it to finish..."}));
+  EXPECT_EQ(run.status, 0) << test::dump(run.screen());
+  EXPECT_EQ(dir.read("GLIMBER.CFG"), kVersion5);
+  expectRow(run.screen(), 6, "Your GLIMBER.CFG file has been successfully converted", 14, {14, 0});
+  expectRow(run.screen(), 12, "", 0);
 }
 
 TEST(Conv45, CompletesTheDisplayOptionsOnceAndCopiesTextsAsTheyAre) {

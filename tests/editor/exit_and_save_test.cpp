@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/run_time_error.h"
 #include "config/installation_lock.h"
@@ -152,12 +154,10 @@ TEST_F(ExitCommand, NoEndsWithoutWriting) {
 TEST_F(ExitCommand, YesWritesTheElevenLines) {
   markChanged();
   state.record.colorOutputFile = "NEWS.ANS";
-  state.fileBeingOpened = "elsewhere";
   backend.pressKeys("\r");
   backend.pressKeys("q");  // typed during the pause: stays queued, does not shorten it
   EXPECT_EQ(run(""), Ended::Quit);
   EXPECT_EQ(fileBytes(), expectedFile(state.record));
-  EXPECT_EQ(state.fileBeingOpened, state.configPath);
   expectClosingScreen({17, "GLIMBER is now custom configured for your BBS!"},
                       {9, "Remember to include GLIMBER.EXE in your nightly EVENT routine."});
   EXPECT_EQ(bytesAt(screen(), 6, 17, 5), "GLIMB");
@@ -216,33 +216,68 @@ TEST_F(ExitCommand, AtVariableConflictRefusesToWrite) {
   }
 }
 
+// While another program holds the installation, the question's frame says so once "Yes" is
+// printed; keys typed meanwhile do nothing, Esc gives the wait up, and when the wait runs out
+// nothing is written. The changes stay for a later X in every case.
 TEST_F(ExitCommand, ABusyInstallationKeepsTheChangesForALaterTry) {
   state.installDir = dir.string() + "/";
   state.installationLockWait = std::chrono::milliseconds(50);
   markChanged();
   state.record.colorOutputFile = "NEWS.ANS";
   const ConfigRecord edited = state.record;
+  std::vector<std::string> shown;  // row 21 of every screen sent
+  backend.onPresent = [&](const Screen& s) { shown.push_back(rowBytesTrimmed(s, 21)); };
+  const std::string waiting = std::string(20, ' ') + "\xB3   Waiting for files: Esc gives up" +
+                              std::string(3, ' ') + "\xB3";
+  const auto expectKept = [&] {
+    EXPECT_EQ(fileBytes(), kOldFile);
+    EXPECT_EQ(state.record, edited);
+    EXPECT_TRUE(state.anyChanged);
+    EXPECT_TRUE(state.settingChanged[kColorFileSetting]);
+    EXPECT_TRUE(backend.pauses().empty());  // no closing screen
+  };
   {
+    // The wait runs out: "x" and "q", typed during it, are dropped; the refusal takes " ".
     InstallationLock generatorRun(state.installDir, std::chrono::milliseconds(0));
-    EXPECT_EQ(run("\r "), Ended::MainScreen);
+    backend.pressKeys("\rxq");
+    backend.pressKeyAt(1000, " ");
+    EXPECT_EQ(run(""), Ended::MainScreen);
     const Screen& s = screen();
     SCOPED_TRACE(dump(s));
+    // "Yes" is shown first, then the wait.
+    const auto notice = std::find(shown.begin(), shown.end(), waiting);
+    ASSERT_NE(notice, shown.end());
+    EXPECT_NE(std::find(shown.begin(), notice,
+                        std::string(20, ' ') + "\xB3   Write CONFIG File (Y/n/a)? Yes" +
+                            std::string(4, ' ') + "\xB3"),
+              notice);
     EXPECT_EQ(bytesAt(s, 20, 21, 39), "\xDA" + std::string(37, '\xC4') + "\xBF");
     EXPECT_EQ(bytesAt(s, 21, 21, 39), "\xB3   GLIMBER.CFG is in use: not saved! \xB3");
     EXPECT_EQ(bytesAt(s, 22, 21, 39), "\xC0" + std::string(37, '\xC4') + "\xD9");
     EXPECT_EQ(runColors(s, 21, 25, 33), (Colors{7, 0}));
     EXPECT_EQ(backend.tones().size(), 1u);
     EXPECT_EQ(backend.keysLeft(), 0u);
-    EXPECT_EQ(fileBytes(), kOldFile);
-    EXPECT_EQ(state.record, edited);
-    EXPECT_TRUE(state.anyChanged);
-    EXPECT_TRUE(state.settingChanged[kColorFileSetting]);
-    EXPECT_TRUE(backend.pauses().empty());  // no closing screen
+    expectKept();
+  }
+  for (const char* quit : {"\x1b", "\x03"}) {
+    // Esc or Ctrl-C during the wait: back to the main screen at once, without a refusal.
+    InstallationLock generatorRun(state.installDir, std::chrono::milliseconds(0));
+    state.installationLockWait = std::chrono::seconds(30);
+    shown.clear();
+    const auto tones = backend.tones().size();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(std::string("\r") + quit), Ended::MainScreen);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), waiting), shown.end());
+    EXPECT_EQ(backend.tones().size(), tones);
+    expectKept();
   }
   // Esc at the refusal still ends the editor.
   {
     InstallationLock generatorRun(state.installDir, std::chrono::milliseconds(0));
-    EXPECT_EQ(run("\r\x1B"), Ended::Quit);
+    state.installationLockWait = std::chrono::milliseconds(50);
+    backend.pressKeyAt(backend.clockTicks() + 1000, "\x1B");
+    EXPECT_EQ(run("\r"), Ended::Quit);
     EXPECT_EQ(fileBytes(), kOldFile);
   }
   // Once the run is over, X saves the same changes.
@@ -254,8 +289,12 @@ TEST_F(ExitCommand, FailingWriteIsARunTimeError) {
   markChanged();
   state.configPath = (dir / "missing" / "GLIMBER.CFG").string();
   backend.pressKeys("\r");
-  EXPECT_THROW(exitCommand(state), RunTimeError);
-  EXPECT_EQ(state.fileBeingOpened, state.configPath);
+  try {
+    exitCommand(state);
+    ADD_FAILURE() << "no error";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.path(), state.configPath);  // the file the error screen names
+  }
   EXPECT_TRUE(backend.pauses().empty());  // no closing screen
   EXPECT_EQ(fileBytes(), kOldFile);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -115,13 +116,17 @@ TEST_F(MessageCount, MissingDatabaseIsNamedBeforeAnythingIsWritten) {
   EXPECT_FALSE(exists("GLIMBER.DAT"));
 }
 
-TEST_F(MessageCount, EscAtTheQuestionLeavesTheDatabaseAndNoWorkFile) {
-  writeFile("GLIMBER.DAT", kThree);
-  press("9\x1b");
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(readFile("GLIMBER.DAT"), kThree);
-  EXPECT_FALSE(exists("TEMP.DAT"));
-  EXPECT_EQ(row(1), "");
+// The work file stays, empty, as it was when the question was asked.
+TEST_F(MessageCount, EscAtTheQuestionLeavesTheDatabaseAndAnEmptyWorkFile) {
+  for (const char* quit : {"\x1b", "\x03"}) {
+    writeFile("GLIMBER.DAT", kThree);
+    writeFile("TEMP.DAT", "stale work\r\n");
+    press(std::string("9") + quit);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(readFile("GLIMBER.DAT"), kThree);
+    EXPECT_EQ(readFile("TEMP.DAT"), "");
+    EXPECT_EQ(row(1), "");
+  }
 }
 
 TEST_F(MessageCount, MoreThan999MessagesAreRefusedWithNothingChanged) {
@@ -226,34 +231,103 @@ class MessageCountProgress : public MessageCount {
   Screen finalScreen;
 };
 
-// While a glimber run or another save holds the installation, command 9 changes nothing and
-// says so; the editor goes on.
-TEST_F(MessageCountProgress, ABusyInstallationIsRefusedWithoutAChange) {
-  writeFile("GLIMBER.DAT", kThree);
-  Console recordingConsole(recorder);
-  EditorState state = commandState(recordingConsole);
-  state.installationLockWait = std::chrono::milliseconds(50);
-  InstallationLock generatorRun(state.installDir, std::chrono::milliseconds(0));
-  recorder.pressKeys("x");
-  EXPECT_EQ(messageCountCommand(state), Next::MainScreen);
-  EXPECT_EQ(bytesAt(recordingConsole.screen(), 21, 25, 29), "Files in use: not renumbered!");
-  EXPECT_EQ(recorder.tones().size(), 1u);
-  EXPECT_EQ(recorder.keysLeft(), 0u);
-  EXPECT_EQ(readFile("GLIMBER.DAT"), kThree);
-  EXPECT_FALSE(exists("TEMP.DAT"));
-  EXPECT_FALSE(state.settingChanged[kMessageCountSetting]);
+// While a glimber run or another save holds the installation, command 9 says that it waits;
+// keys typed meanwhile are dropped. When the wait runs out it changes nothing and says so; Esc
+// gives the wait up. Either way the editor goes on. The wait comes before the question (the
+// database is opened and the work file made under the lock) and again after the answer.
+TEST_F(MessageCountProgress, ABusyInstallationIsWaitedForThenRefusedWithoutAChange) {
+  const std::string notice = "Waiting for files: Esc gives up";
+  struct Case {
+    const char* name;
+    bool busyAtQuestion;  // else the run takes the installation once the question is asked
+    const char* typedDuringWait;
+    bool givesUp;
+  };
+  const Case cases[] = {
+      {"busy before the question, runs out", true, "xy", false},
+      {"busy before the question, Esc", true, "x\x1b", true},
+      {"busy after the answer, runs out", false, "xy", false},
+      {"busy after the answer, Ctrl-C", false, "\x03", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("GLIMBER.DAT", kThree);
+    std::filesystem::remove(dir / "TEMP.DAT");
+    ScriptedBackend backend;
+    Console recordingConsole(backend);
+    EditorState state = commandState(recordingConsole);
+    state.installationLockWait = std::chrono::milliseconds(50);
+    std::optional<InstallationLock> generatorRun;
+    bool noticeShown = false;
+    backend.onPresent = [&](const Screen& screen) {
+      if (bytesAt(screen, 21, 25, 31) == notice) noticeShown = true;
+      // The run starts while the question waits.
+      if (!c.busyAtQuestion && !generatorRun &&
+          bytesAt(screen, 21, 30, 19) == "Random Sort (y/N)? ") {
+        generatorRun.emplace(state.installDir, std::chrono::milliseconds(0));
+      }
+    };
+    if (c.busyAtQuestion) generatorRun.emplace(state.installDir, std::chrono::milliseconds(0));
+    if (!c.busyAtQuestion) backend.pressKeys("n");
+    backend.pressKeys(c.typedDuringWait);
+    if (!c.givesUp) backend.pressKeyAt(1000, " ");  // later, for the refusal
+    EXPECT_EQ(messageCountCommand(state), Next::MainScreen);
+    EXPECT_TRUE(noticeShown);
+    if (c.givesUp) {
+      EXPECT_TRUE(backend.tones().empty());
+    } else {
+      EXPECT_EQ(bytesAt(recordingConsole.screen(), 21, 25, 29), "Files in use: not renumbered!");
+      EXPECT_EQ(backend.tones().size(), 1u);
+    }
+    EXPECT_EQ(readFile("GLIMBER.DAT"), kThree);
+    EXPECT_FALSE(state.settingChanged[kMessageCountSetting]);
+  }
 }
 
-// Both files are open when the question is asked: the work file was the last one recorded.
-// When the command is left there, the database is untouched and no empty work file remains.
-TEST_F(MessageCountProgress, TheWorkFileIsOpenedBeforeTheQuestion) {
+// Before the question the database has been opened and the work file created empty; while the
+// question waits, the installation is free for a glimber run.
+TEST_F(MessageCountProgress, TheWorkFileIsMadeBeforeTheQuestionAndTheLockIsFreeAtIt) {
   writeFile("GLIMBER.DAT", kThree);
   Console recordingConsole(recorder);
   EditorState state = commandState(recordingConsole);
+  int lockFreeAtQuestion = 0;
+  recorder.onPresent = [&](const Screen& screen) {
+    if (bytesAt(screen, 21, 30, 19) != "Random Sort (y/N)? ") return;
+    EXPECT_EQ(readFile("TEMP.DAT"), "");
+    InstallationLock generatorRun(state.installDir, std::chrono::milliseconds(0));
+    ++lockFreeAtQuestion;
+  };
   EXPECT_THROW(messageCountCommand(state), ScriptExhausted);
-  EXPECT_EQ(state.fileBeingOpened, state.workFilePath);
+  EXPECT_GT(lockFreeAtQuestion, 0);
   EXPECT_EQ(readFile("GLIMBER.DAT"), kThree);
-  EXPECT_FALSE(exists("TEMP.DAT"));
+  EXPECT_EQ(readFile("TEMP.DAT"), "");
+}
+
+// A database that another program replaced while the question waited (a message added from the
+// shell) is the one counted: the message added is kept, in both orders.
+TEST_F(MessageCountProgress, TheDatabaseReplacedDuringTheQuestionIsTheOneCounted) {
+  const std::string four = kThree + "@@004\r\nadded meanwhile\r\n";
+  for (const char* answer : {"n", "y"}) {
+    SCOPED_TRACE(answer);
+    writeFile("GLIMBER.DAT", kThree);
+    ScriptedBackend backend;
+    Console recordingConsole(backend);
+    EditorState state = commandState(recordingConsole);
+    state.randomSeed = 1;
+    bool replaced = false;
+    backend.onPresent = [&](const Screen& screen) {
+      if (replaced || bytesAt(screen, 21, 30, 19) != "Random Sort (y/N)? ") return;
+      writeFile("NEW.DAT", four);
+      std::filesystem::rename(dir / "NEW.DAT", dir / "GLIMBER.DAT");
+      replaced = true;
+    };
+    backend.pressKeys(answer);
+    EXPECT_EQ(messageCountCommand(state), Next::MainScreen);
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(state.record.messageCount, 4);
+    EXPECT_NE(readFile("GLIMBER.DAT").find("\r\nadded meanwhile\r\n"), std::string::npos);
+    EXPECT_FALSE(exists("TEMP.DAT"));
+  }
 }
 
 TEST_F(MessageCountProgress, PlainOrderShowsEachLabel) {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "config/installation_lock.h"
+#include "editor/editor_state.h"
+#include "editor/line_input.h"
+
+namespace glim {
+
+// The editor's side of a wait for the installation lock (the save, command 9): once another
+// program is found holding the installation, the prompt area says what the editor waits for and
+// that Esc gives up. Meanwhile the keys typed are read at once: Esc or Ctrl-C gives the wait up
+// (the lock raises InstallationWaitGivenUp), every other key is dropped rather than left to act
+// later.
+class LockWaitScreen {
+ public:
+  // `shownBox` is the frame in the prompt area now; the notice takes its place.
+  LockWaitScreen(EditorState& state, const PromptBox& shownBox);
+
+  // For InstallationLock.
+  KeepWaiting keepWaiting();
+  // The notice was drawn; its frame is box().
+  bool shown() const { return shown_; }
+  const PromptBox& box() const { return box_; }
+
+  static constexpr int kMargin = 21;
+  static constexpr const char* kNotice = "Waiting for files: Esc gives up";
+
+ private:
+  bool keepWaitingNow();
+
+  EditorState& state_;
+  PromptBox shownBox_;
+  PromptBox box_;
+  bool shown_ = false;
+};
+
+}  // namespace glim
