@@ -66,13 +66,19 @@ TEST_F(GlimberCheck, ListsEachProblemOnALineOfItsOwn) {
         "monoOutputFile \"A B.TXT\" is not an 8.3 file name"}},
       {"same bulletin names",
        [](ConfigRecord& r, std::string&) { r.monoOutputFile = "blt.ans"; },
-       {"the colour and the mono bulletin have the same name"}},
+       {"/BLT.ANS is the same file as the mono bulletin "}},
       {"@-variable",
        [](ConfigRecord& r, std::string&) { r.prefaceText = "Hello @USER@"; },
        {"the preface holds an @-variable"}},
       {"options not ten digits",
        [](ConfigRecord& r, std::string&) { r.displayOptions = "11363737"; },
        {"displayOptions \"11363737\" is not ten digits"}},
+      {"options not ten digits and an underlined @-variable",
+       [](ConfigRecord& r, std::string&) {
+         r.displayOptions = "11363737";
+         r.prefaceText = "Hello @USER@";
+       },
+       {"displayOptions \"11363737\" is not ten digits", "the preface holds an @-variable"}},
       {"codes out of range",
        [](ConfigRecord& r, std::string&) { r.displayOptions = "6230383948"; },
        {"the graphics style is not 0 to 5", "graphics on/off is not 0 or 1",
@@ -83,8 +89,14 @@ TEST_F(GlimberCheck, ListsEachProblemOnALineOfItsOwn) {
          r.leadingBlankLines = 7;
          r.trailingBlankLines = -1;
        },
-       {"the leading blank lines 7 are outside 0-6",
-        "the trailing blank lines -1 are outside 0-6"}},
+       {"the leading blank lines 7 are outside 0-6: set them with command 7 of glimcfg",
+        "the trailing blank lines -1 are outside 0-6: set them with command 7 of glimcfg"}},
+      {"count of one",
+       [](ConfigRecord& r, std::string& db) {
+         db = "@@001\r\nonly\r\n";
+         r.nextMessage = 1;
+       },
+       {"messageCount is 3 but the database holds 1 message: run command 9 of glimcfg"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
