@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <climits>
 #include <optional>
 
 #include "base/host_errors.h"
@@ -101,7 +103,18 @@ std::vector<std::string> bulletinProblems(const GlimberFiles& files) {
                          " do not end at a file: " + describeError(error.code()));
       continue;
     }
+    // The replacement is made as ".<name>.new" beside the file: a name the host takes, too.
+    if (target.filename().string().size() + 5 > NAME_MAX) {
+      problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced: its name is " +
+                         "too long, " + describeError(runTimeCodeOf(ENAMETOOLONG, target)));
+      continue;
+    }
     struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 && errno != ENOENT) {
+      problems.push_back("the bulletin " + bulletin.string() +
+                         " cannot be replaced: " + describeError(runTimeCodeOf(errno, target)));
+      continue;
+    }
     if (::stat(target.c_str(), &st) == 0) {
       if (!S_ISREG(st.st_mode))
         problems.push_back("the bulletin " + target.string() + " is not a file");

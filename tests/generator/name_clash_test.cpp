@@ -177,6 +177,12 @@ TEST_F(NameClash, BulletinLinksThatLeadNowhereAreRefusedAndListed) {
     c.link(dir.path());
     expectRefusedAndListed(c.says(*this));
   }
+  // A name the host takes, but not with the temporary file's ".<name>.new" around it.
+  ConfigRecord r = test::residentRecord();
+  r.monoOutputFile = std::string(252, 'M');
+  install(r, test::threeLineMessages(3));
+  expectRefusedAndListed("the bulletin " + at(r.monoOutputFile) +
+                         " cannot be replaced: its name is too long, access error (error 75)");
 }
 
 // Each finding of --check stands on its own: a clash does not hide the rest.
