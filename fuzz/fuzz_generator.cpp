@@ -149,14 +149,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fault("a bulletin is missing after a successful run");
   }
   // No file of the installation but the two bulletins and GLIMBER.CFG changes, and the run
-  // leaves no file of its own: a bulletin named like the database, GLIMBER.CFG or a temporary
-  // file would break this.
+  // leaves no file of its own. Before the run there are no bulletins here, only GLIMBER.CFG and
+  // the database, so a bulletin named like the database or GLIMBER.CFG, or like a temporary
+  // file, shows as a changed or a stray file.
   const std::string colourPath = destination + record.colorOutputFile;
   const std::string monoPath = destination + record.monoOutputFile;
   const std::string configPath = dir + "/GLIMBER.CFG";
   const auto after = snapshot(dir);
   for (const auto& [path, bytes] : before) {
-    if (path == colourPath || path == monoPath || path == configPath) continue;
+    if (path == configPath) continue;
     auto now = after.find(path);
     if (now == after.end() || now->second != bytes) {
       std::fprintf(stderr, "changed: %s\n", path.c_str());
