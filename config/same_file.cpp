@@ -19,6 +19,13 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+// Two resolved names of one directory whose file names differ at most in letter case. The
+// directories are compared as they are: an existing one is already the host's own name.
+bool sameName(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return a.parent_path() == b.parent_path() &&
+         equalIgnoringCase(a.filename().string(), b.filename().string());
+}
+
 }  // namespace
 
 std::filesystem::path resolvedFile(const std::filesystem::path& path) {
@@ -44,12 +51,11 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
       stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino) {
     return true;
   }
-  return equalIgnoringCase(fileA.string(), fileB.string());
+  return sameName(fileA, fileB);
 }
 
 bool isTempFileOf(const std::filesystem::path& path, const std::filesystem::path& target) {
-  return equalIgnoringCase(resolvedFile(path).string(),
-                           TempFile::fixedPathFor(resolvedFile(target)).string());
+  return sameName(resolvedFile(path), TempFile::fixedPathFor(resolvedFile(target)));
 }
 
 }  // namespace glim

@@ -9,8 +9,9 @@ namespace glim {
 // links. A loop of links raises RunTimeError with the mapped code.
 std::filesystem::path resolvedFile(const std::filesystem::path& path);
 
-// Whether two names are one file: the same file on the disk, or the same resolved name but for
-// ASCII letter case, as the programs look names up (host_path.h). Links are followed.
+// Whether two names are one file: the same file on the disk, or the same resolved name in one
+// directory but for the ASCII letter case of the file name, as the programs look names up
+// (host_path.h). Links are followed.
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Whether `path` is the file that a replacement of `target` writes first and then renames

@@ -58,6 +58,12 @@ TEST(SameFile, OneFileAfterLinksAndLetterCase) {
          fs::create_directory(d / "two");
        },
        "one/F", "two/F", false},
+      {"directories that differ in letter case",
+       [](const fs::path& d) {
+         fs::create_directory(d / "gen");
+         fs::create_directory(d / "GEN");
+       },
+       "gen/F", "GEN/F", false},
       {"a dangling link and another name",
        [](const fs::path& d) { fs::create_symlink("missing/F", d / "L"); }, "L", "F", false},
   };
