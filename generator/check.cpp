@@ -14,6 +14,7 @@
 #include "config/display_options.h"
 #include "config/host_path.h"
 #include "config/message_database.h"
+#include "config/replace_file.h"
 #include "generator/glimber_files.h"
 #include "generator/run_refusals.h"
 
@@ -127,6 +128,18 @@ void checkDestination(const GlimberFiles& files, std::vector<std::string>& probl
     if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
       problems.push_back("the bulletin " + file.string() + " cannot be replaced (read-only)");
+    }
+    // Through a link the new file is made where the link ends, outside the destination maybe.
+    try {
+      const std::filesystem::path target = followLinks(file);
+      const std::filesystem::path where = target.parent_path();
+      if (target != file && !where.empty() && ::stat(where.c_str(), &st) == 0 &&
+          S_ISDIR(st.st_mode) && ::access(where.c_str(), W_OK) != 0) {
+        problems.push_back("the bulletin " + file.string() + " is a link into " + where.string() +
+                           ", which is not writable");
+      }
+    } catch (const RunTimeError&) {
+      // bulletinProblems has listed it
     }
   }
 }

@@ -192,6 +192,28 @@ TEST_F(GlimberCheck, AnInstallationDirectoryWithoutWriteAccessIsListed) {
       << listed;
 }
 
+// The new bulletin is made where its link ends; the run fails there if it cannot write.
+TEST_F(GlimberCheck, ABulletinLinkIntoADirectoryWithoutWriteAccessIsListed) {
+  std::filesystem::create_directory(dir.path() / "ro");
+  std::filesystem::permissions(dir.path() / "ro", std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_exec |
+                                                      std::filesystem::perms::others_read |
+                                                      std::filesystem::perms::others_exec);
+  std::filesystem::create_symlink(dir.path() / "ro" / "blt.ans", dir.path() / "BLT.ANS");
+  std::filesystem::permissions(
+      dir.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+      std::filesystem::perm_options::add);
+  const std::string listed = test::asUnprivilegedUser([&] {
+    std::string text;
+    for (const std::string& line : checkInstallation(dir.text() + "/")) text += line + "\n";
+    return text;
+  });
+  EXPECT_NE(listed.find("the bulletin " + (dir.path() / "BLT.ANS").string() + " is a link into " +
+                        (dir.path() / "ro").string() + ", which is not writable\n"),
+            std::string::npos)
+      << listed;
+}
+
 TEST(ShortFileName, DosRules) {
   for (const char* good : {"A", "BLT.ANS", "GLIMBER.DAT", "12345678.123", "X_1-2.A"}) {
     EXPECT_TRUE(isShortFileName(good)) << good;
