@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <optional>
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
@@ -32,8 +31,8 @@ std::vector<InstallationFile> installationFiles(const GlimberFiles& files) {
   };
 }
 
-// Whether the names are one file, or `a` is the temporary file of `b`; a name whose links loop
-// relates to nothing here, as bulletinProblems reports it.
+// Whether two names are one file, and whether `a` is the temporary file of `b`. A name whose
+// links loop is neither here: bulletinProblems reports it.
 bool sameFile(const InstallationFile& a, const InstallationFile& b) {
   try {
     return isSameFile(a.path, b.path);
