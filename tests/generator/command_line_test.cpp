@@ -128,6 +128,8 @@ TEST_F(CommandLineRun, EachUsageErrorItsTextAndStatus) {
        "unrecognized option '--?]0;x?"
        "?'"},
       {{"caf\xC3\xA9\xC2\x9B"}, "extra operand 'caf\xC3\xA9?'"},
+      {{"x", "--bogus"}, "unrecognized option '--bogus'"},  // operands wait behind the options
+      {{"a", "b", "--check=1"}, "option '--check' doesn't allow an argument"},
       {{"-x"}, "invalid option -- 'x'"},
       {{"-m"}, "invalid option -- 'm'"},
       {{"--message"}, "option '--message' requires an argument"},
