@@ -33,6 +33,10 @@ int runTimeCodeOf(int err, const std::filesystem::path& path) {
     case EDQUOT:
     case EFBIG:
       return kDiskFull;
+    case ELOOP:         // a loop of symbolic links
+    case ENAMETOOLONG:  // a name the host cannot take
+    case EISDIR:
+      return kPathFileAccessError;
     default:
       return kPathFileAccessError;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/host_errors.h"
+#include "base/printable.h"
 #include "base/version.h"
 
 namespace glim {
@@ -19,7 +20,7 @@ std::string versionText(std::string_view program) {
 std::string usageErrorText(std::string_view program, std::string_view problem) {
   std::string text(program);
   text += ": ";
-  text += problem;
+  text += printable(problem);  // it quotes the command line, whatever bytes that holds
   text += "\nTry '";
   text += program;
   text += " --help' for more information.\n";

@@ -22,6 +22,9 @@ struct FrameRun {
 // What a row draws; the mono file leaves out the two edge rows of the coloured block.
 enum class FrameRowKind { Blank, GraphicLine, LowerEdge, Preface, Body, UpperEdge };
 
+// The width of a bulletin's rows, in columns.
+inline constexpr int kBulletinWidth = 78;
+
 struct FrameRow {
   FrameRowKind kind = FrameRowKind::Blank;
   std::vector<FrameRun> runs;  // none for a blank row

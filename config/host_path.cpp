@@ -45,6 +45,10 @@ bool isSeparator(char c, bool hostStyle) { return c == '/' || (!hostStyle && c =
 
 }  // namespace
 
+std::string UnmappedDrive::description() const {
+  return std::string("drive ") + letter_ + ": has no GLM_DRIVE_" + letter_;
+}
+
 bool isHostStylePath(std::string_view text) {
   return text.find('/') != std::string_view::npos && text.find('\\') == std::string_view::npos;
 }
@@ -89,7 +93,7 @@ std::filesystem::path toHostPath(std::string_view dosPath) {
     char letter = upperCaseAscii(rest[0]);
     std::string variable = std::string("GLM_DRIVE_") + letter;
     const char* value = std::getenv(variable.c_str());
-    if (value == nullptr || *value == '\0') throw RunTimeError(kPathNotFound);
+    if (value == nullptr || *value == '\0') throw UnmappedDrive(letter);
     base = value;
     haveBase = true;
     rest.remove_prefix(2);

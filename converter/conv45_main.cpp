@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "base/printable.h"
 #include "base/program_texts.h"
 #include "console/plain_output_backend.h"
 #include "console/terminal.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
   try {
     backend = glim::onTerminal() ? glim::openTerminalBackend() : glim::openPlainOutputBackend();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "conv45: %s\n", error.what());
+    std::fprintf(stderr, "conv45: %s\n", glim::printable(error.what()).c_str());
     return 2;
   }
   glim::Console console(*backend);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/printable.h"
 #include "base/program_texts.h"
 #include "console/console.h"
 #include "console/terminal.h"
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
   try {
     backend = glim::openTerminalBackend();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "glimcfg: %s\n", error.what());
+    // The terminal type comes from the environment: shown as text only.
+    std::fprintf(stderr, "glimcfg: %s\n", glim::printable(error.what()).c_str());
     return 2;
   }
   glim::Console console(*backend);

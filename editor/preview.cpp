@@ -46,7 +46,7 @@ class Preview {
   Next run();
 
  private:
-  int width() const { return lineNumbersOff_ ? 78 : 74; }
+  int width() const { return lineNumbersOff_ ? kBulletinWidth : 74; }
   void showMessage();
   void startRow();
   void writeRun(char ch, int count, int fg, int bg);

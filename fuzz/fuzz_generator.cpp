@@ -1,7 +1,8 @@
 // Arbitrary bytes as GLIMBER.CFG and the message database, then a glimber run: it succeeds or
 // fails with status 1 and changes nothing; after a success both bulletins exist, the mono file
 // holds no ESC byte at all, not even one the input brought, and every row of the colour file ends
-// with a reset. The message read in one pass agrees with locateMessage and a line-by-line read.
+// with a reset, and no file of the installation other than the two bulletins and GLIMBER.CFG has
+// changed. The message read in one pass agrees with locateMessage and a line-by-line read.
 // Input: two bytes of GLIMBER.CFG length (little-endian), GLIMBER.CFG, then the database.
 // Destinations and file names that would leave the scratch directory are replaced first.
 #include <stdlib.h>
@@ -146,6 +147,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!std::filesystem::exists(destination + record.colorOutputFile, ec) ||
       !std::filesystem::exists(destination + record.monoOutputFile, ec)) {
     fault("a bulletin is missing after a successful run");
+  }
+  // No file of the installation but the two bulletins and GLIMBER.CFG changes, and the run
+  // leaves no file of its own. Before the run there are no bulletins here, only GLIMBER.CFG and
+  // the database, so a bulletin named like the database or GLIMBER.CFG, or like a temporary
+  // file, shows as a changed or a stray file.
+  const std::string colourPath = destination + record.colorOutputFile;
+  const std::string monoPath = destination + record.monoOutputFile;
+  const std::string configPath = dir + "/GLIMBER.CFG";
+  const auto after = snapshot(dir);
+  for (const auto& [path, bytes] : before) {
+    if (path == configPath) continue;
+    auto now = after.find(path);
+    if (now == after.end() || now->second != bytes) {
+      std::fprintf(stderr, "changed: %s\n", path.c_str());
+      fault("a successful run changed a file other than the bulletins and GLIMBER.CFG");
+    }
+  }
+  for (const auto& [path, bytes] : after) {
+    if (before.count(path) == 0 && path != colourPath && path != monoPath) {
+      std::fprintf(stderr, "new: %s\n", path.c_str());
+      fault("a successful run left a file other than the bulletins");
+    }
   }
   const std::string colour = fuzzing::readFile(destination + record.colorOutputFile);
   const std::string mono = fuzzing::readFile(destination + record.monoOutputFile);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/ascii.h"
+#include "base/cp437.h"
 #include "base/run_time_error.h"
 #include "bulletin/frame.h"
 #include "bulletin/message_scan.h"
@@ -14,16 +14,16 @@
 #include "config/display_options.h"
 #include "config/host_path.h"
 #include "config/message_database.h"
+#include "config/replace_file.h"
 #include "generator/check_warnings.h"
 #include "generator/glimber_files.h"
+#include "generator/run_refusals.h"
 
 namespace glim {
 namespace {
 
-std::string upper(std::string text) {
-  for (char& c : text) c = upperCaseAscii(c);
-  return text;
-}
+constexpr char kAtVariableConflict[] =
+    "the preface holds an @-variable while it is underlined or the background is not 40";
 
 template <std::size_t N>
 bool among(int code, const std::array<int, N>& codes, std::size_t first) {
@@ -33,7 +33,13 @@ bool among(int code, const std::array<int, N>& codes, std::size_t first) {
 
 void checkDisplayOptions(const ConfigRecord& record, std::vector<std::string>& problems) {
   if (!isTenDigits(record.displayOptions)) {
-    problems.push_back("displayOptions \"" + record.displayOptions + "\" is not ten digits");
+    problems.push_back("displayOptions \"" + cp437ToUtf8(record.displayOptions) +
+                       "\" is not ten digits");
+    // An underlined preface conflicts with an @-variable whatever the colours are.
+    if (record.prefaceText.find('@') != std::string::npos &&
+        prefaceUnderlined(record.prefaceText)) {
+      problems.push_back(kAtVariableConflict);
+    }
     return;
   }
   const DisplayOptions options = parseDisplayOptions(record.displayOptions);
@@ -62,8 +68,7 @@ void checkDisplayOptions(const ConfigRecord& record, std::vector<std::string>& p
                        std::to_string(field.code) + " is not one of " + field.codes);
   }
   if (atVariableConflict(record.prefaceText, prefaceUnderlined(record.prefaceText), options)) {
-    problems.push_back(
-        "the preface holds an @-variable while it is underlined or the background is not 40");
+    problems.push_back(kAtVariableConflict);
   }
 }
 
@@ -101,13 +106,12 @@ void checkDatabase(const GlimberFiles& files, const ConfigRecord& record,
   }
   if (record.messageCount != separators) {
     problems.push_back("messageCount is " + std::to_string(record.messageCount) +
-                       " but the database holds " + std::to_string(separators) +
-                       " messages: run command 9 of glimcfg");
+                       " but the database holds " + messagesText(separators) +
+                       ": run command 9 of glimcfg");
   }
 }
 
-void checkDestination(const GlimberFiles& files, const ConfigRecord& record,
-                      std::vector<std::string>& problems) {
+void checkDestination(const GlimberFiles& files, std::vector<std::string>& problems) {
   std::filesystem::path directory;
   try {
     directory = destinationDirectory(files);
@@ -118,26 +122,32 @@ void checkDestination(const GlimberFiles& files, const ConfigRecord& record,
   if (::access(directory.c_str(), W_OK) != 0) {
     problems.push_back("the destination " + directory.string() + " is not writable");
   }
+  const std::vector<std::string> bulletins = bulletinProblems(files);
+  problems.insert(problems.end(), bulletins.begin(), bulletins.end());
   for (const std::filesystem::path& file : {files.colourPath, files.monoPath}) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 &&
-        (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
       problems.push_back("the bulletin " + file.string() + " cannot be replaced (read-only)");
     }
-  }
-  if (upper(record.colorOutputFile) == upper(record.monoOutputFile)) {
-    problems.push_back("the colour and the mono bulletin have the same name");
+    // Through a link the new file is made where the link ends, outside the destination maybe.
+    try {
+      const std::filesystem::path target = followLinks(file);
+      const std::filesystem::path where = target.parent_path();
+      if (target != file && !where.empty() && ::stat(where.c_str(), &st) == 0 &&
+          S_ISDIR(st.st_mode) && ::access(where.c_str(), W_OK) != 0) {
+        problems.push_back("the bulletin " + file.string() + " is a link into " + where.string() +
+                           ", which is not writable");
+      }
+    } catch (const RunTimeError&) {
+      // bulletinProblems has listed it
+    }
   }
 }
 
 // The run saves nextMessage into GLIMBER.CFG by way of a temporary file beside it.
 void checkConfigurationSave(const GlimberFiles& files, std::vector<std::string>& problems) {
-  std::filesystem::path config;
-  try {
-    config = toHostPath(files.configPath);
-  } catch (const RunTimeError&) {
-    return;  // it was just read, so this does not happen
-  }
+  std::filesystem::path config = files.configHostPath;
   std::error_code ec;
   const std::filesystem::path target = std::filesystem::canonical(config, ec);
   if (!ec) config = target;
@@ -188,7 +198,8 @@ std::vector<std::string> checkInstallation(const std::string& installDir,
                                     std::pair{"monoOutputFile", &record.monoOutputFile},
                                     std::pair{"databaseFile", &record.databaseFile}}) {
     if (!isShortFileName(*name)) {
-      problems.push_back(std::string(label) + " \"" + *name + "\" is not an 8.3 file name");
+      problems.push_back(std::string(label) + " \"" + cp437ToUtf8(*name) +
+                         "\" is not an 8.3 file name");
     }
   }
   if (record.messageCount < 1) {
@@ -198,18 +209,15 @@ std::vector<std::string> checkInstallation(const std::string& installDir,
     problems.push_back("nextMessage " + std::to_string(record.nextMessage) + " is outside 1.." +
                        std::to_string(record.messageCount));
   }
+  const std::vector<std::string> clashes = nameClashes(files);
+  problems.insert(problems.end(), clashes.begin(), clashes.end());
   checkDatabase(files, record, problems);
   if (warnings != nullptr) *warnings = messageWarnings(files.databaseHostPath);
-  checkDestination(files, record, problems);
+  checkDestination(files, problems);
   checkConfigurationSave(files, problems);
   checkDisplayOptions(record, problems);
-  for (const auto& [label, value] : {std::pair{"leading", record.leadingBlankLines},
-                                     std::pair{"trailing", record.trailingBlankLines}}) {
-    if (value < 0 || value > 6) {
-      problems.push_back(std::string("the ") + label + " blank lines " + std::to_string(value) +
-                         " are outside 0-6");
-    }
-  }
+  const std::vector<std::string> blankLines = blankLineProblems(record);
+  problems.insert(problems.end(), blankLines.begin(), blankLines.end());
   return problems;
 }
 

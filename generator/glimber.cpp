@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/cp437.h"
+#include "base/printable.h"
 #include "base/program_texts.h"
 #include "base/run_time_error.h"
 #include "bulletin/bulletin_text.h"
@@ -20,6 +21,7 @@
 #include "generator/command_line.h"
 #include "generator/glimber_files.h"
 #include "generator/message_choice.h"
+#include "generator/run_refusals.h"
 #include "generator/store_commands.h"
 
 namespace glim {
@@ -27,20 +29,9 @@ namespace {
 
 constexpr char kCountFix[] = "count the messages with command 9 of glimcfg";
 
-// A report stays one line and sends no control to the terminal, whatever the names in
-// GLIMBER.CFG hold: C0 bytes, DEL and the UTF-8 form of a C1 control (C2 80 to C2 9F, which a
-// UTF-8 terminal obeys as CSI, OSC ...) show as "?".
-std::string printable(std::string text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) {
-      text[i] = '?';
-    } else if (byte == 0xC2 && i + 1 < text.size() &&
-               (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
-      text.replace(i, 2, "?");
-    }
-  }
-  return text;
+// The first of the problems ends the run; --check lists them all.
+void refuseAny(const std::vector<std::string>& problems) {
+  if (!problems.empty()) throw GlimberFailure(problems.front());
 }
 
 // The message to write and its framed rows.
@@ -69,16 +60,16 @@ Bulletin frameMessage(const GlimberFiles& files, const ConfigRecord& record,
                          describeError(error.code()));
   }
   if (scan.separators < record.messageCount) {
-    throw GlimberFailure(databaseName + " holds " + std::to_string(scan.separators) +
-                         " messages, GLIMBER.CFG counts " + std::to_string(record.messageCount) +
-                         ": " + kCountFix);
+    throw GlimberFailure(databaseName + " holds " + messagesText(scan.separators) +
+                         ", GLIMBER.CFG counts " + std::to_string(record.messageCount) + ": " +
+                         kCountFix);
   }
   if (!scan.found) {
     throw GlimberFailure("message " + std::to_string(bulletin.number) + " has no separator in " +
                          databaseName + ": " + kCountFix);
   }
   bulletin.rows = buildFrame(record, parseDisplayOptions(record.displayOptions),
-                             prefaceUnderlined(record.prefaceText), scan.body, 78);
+                             prefaceUnderlined(record.prefaceText), scan.body, kBulletinWidth);
   return bulletin;
 }
 
@@ -150,18 +141,13 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
                          describeError(error.code()) + "; check GLM");
   }
   ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
+  refuseAny(blankLineProblems(record));
   const GlimberFiles files = glimberFiles(installDir, record);
+  refuseAny(nameClashes(files));
   const Bulletin bulletin = frameMessage(files, record, command.message, io.seed);
   destinationDirectory(files);
-  if (std::filesystem::weakly_canonical(files.colourPath) ==
-      std::filesystem::weakly_canonical(files.monoPath)) {
-    throw GlimberFailure("the colour and the mono bulletin are the same file " +
-                         files.colourPath.string());
-  }
+  refuseAny(bulletinProblems(files));
 
-  if (record.colorOutputFile.empty() || record.monoOutputFile.empty()) {
-    throw GlimberFailure("GLIMBER.CFG names no bulletin file: set both names with glimcfg");
-  }
   const Saved oldColour = save(files.colourPath);
   const Saved oldMono = save(files.monoPath);
   const bool advance = command.mode == Mode::Tonight;
@@ -172,7 +158,7 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
 
   // Every new file is written and flushed before any is put in place, so that a full disk or a
   // failed write leaves all the old files as they were.
-  const std::filesystem::path configHost = toHostPath(files.configPath);
+  const std::filesystem::path& configHost = files.configHostPath;
   PreparedReplacement colour =
       prepareOrFail(files.colourPath, colourFileText(bulletin.rows), io.files);
   PreparedReplacement mono = prepareOrFail(files.monoPath, monoFileText(bulletin.rows), io.files);
@@ -202,6 +188,7 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
 int showBulletin(const CommandLine& command, GlimberIo& io) {
   const std::string installDir = findInstallDir();
   const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
+  refuseAny(blankLineProblems(record));
   const Bulletin bulletin =
       frameMessage(glimberFiles(installDir, record), record, command.message, io.seed);
   if (record.retrievalMode != 0 && !command.message) {
@@ -274,8 +261,14 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
     io.err << "glimber: " << printable(failure.what()) << "\n";
   } catch (const RunTimeError& error) {
     io.err << "glimber: " << describeError(error.code()) << "\n";
-  } catch (const std::exception& error) {
-    io.err << "glimber: " << printable(error.what()) << "\n";
+  } catch (const std::filesystem::filesystem_error& error) {
+    // The host's error by its code, never the library's text.
+    io.err << "glimber: " << printable(error.path1().string()) << ": "
+           << describeError(runTimeCodeOf(error.code().value(), error.path1())) << "\n";
+  } catch (const std::bad_alloc&) {
+    io.err << "glimber: out of memory\n";
+  } catch (const std::exception&) {
+    io.err << "glimber: " << describeError(kPathFileAccessError) << "\n";
   }
   return 1;
 }

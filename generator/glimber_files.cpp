@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/cp437.h"
 #include "base/run_time_error.h"
 #include "config/host_path.h"
 
@@ -11,29 +12,14 @@ namespace glim {
 namespace {
 
 // The old layout, as the converter tells it: its fourth line is no database name and its first
-// number is a blank-line count.
+// number is a blank-line count. Its displayOptions may be short; the converter mends that.
 bool readsAsVersion4(const std::string& configPath) {
   try {
     ConfigRecord old = readVersion4Config(configPath);
-    return isVersion4(old) && old.displayOptions.size() == 8;
+    return isVersion4(old);
   } catch (const RunTimeError&) {
     return false;
   }
-}
-
-// A name shown in a message: control bytes as "^X", so the line stays one line.
-std::string printable(const std::string& name) {
-  std::string shown;
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      shown += '^';
-      shown += static_cast<char>(byte ^ 0x40);
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
 }
 
 }  // namespace
@@ -52,7 +38,12 @@ bool isTenDigits(const std::string& text) {
 }
 
 ConfigRecord readGlimberConfig(const std::string& configPath) {
-  std::string shown = toHostPath(configPath).string();
+  std::string shown;
+  try {
+    shown = toHostPath(configPath).string();
+  } catch (const UnmappedDrive& error) {
+    throw GlimberFailure("cannot read " + configPath + ": " + error.description() + "; check GLM");
+  }
   ConfigRecord record;
   try {
     record = readConfig(configPath);
@@ -60,6 +51,9 @@ ConfigRecord readGlimberConfig(const std::string& configPath) {
     if (error.code() == kFileNotFound || error.code() == kPathNotFound) {
       throw GlimberFailure("cannot read " + shown + ": " + describeError(error.code()) +
                            "; check GLM");
+    }
+    if (error.code() == kPermissionDenied) {
+      throw GlimberFailure(shown + " cannot be read: " + describeError(error.code()));
     }
     if (readsAsVersion4(configPath)) {
       throw GlimberFailure(shown + " is a version-4 file: run conv45 first");
@@ -85,7 +79,7 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
                                     std::pair{"monoOutputFile", &record.monoOutputFile},
                                     std::pair{"databaseFile", &record.databaseFile}}) {
     if (!isPlainFileName(*name)) {
-      throw GlimberFailure(std::string("GLIMBER.CFG names ") + label + " \"" + printable(*name) +
+      throw GlimberFailure(std::string("GLIMBER.CFG names ") + label + " \"" + cp437ToUtf8(*name) +
                            "\", which is not a file name: correct it with glimcfg");
     }
   }
@@ -96,7 +90,12 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
   files.destination =
       record.destinationPath.empty() ? installDir : withDirectorySeparator(record.destinationPath);
   try {
+    files.configHostPath = toHostPath(files.configPath);
+    files.workFileHostPath = toHostPath(installDir + "TEMP.DAT");
     files.databaseHostPath = toHostPath(files.databasePath);
+  } catch (const UnmappedDrive& error) {
+    throw GlimberFailure("the installation directory " + installDir +
+                         " cannot be found: " + error.description() + "; check GLM");
   } catch (const RunTimeError& error) {
     throw GlimberFailure("the database " + files.databasePath +
                          " cannot be found: " + describeError(error.code()));
@@ -104,8 +103,11 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
   try {
     files.colourPath = toHostPath(files.destination + record.colorOutputFile);
     files.monoPath = toHostPath(files.destination + record.monoOutputFile);
+  } catch (const UnmappedDrive& error) {
+    throw GlimberFailure("the destination " + cp437ToUtf8(files.destination) +
+                         " cannot be found: " + error.description());
   } catch (const RunTimeError& error) {
-    throw GlimberFailure("the destination " + files.destination +
+    throw GlimberFailure("the destination " + cp437ToUtf8(files.destination) +
                          " cannot be found: " + describeError(error.code()));
   }
   return files;
@@ -115,8 +117,11 @@ std::filesystem::path destinationDirectory(const GlimberFiles& files) {
   std::filesystem::path directory;
   try {
     directory = files.destination.empty() ? "." : toHostPath(files.destination);
+  } catch (const UnmappedDrive& error) {
+    throw GlimberFailure("the destination " + cp437ToUtf8(files.destination) +
+                         " cannot be found: " + error.description());
   } catch (const RunTimeError& error) {
-    throw GlimberFailure("the destination " + files.destination +
+    throw GlimberFailure("the destination " + cp437ToUtf8(files.destination) +
                          " cannot be found: " + describeError(error.code()));
   }
   struct stat st {};

@@ -22,6 +22,8 @@ struct GlimberFiles {
   std::string configPath;  // DOS-style, as the editor forms it
   std::string databasePath;
   std::filesystem::path databaseHostPath;
+  std::filesystem::path configHostPath;
+  std::filesystem::path workFileHostPath;  // TEMP.DAT, command 9's work file
   std::string destination;  // the directory of the bulletins, DOS-style or a host path
   std::filesystem::path colourPath;
   std::filesystem::path monoPath;
@@ -34,7 +36,7 @@ bool isPlainFileName(const std::string& name);
 // A well-formed displayOptions field: exactly ten decimal digits.
 bool isTenDigits(const std::string& text);
 
-// Reads GLIMBER.CFG as version 5; a version-4 file, a missing or damaged one raise
+// Reads GLIMBER.CFG as version 5; a version-4 file, a missing, unreadable or damaged one raise
 // GlimberFailure.
 ConfigRecord readGlimberConfig(const std::string& configPath);
 

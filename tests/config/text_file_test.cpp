@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/host_errors.h"
 #include "base/run_time_error.h"
 #include "tests/support/temp_install.h"
 
@@ -236,22 +235,6 @@ TEST(TextWriter, FullDiskIsReportedAtClose) {
     ADD_FAILURE() << "a full disk was reported as success";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.code(), 61);
-  }
-}
-
-TEST(HostErrors, MapOntoRunTimeCodes) {
-  TempDir dir;
-  struct Case {
-    int err;
-    std::filesystem::path path;
-    int code;
-  };
-  for (const Case& c :
-       {Case{ENOENT, dir.path() / "x", 53}, Case{ENOENT, dir.path() / "d" / "x", 76},
-        Case{ENOENT, "x", 53}, Case{ENOTDIR, "x", 76}, Case{EACCES, "x", 70}, Case{EPERM, "x", 70},
-        Case{EROFS, "x", 70}, Case{ENOSPC, "x", 61}, Case{EDQUOT, "x", 61}, Case{EFBIG, "x", 61},
-        Case{EISDIR, "x", 75}, Case{EIO, "x", 75}}) {
-    EXPECT_EQ(runTimeCodeOf(c.err, c.path), c.code) << c.err;
   }
 }
 

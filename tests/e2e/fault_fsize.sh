@@ -63,13 +63,17 @@ runs=()
 for limit in 0 1 4095 65536 65537 $((SIZE / 3)) $((SIZE * 9 / 10)) $((SIZE + 4096)); do
   runs+=("n $limit" "y $limit")
 done
+# The shell's own limit of one 1 KB block, SIGXFSZ as the shell leaves it: glimcfg ignores it.
+runs+=("n u1" "y u1")
 
 # One limited run; prints "order limit outcome".
 limited_run() {
   local index=$1 order=$2 limit=$3 dir=$WORK/r$1
   TMUX_SOCKET=glim_fsize_$$_$index
   mkdir "$dir" && cp "$WORK/GLIMBER.CFG" "$dir/" && cp "$WORK/original.dat" "$dir/GLIMBER.DAT"
-  tmux_start 80 25 "cd $dir && GLM=$dir $FSIZE $limit $GLIMCFG; echo EXIT=\$?; exec sleep 600"
+  local limited="$FSIZE $limit $GLIMCFG"
+  [[ $limit == u* ]] && limited="bash -c 'ulimit -f ${limit#u} && exec $GLIMCFG'"
+  tmux_start 80 25 "cd $dir && GLM=$dir $limited; echo EXIT=\$?; exec sleep 600"
   local outcome
   if ! tmux_wait_for "PRESENT CONFIGURATION" 20 >/dev/null 2>&1; then
     outcome=ERROR_no_main_screen
@@ -111,7 +115,7 @@ echo "database: $SIZE bytes; ${#runs[@]} limited runs in $((SECONDS - started)) 
 cat "$WORK/all"
 bad=0
 while read -r order limit outcome result leftovers; do
-  if ((limit < SIZE)); then
+  if [[ $limit == u* ]] || ((limit < SIZE)); then
     [[ $outcome == error_report && $result == old && $leftovers == no_files_left ]] || bad=$((bad + 1))
   else
     [[ $outcome == done && ($result == renumbered || $result == reordered) &&

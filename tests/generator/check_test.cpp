@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "tests/generator/glimber_fixture.h"
+#include "tests/support/unprivileged.h"
 
 namespace glim {
 namespace {
@@ -66,13 +67,19 @@ TEST_F(GlimberCheck, ListsEachProblemOnALineOfItsOwn) {
         "monoOutputFile \"A B.TXT\" is not an 8.3 file name"}},
       {"same bulletin names",
        [](ConfigRecord& r, std::string&) { r.monoOutputFile = "blt.ans"; },
-       {"the colour and the mono bulletin have the same name"}},
+       {"/BLT.ANS is the same file as the mono bulletin "}},
       {"@-variable",
        [](ConfigRecord& r, std::string&) { r.prefaceText = "Hello @USER@"; },
        {"the preface holds an @-variable"}},
       {"options not ten digits",
        [](ConfigRecord& r, std::string&) { r.displayOptions = "11363737"; },
        {"displayOptions \"11363737\" is not ten digits"}},
+      {"options not ten digits and an underlined @-variable",
+       [](ConfigRecord& r, std::string&) {
+         r.displayOptions = "11363737";
+         r.prefaceText = "Hello @USER@";
+       },
+       {"displayOptions \"11363737\" is not ten digits", "the preface holds an @-variable"}},
       {"codes out of range",
        [](ConfigRecord& r, std::string&) { r.displayOptions = "6230383948"; },
        {"the graphics style is not 0 to 5", "graphics on/off is not 0 or 1",
@@ -83,8 +90,14 @@ TEST_F(GlimberCheck, ListsEachProblemOnALineOfItsOwn) {
          r.leadingBlankLines = 7;
          r.trailingBlankLines = -1;
        },
-       {"the leading blank lines 7 are outside 0-6",
-        "the trailing blank lines -1 are outside 0-6"}},
+       {"the leading blank lines 7 are outside 0-6: set them with command 7 of glimcfg",
+        "the trailing blank lines -1 are outside 0-6: set them with command 7 of glimcfg"}},
+      {"count of one",
+       [](ConfigRecord& r, std::string& db) {
+         db = "@@001\r\nonly\r\n";
+         r.nextMessage = 1;
+       },
+       {"messageCount is 3 but the database holds 1 message: run command 9 of glimcfg"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,6 +132,32 @@ TEST_F(GlimberCheck, ConfigurationFileProblemsAreReportedAlone) {
   EXPECT_NE(glimber({"--check"}).out.find("not found (error 53)"), std::string::npos);
 }
 
+// A version-4 file whose displayOptions is shorter than eight digits is still one conv45
+// converts; a file that cannot be read for lack of permission is not damaged.
+TEST_F(GlimberCheck, AShortVersion4FileAndAnUnreadableOneAreToldApart) {
+  dir.write("GLIMBER.CFG",
+            "BLT.ANS\r\nBLT.TXT\r\n\r\nToday\r\n113637\r\n 1 \r\n 1 \r\n 0 \r\n 3 \r\n 1 \r\n");
+  const std::string shown = (dir.path() / "GLIMBER.CFG").string();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--check"}}) {
+    const auto result = glimber(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(args.empty() ? result.err : result.out,
+              std::string(args.empty() ? "glimber: " : "") + shown +
+                  " is a version-4 file: run conv45 first\n");
+  }
+  dir.write("GLIMBER.CFG", test::fixtureConfigText(test::residentRecord()));
+  std::filesystem::permissions(dir.path() / "GLIMBER.CFG", std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      dir.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+      std::filesystem::perm_options::add);
+  const std::string said = test::asUnprivilegedUser([&] {
+    std::string text;
+    for (const std::string& line : checkInstallation(dir.text() + "/")) text += line + "\n";
+    return text;
+  });
+  EXPECT_EQ(said, shown + " cannot be read: permission denied (error 70)\n");
+}
+
 TEST_F(GlimberCheck, AReadOnlyConfigurationFileIsListedEvenForRoot) {
   const std::filesystem::path config = dir.path() / "GLIMBER.CFG";
   std::filesystem::permissions(config, std::filesystem::perms::owner_read |
@@ -142,33 +181,35 @@ TEST_F(GlimberCheck, AnInstallationDirectoryWithoutWriteAccessIsListed) {
       dir.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
       std::filesystem::perm_options::add);
   const std::string installDir = dir.text() + "/";
-  std::string listed;
-  if (::geteuid() != 0) {
-    for (const std::string& line : checkInstallation(installDir)) listed += line + "\n";
-  } else {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(fds[0]);
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-      std::string text;
-      for (const std::string& line : checkInstallation(installDir)) text += line + "\n";
-      const ssize_t written = ::write(fds[1], text.data(), text.size());
-      ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 3);
-    }
-    ::close(fds[1]);
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) listed.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  const std::string listed = test::asUnprivilegedUser([&] {
+    std::string text;
+    for (const std::string& line : checkInstallation(installDir)) text += line + "\n";
+    return text;
+  });
   EXPECT_NE(listed.find("the installation directory " + dir.text() +
                         " is not writable: the next message cannot be saved\n"),
+            std::string::npos)
+      << listed;
+}
+
+// The new bulletin is made where its link ends; the run fails there if it cannot write.
+TEST_F(GlimberCheck, ABulletinLinkIntoADirectoryWithoutWriteAccessIsListed) {
+  std::filesystem::create_directory(dir.path() / "ro");
+  std::filesystem::permissions(dir.path() / "ro", std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_exec |
+                                                      std::filesystem::perms::others_read |
+                                                      std::filesystem::perms::others_exec);
+  std::filesystem::create_symlink(dir.path() / "ro" / "blt.ans", dir.path() / "BLT.ANS");
+  std::filesystem::permissions(
+      dir.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+      std::filesystem::perm_options::add);
+  const std::string listed = test::asUnprivilegedUser([&] {
+    std::string text;
+    for (const std::string& line : checkInstallation(dir.text() + "/")) text += line + "\n";
+    return text;
+  });
+  EXPECT_NE(listed.find("the bulletin " + (dir.path() / "BLT.ANS").string() + " is a link into " +
+                        (dir.path() / "ro").string() + ", which is not writable\n"),
             std::string::npos)
       << listed;
 }

@@ -124,6 +124,12 @@ TEST_F(CommandLineRun, EachUsageErrorItsTextAndStatus) {
   const std::pair<Args, std::string> cases[] = {
       {{"--bogus"}, "unrecognized option '--bogus'"},
       {{"--bogus=1"}, "unrecognized option '--bogus=1'"},
+      {{"--\x1b]0;x\x07\x9B"},
+       "unrecognized option '--?]0;x?"
+       "?'"},
+      {{"caf\xC3\xA9\xC2\x9B"}, "extra operand 'caf\xC3\xA9?'"},
+      {{"x", "--bogus"}, "unrecognized option '--bogus'"},  // operands wait behind the options
+      {{"a", "b", "--check=1"}, "option '--check' doesn't allow an argument"},
       {{"-x"}, "invalid option -- 'x'"},
       {{"-m"}, "invalid option -- 'm'"},
       {{"--message"}, "option '--message' requires an argument"},

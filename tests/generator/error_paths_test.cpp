@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "base/run_time_error.h"
@@ -45,36 +46,62 @@ TEST_F(GlimberErrors, RefusedSetupsChangeNothing) {
   struct Case {
     const char* name;
     std::function<void(ConfigRecord&, const std::string& dir)> change;
+    std::vector<std::string> args;
     std::string says;
   };
   const std::vector<Case> cases = {
       {"missing destination",
        [](ConfigRecord& r, const std::string& d) { r.destinationPath = d + "/gone/"; },
+       {},
        "is not an existing directory"},
       {"destination below a regular file",
        [](ConfigRecord& r, const std::string& d) { r.destinationPath = d + "/GLIMBER.DAT/gen/"; },
+       {},
        "destination"},
       {"database shorter than messageCount",
        [](ConfigRecord& r, const std::string&) { r.messageCount = 5; },
+       {},
        "holds 3 messages, GLIMBER.CFG counts 5: count the messages with command 9 of glimcfg"},
-      {"no messages counted", [](ConfigRecord& r, const std::string&) { r.messageCount = 0; },
+      {"database of one message",
+       [](ConfigRecord& r, const std::string& d) {
+         r.messageCount = 2;
+         std::ofstream(std::filesystem::path(d) / "ONE.DAT", std::ios::binary)
+             << "@@001\r\nonly\r\n";
+         r.databaseFile = "ONE.DAT";
+       },
+       {},
+       "ONE.DAT holds 1 message, GLIMBER.CFG counts 2"},
+      {"no messages counted",
+       [](ConfigRecord& r, const std::string&) { r.messageCount = 0; },
+       {},
        "count the messages with command 9 of glimcfg"},
       {"missing database",
        [](ConfigRecord& r, const std::string&) { r.databaseFile = "NOWHERE.DAT"; },
+       {},
        "not found (error 53)"},
       {"message number past the count",
-       [](ConfigRecord& r, const std::string&) { r.messageCount = 2; }, ""},
+       [](ConfigRecord& r, const std::string&) { r.messageCount = 2; },
+       {"--message", "3"},
+       "there is no message 3"},
+      {"blank lines past 6",
+       [](ConfigRecord& r, const std::string&) { r.leadingBlankLines = 32767; },
+       {},
+       "the leading blank lines 32767 are outside 0-6: set them with command 7 of glimcfg"},
+      {"trailing blank lines below 0, at --show too",
+       [](ConfigRecord& r, const std::string&) { r.trailingBlankLines = -1; },
+       {"--show"},
+       "the trailing blank lines -1 are outside 0-6: set them with command 7 of glimcfg"},
+      {"a drive without its mapping",
+       [](ConfigRecord& r, const std::string&) { r.destinationPath = "Q:\\GEN\\"; },
+       {},
+       "the destination Q:\\GEN\\ cannot be found: drive Q: has no GLM_DRIVE_Q"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ConfigRecord r = test::residentRecord();
     c.change(r, dir.text());
     dir.write("GLIMBER.CFG", test::fixtureConfigText(r));
-    if (std::string(c.name) == "message number past the count") {
-      expectRefused({"--message", "3"}, "there is no message 3");
-    } else {
-      expectRefused({}, c.says);
-    }
+    expectRefused(c.args, c.says);
   }
 }
 

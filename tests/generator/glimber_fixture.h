@@ -68,13 +68,18 @@ class GlimberFixture : public ::testing::Test {
     return result;
   }
 
-  // Every file under the installation directory with its bytes: to see that nothing changed.
+  // Every file under the installation directory with its bytes, every link with its target: to
+  // see that nothing changed.
   std::map<std::string, std::string> snapshot() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-      if (!entry.is_regular_file()) continue;
-      files[std::filesystem::relative(entry.path(), dir.path()).string()] =
-          TempDir::readFile(entry.path());
+      const std::string name = entry.path().lexically_relative(dir.path()).string();
+      // A link as where it points, so that a loop of links can be looked at too.
+      if (entry.is_symlink()) {
+        files[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+      } else if (entry.is_regular_file()) {
+        files[name] = TempDir::readFile(entry.path());
+      }
     }
     return files;
   }

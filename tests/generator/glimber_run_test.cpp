@@ -78,13 +78,17 @@ TEST_F(GlimberRun, RandomRunAdvancesPastTheMessageWritten) {
   r.retrievalMode = 1;
   r.messageCount = 3;
   r.nextMessage = 2;
-  install(r, test::threeLineMessages(3));
-  auto result = glimber({}, hostFileOps(), 11);
-  ASSERT_EQ(result.status, 0) << result.err;
-  const int written = chooseMessage(r, 11);
-  EXPECT_NE(written, 1);
-  EXPECT_NE(read("BLT.TXT").find("line " + std::to_string(written) + ".1"), std::string::npos);
-  EXPECT_EQ(readBack().nextMessage, messageAfter(written, 3));
+  // Message 1 was written last, so the draw is 2 or 3; the next one is the one after it.
+  for (std::uint32_t seed : {1u, 2u, 3u, 11u}) {
+    install(r, test::threeLineMessages(3));
+    auto result = glimber({}, hostFileOps(), seed);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const bool two = read("BLT.TXT").find("line 2.1") != std::string::npos;
+    const bool three = read("BLT.TXT").find("line 3.1") != std::string::npos;
+    ASSERT_NE(two, three) << seed;
+    EXPECT_EQ(read("BLT.TXT").find("line 1.1"), std::string::npos);
+    EXPECT_EQ(readBack().nextMessage, two ? 3 : 1) << seed;
+  }
 }
 
 TEST_F(GlimberRun, ShowPrintsGlyphsAsUtf8AndChangesNothing) {
