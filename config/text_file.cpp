@@ -413,11 +413,13 @@ void TextWriter::writeTextLine(std::string_view text) {
 
 void TextWriter::writeLines(std::string_view lines) {
   if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
-  if (buffer_.size() + lines.size() > kReadChunk) flushBuffer();
   if (lines.size() >= kDirectWrite) {
-    sendBytes(lines);  // a large run goes out from where it stands
+    // A large run goes out from where it stands, after what is buffered.
+    flushBuffer();
+    sendBytes(lines);
     return;
   }
+  if (buffer_.size() + lines.size() > kReadChunk) flushBuffer();
   buffer_.append(lines);
   if (buffer_.size() >= kReadChunk) flushBuffer();
 }
