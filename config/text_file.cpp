@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -365,10 +366,25 @@ TextWriter::~TextWriter() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void TextWriter::sendBytes(std::string_view bytes) {
+void TextWriter::sendBytes(std::string_view first, std::string_view second) {
+  // One call for both parts: a large run does not cost a second write for the line before it.
+  iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                    {const_cast<char*>(second.data()), second.size()}};
+  const std::size_t total = first.size() + second.size();
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+  while (done < total) {
+    iovec rest[2];
+    int count = 0;
+    std::size_t skip = done;
+    for (const iovec& part : parts) {
+      if (skip >= part.iov_len) {
+        skip -= part.iov_len;
+        continue;
+      }
+      rest[count++] = {static_cast<char*>(part.iov_base) + skip, part.iov_len - skip};
+      skip = 0;
+    }
+    ssize_t n = ::writev(fd_, rest, count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       int err = n < 0 ? errno : EIO;
@@ -377,7 +393,7 @@ void TextWriter::sendBytes(std::string_view bytes) {
     }
     done += static_cast<std::size_t>(n);
   }
-  sent(bytes.size());
+  sent(total);
 }
 
 void TextWriter::sent(std::uint64_t bytes) {
@@ -413,11 +429,13 @@ void TextWriter::writeTextLine(std::string_view text) {
 
 void TextWriter::writeLines(std::string_view lines) {
   if (fd_ < 0) throw RunTimeError(kPathFileAccessError);
-  if (buffer_.size() + lines.size() > kReadChunk) flushBuffer();
   if (lines.size() >= kDirectWrite) {
-    sendBytes(lines);  // a large run goes out from where it stands
+    // A large run goes out from where it stands, after what is buffered.
+    sendBytes(buffer_, lines);
+    buffer_.clear();
     return;
   }
+  if (buffer_.size() + lines.size() > kReadChunk) flushBuffer();
   buffer_.append(lines);
   if (buffer_.size() >= kReadChunk) flushBuffer();
 }

@@ -98,8 +98,8 @@ class TextWriter {
   void writeBytes(std::string_view bytes);
   // Sends the buffered bytes to the file.
   void flushBuffer();
-  // Sends `bytes` to the file (with the buffer empty).
-  void sendBytes(std::string_view bytes);
+  // Sends `first`, then `second`, to the file.
+  void sendBytes(std::string_view first, std::string_view second = {});
   // Counts bytes sent to the file and starts their writeback now and then.
   void sent(std::uint64_t bytes);
 

@@ -39,7 +39,6 @@ void printCenteredOrWrapped(Console& console, const std::string& text) {
   if (console.screen().cursorColumn() != 1) console.newLine();
 }
 
-// `code` is the run-time error, or none when the version test failed.
 // Another program holds the installation: say so while the wait lasts, instead of a blank screen.
 void showWaiting(Console& console) {
   console.setColor(pc::kLightGray, pc::kBlack);
@@ -52,13 +51,15 @@ void showWaiting(Console& console) {
   console.present();
 }
 
-void showFailure(Console& console, std::optional<int> code, const std::string& fileBeingOpened) {
+// `code` is the run-time error, or none when the version test failed; `failedPath` is the file
+// the error names.
+void showFailure(Console& console, std::optional<int> code, const std::string& failedPath) {
   console.setColor(pc::kLightGray, pc::kBlack);
   console.clearScreen();
   console.showCursor(false);
   beep(console);
   if (code == kFileNotFound) {
-    printCenteredOrWrapped(console, "GLIMBER is unable to find  " + fileBeingOpened + "!");
+    printCenteredOrWrapped(console, "GLIMBER is unable to find  " + failedPath + "!");
     console.newLine();
     printCentered(console, "Verify the 'SET GLM=' statement in your AUTOEXEC.BAT file");
     printCentered(console, "and reboot your computer after corrections are made.");
@@ -79,7 +80,7 @@ void showFailure(Console& console, std::optional<int> code, const std::string& f
 int runConv45(Console& console) {
   console.setTextScreen();
   console.showCursor(false);
-  std::string fileBeingOpened;
+  std::string failedPath;
   std::optional<int> failure;
   bool failed = false;
   try {
@@ -108,7 +109,7 @@ int runConv45(Console& console) {
   } catch (const RunTimeError& error) {
     failed = true;
     failure = error.code();
-    fileBeingOpened = error.path().empty() ? error.hostPath().string() : error.path();
+    failedPath = error.path().empty() ? error.hostPath().string() : error.path();
   } catch (const std::exception&) {
     // Anything else the host throws (memory, file system) is an undefined error as well.
     failed = true;
@@ -119,7 +120,7 @@ int runConv45(Console& console) {
   }
   if (failed) {
     try {
-      showFailure(console, failure, fileBeingOpened);
+      showFailure(console, failure, failedPath);
     } catch (...) {
       // Even the report failed; the exit status still tells.
     }

@@ -95,7 +95,7 @@ TEST(MessageScan, SeparatorRightAtTheBlockEdge) {
 // The same messages written with DOS, Linux, old Mac and mixed line ends: the count, the
 // renumbered file (CR LF throughout, in either order) and the framed messages are the same.
 TEST(LineEnds, EveryKindGivesTheSameCountFileAndFrames) {
-  const std::vector<std::string> lines = {"lead", "@@001", "one", "line two", "@@002",
+  const std::vector<std::string> lines = {"lead", "@@001", "one",   "line two", "@@002",
                                           "two",  "",      "@@  3", "three"};
   auto written = [&](const std::vector<std::string>& ends, bool lastEnded) {
     std::string bytes;
@@ -121,7 +121,8 @@ TEST(LineEnds, EveryKindGivesTheSameCountFileAndFrames) {
   const ConfigRecord record = test::sampleRecord();
   const DisplayOptions options = parseDisplayOptions(record.displayOptions);
   const bool underline = prefaceUnderlined(record.prefaceText);
-  const std::vector<std::vector<std::string>> bodies = {{"one", "line two"}, {"two", ""}, {"three"}};
+  const std::vector<std::vector<std::string>> bodies = {
+      {"one", "line two"}, {"two", ""}, {"three"}};
 
   std::string reordered;  // the random order of the CR LF file
   for (const Case& c : cases) {

@@ -268,6 +268,35 @@ TEST_F(DatabaseTest, FilesLeftByAKilledRunAreTakenOver) {
   }
 }
 
+// Messages of tens of kilobytes, several read buffers in all, lines of every length falling on
+// the buffer edges: the renumbered file is the original line for line, in either order.
+TEST_F(DatabaseTest, LargeMessagesComeOutWholeAndInOrder) {
+  std::string text = "ahead\r\n";
+  std::vector<std::string> bodies;
+  for (int k = 1; k <= 12; ++k) {
+    text += "@@ message " + std::to_string(k) + "\r\n";
+    std::string body;
+    for (int line = 0; body.size() < 40000u + static_cast<unsigned>(k) * 997; ++line) {
+      body += std::to_string(k) + ":" + std::to_string(line) +
+              std::string(static_cast<std::size_t>((line * 31 + k) % 150), '-') + "\r\n";
+    }
+    bodies.push_back(body);
+    text += body;
+  }
+  for (bool random : {false, true}) {
+    writeDatabase(text);
+    EXPECT_EQ(count(random, 4), 12);
+    std::vector<std::int16_t> order(13);
+    for (int i = 1; i <= 12; ++i) order[i] = static_cast<std::int16_t>(i);
+    if (random) order = drawRandomOrder(12, 4);
+    std::string expected = "ahead\r\n";
+    for (int i = 1; i <= 12; ++i) {
+      expected += "@@" + formatMessageNumber(i) + "\r\n" + bodies[order[i] - 1];
+    }
+    EXPECT_TRUE(database() == expected) << random;
+  }
+}
+
 // The file's lines by the rules, for a reference: CR LF, a lone CR and a lone LF end a line, and
 // Ctrl-Z ends the text.
 std::vector<std::string> referenceLines(std::string bytes) {
