@@ -4,20 +4,14 @@
 
 #include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "base/run_time_error.h"
 #include "config/host_path.h"
+#include "config/same_file.h"
 #include "config/temp_file.h"
 
 namespace glim {
 namespace {
-
-// True when the two host paths name one existing file (in any letter case, or through a link).
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
 
 // The two files opened for the work: the database for reading, and the work file created
 // empty. Nothing is opened when the database is the work file.
@@ -35,7 +29,7 @@ OpenedFiles openFiles(const DatabaseFiles& files) {
       namingFile(files.databasePath, [&] { return toHostPath(files.databasePath); });
   opened.workHost = namingFile(files.workFilePath, [&] { return toHostPath(files.workFilePath); });
   // A database named TEMP.DAT is the work file itself: opening the work file would empty it.
-  if (sameFile(opened.databaseHost, opened.workHost)) {
+  if (isSameFile(opened.databaseHost, opened.workHost)) {
     opened.database.reset();
     return opened;
   }
