@@ -22,20 +22,22 @@ struct FrameRun {
 // What a row draws; the mono file leaves out the two edge rows of the coloured block.
 enum class FrameRowKind { Blank, GraphicLine, LowerEdge, Preface, Body, UpperEdge };
 
-// The width of a bulletin's rows, in columns.
-inline constexpr int kBulletinWidth = 78;
-
 struct FrameRow {
   FrameRowKind kind = FrameRowKind::Blank;
   std::vector<FrameRun> runs;  // none for a blank row
   bool operator==(const FrameRow&) const = default;
 };
 
+// The width of a bulletin row; a body row is a blank, the line's first kBulletinWidth - 2 bytes
+// and a blank.
+inline constexpr int kBulletinWidth = 78;
+
 // The rows that frame one message: leading blank lines, upper graphic line, lower-half-block
 // row, the two preface rows, the body rows, upper-half-block row, lower graphic line, trailing
-// blank lines. Every row but a blank one is `width` bytes wide (78, or 74 beside line numbers).
-// A body line is cut to its first width - 2 bytes, the preface row to width bytes; an escape
-// sequence that the cut would split is left out whole, so no row ends inside one.
+// blank lines. Every row but a blank one is `width` bytes wide (kBulletinWidth, or less beside
+// the preview's line numbers). A body line is cut to its first width - 2 bytes, the preface row to
+// width bytes; an escape sequence that the cut would split is left out whole, so no row ends inside
+// one.
 std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOptions& options,
                                  bool prefaceUnderline, const std::vector<std::string>& body,
                                  int width);

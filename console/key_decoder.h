@@ -33,8 +33,8 @@ struct KeyString {
 //   string: it is Alt and that key (Esc P is Alt-P), or the key alone.
 // - UTF-8 characters that code page 437 has (é, ü, £, ...) become their CP437 byte; any other
 //   character, and malformed UTF-8, is dropped.
-// - A cursor position report ("CSI row;column R") is dropped, even for row 1, where it looks
-//   like F3 with a modifier: a modifier is 2-16.
+// - A cursor position report ("CSI row;column R") is dropped. On row 1 it looks like F3 with a
+//   modifier, and a modifier is 2-16: only a report for column 2-16 there still reads as F3.
 // - Between the bracketed paste marks (CSI 200~ and CSI 201~) every key is marked pasted; the
 //   marks themselves are no keys. A paste arrives as one stream: a byte after a pause of
 //   kPasteIdleMs is typed again, so a lost end mark cannot leave the keyboard deaf.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "key_decoder.h"
 #include "keys.h"
@@ -46,6 +47,7 @@ class TerminalBackend final : public Backend {
   void end(const Screen* visible);
 
   SCREEN* term_ = nullptr;
+  std::string resetBytes_;  // what a fatal signal writes to put the terminal back
   TerminalModes modes_;
   TerminalSignals signals_;
   std::optional<TerminalInput> input_;
@@ -55,13 +57,13 @@ class TerminalBackend final : public Backend {
 
 TerminalBackend::TerminalBackend() {
   chooseTerminalLocale();
-  const std::string resetBytes = checkTerminalDescription();
+  resetBytes_ = checkTerminalDescription();
   modes_.save();
   input_.emplace();
   // Our handlers go in before curses starts, so that curses installs none of its own, and the
   // restore is armed before curses first changes the modes: no signal finds the terminal raw.
   signals_.install(input_->wakeFd());
-  armTerminalRestore(modes_.saved(), resetBytes);
+  armTerminalRestore(modes_.saved(), resetBytes_);
   std::fflush(stdout);
   term_ = newterm(nullptr, stdout, stdin);
   if (term_ == nullptr) {
@@ -140,11 +142,16 @@ void TerminalBackend::leaveScreen() {
 void TerminalBackend::suspend() {
   if (down_) return;
   leaveScreen();
+  // Stopped, the terminal is the shell's and already as found: a signal that ends the program
+  // now (kill %1) must not write to it, nor set its modes from the background, which would
+  // stop the program again on SIGTTOU.
+  disarmTerminalRestore();
   stopUntilContinued();
   // Continued (or never stopped, in a shell without job control): the modes, the alternate
   // screen and every cell again, once.
   input_->drainWakes();
   clearRepaintSignal();
+  armTerminalRestore(modes_.saved(), resetBytes_);
   modes_.reapplyRaw();
   drawing_.redrawAll();
 }

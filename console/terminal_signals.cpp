@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -95,12 +96,16 @@ void TerminalSignals::remove() {
 
 void armTerminalRestore(const termios& saved, std::string_view resetBytes) {
   signalRestore.armed = 0;
+  // The record is plain memory: the fences keep its writes after the disarm and before the
+  // arm, where a handler that sees the flag set finds them complete.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   signalRestore.saved = saved;
   signalRestore.resetLength = 0;
   if (resetBytes.size() < sizeof signalRestore.reset) {
     std::memcpy(signalRestore.reset, resetBytes.data(), resetBytes.size());
     signalRestore.resetLength = resetBytes.size();
   }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   signalRestore.armed = 1;
 }
 

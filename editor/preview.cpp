@@ -16,6 +16,8 @@ namespace glim {
 namespace {
 
 constexpr char kLightShade = '\xB0';
+// "NN: " before each row while line numbers are on.
+constexpr int kLinePrefixWidth = 4;
 
 // glimber runs made while the editor was open have moved nextMessage on, and its store commands
 // may have changed the count. While the operator has set neither the database, its count nor
@@ -46,7 +48,7 @@ class Preview {
   Next run();
 
  private:
-  int width() const { return lineNumbersOff_ ? kBulletinWidth : 74; }
+  int width() const { return lineNumbersOff_ ? kBulletinWidth : kBulletinWidth - kLinePrefixWidth; }
   void showMessage();
   void startRow();
   void writeRun(char ch, int count, int fg, int bg);

@@ -6,14 +6,15 @@
 
 #include "base/cp437.h"
 #include "base/run_time_error.h"
+#include "bulletin/frame.h"
 #include "bulletin/message_scan.h"
 #include "config/message_database.h"
 
 namespace glim {
 namespace {
 
-// A body row is 78 columns: a blank, the first 76 bytes of the line, a blank.
-constexpr std::size_t kShownBytes = 76;
+// What a body row shows of its line.
+constexpr std::size_t kShownBytes = kBulletinWidth - 2;
 
 bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 

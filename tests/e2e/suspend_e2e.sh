@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ctrl-Z in the real editor, in an interactive shell in tmux: with a change pending, Ctrl-Z
 # gives the shell a sane terminal (normal screen, cursor shown, echo and icanon), fg draws the
-# same screen again, colours and cursor included, and X, y then saves the change.
+# same screen again, colours and cursor included, and X, y then saves the change. A stopped
+# editor that the shell kills ends without touching the shell's terminal.
 # Usage: suspend_e2e.sh PATH/TO/glimcfg
 set -u
 HERE=$(cd "${0%/*}" && pwd)
@@ -65,4 +66,20 @@ tmux_wait_for "GLIMBER is now custom configured for your BBS!" || fail "no closi
 tmux_wait_for "EXIT=0" 15 || fail "the editor did not end with status 0"
 [[ $(sed -n 9p "$WORK/glimber/GLIMBER.CFG") == $' 1 \r' ]] ||
   fail "the random order was not saved: $(od -c "$WORK/glimber/GLIMBER.CFG" | head)"
+
+# While the editor is stopped the terminal is the shell's: kill %1 ends the editor at once, and
+# nothing is written to the shell's screen (the command line stays where it was typed).
+tmux_send -l "clear; GLM=$WORK/glimber $GLIMCFG"
+tmux_send Enter
+tmux_wait_for "PRESENT CONFIGURATION" || fail "the editor did not start again"
+tmux_send C-z
+tmux_wait_for "Stopped" || fail "the second Ctrl-Z did not stop the editor"
+prompt_row=$(($(tmux_format '#{cursor_y}') + 1))
+tmux_send -l 'kill %1; sleep 1; jobs; echo "JOBS $((6 * 7))"'
+tmux_send Enter
+tmux_wait_for "JOBS 42" || fail "the shell did not get through kill %1"
+tmux_capture | grep -qF "Terminated" || fail "kill %1 did not end the stopped editor"
+tmux_capture | grep -qF "Stopped (tty" && fail "the stopped editor wrote to the shell's terminal"
+[[ $(tmux_row "$prompt_row") == "SH> kill %1; sleep 1; jobs;"* ]] ||
+  fail "the shell's command line was written over: '$(tmux_row "$prompt_row")'"
 echo "PASS"
