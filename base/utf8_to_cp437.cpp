@@ -1,8 +1,8 @@
 #include "base/utf8_to_cp437.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "base/cp437.h"
@@ -14,25 +14,32 @@ constexpr char kTab = '\t';
 constexpr char kCtrlZ = 0x1A;
 constexpr int kTabStop = 8;
 
-// Every printable CP437 position's glyph with its byte, sorted by glyph for the lookup.
-struct GlyphByte {
-  char32_t glyph;
-  std::uint8_t byte;
-};
+// The printable CP437 glyphs all lie below U+2600: a direct table from code point to byte.
+constexpr char32_t kTableEnd = 0x2600;
 
-const std::array<GlyphByte, 223>& printableGlyphs() {
-  static const std::array<GlyphByte, 223> table = [] {
-    std::array<GlyphByte, 223> entries{};
-    std::size_t n = 0;
+const std::array<std::int16_t, kTableEnd>& byteOfGlyph() {
+  static const std::array<std::int16_t, kTableEnd> table = [] {
+    std::array<std::int16_t, kTableEnd> bytes{};
+    bytes.fill(-1);
     for (int b = 0x20; b <= 0xFF; ++b) {
       if (b == 0x7F) continue;  // DEL: its glyph stands at a control position
-      entries[n++] = {cp437ToUnicode(static_cast<std::uint8_t>(b)), static_cast<std::uint8_t>(b)};
+      const char32_t glyph = cp437ToUnicode(static_cast<std::uint8_t>(b));
+      if (glyph < kTableEnd) bytes[glyph] = static_cast<std::int16_t>(b);
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const GlyphByte& a, const GlyphByte& b) { return a.glyph < b.glyph; });
-    return entries;
+    return bytes;
   }();
   return table;
+}
+
+// Eight bytes at once: none below 0x20 (a control, CR, LF) nor above 0x7F (a byte of a
+// multi-byte sequence).
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+inline bool plainAscii(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
+  return ((word & kHighs) | below) == 0;
 }
 
 bool atControlPosition(char32_t c) {
@@ -81,7 +88,7 @@ std::string codePoint(char32_t c) {
 // One UTF-8 sequence from `text` at `i`: its code point and length, or length 0 when the byte
 // at `i` begins no valid sequence (overlong forms, surrogates and values past U+10FFFF are
 // invalid).
-std::pair<char32_t, int> decode(std::string_view text, std::size_t i) {
+inline std::pair<char32_t, int> decode(std::string_view text, std::size_t i) {
   const auto lead = static_cast<unsigned char>(text[i]);
   if (lead < 0x80) return {lead, 1};
   int length;
@@ -110,11 +117,7 @@ std::pair<char32_t, int> decode(std::string_view text, std::size_t i) {
 
 int cp437ByteOf(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return static_cast<int>(c);
-  const auto& table = printableGlyphs();
-  auto it =
-      std::lower_bound(table.begin(), table.end(), c,
-                       [](const GlyphByte& entry, char32_t key) { return entry.glyph < key; });
-  return it != table.end() && it->glyph == c ? it->byte : -1;
+  return c < kTableEnd ? byteOfGlyph()[c] : -1;
 }
 
 std::string_view typographicStandIn(char32_t c) {
@@ -170,7 +173,27 @@ void EncodingGuess::invalid(const TextPosition& at) {
 }
 
 void EncodingGuess::feed(std::string_view bytes) {
-  for (unsigned char byte : bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    if (needed_ == 0 && end - p >= 8 && plainAscii(p)) {
+      at_.column += 8;
+      afterCr_ = false;
+      p += 8;
+      continue;
+    }
+    if (needed_ == 0 && static_cast<unsigned char>(*p) >= 0x80) {
+      // A whole sequence within the bytes: checked at once.
+      const std::string_view rest(p, static_cast<std::size_t>(end - p));
+      if (const auto [c, length] = decode(rest, 0); length > 0) {
+        sawValid_ = true;
+        ++at_.column;
+        afterCr_ = false;
+        p += length;
+        continue;
+      }
+    }
+    const auto byte = static_cast<unsigned char>(*p++);
     if (needed_ > 0) {
       if ((byte & 0xC0) == 0x80) {
         code_ = (code_ << 6) | (byte & 0x3F);
@@ -230,11 +253,26 @@ TextEncoding EncodingGuess::encoding() const {
 // One line
 
 void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
-                 std::vector<Refusal>& refusals) {
+                 std::vector<Refusal>& refusals, EncodingGuess* guess) {
   const std::size_t start = out.size();
+  const auto& glyphBytes = byteOfGlyph();
   int column = 1;
   std::size_t i = 0;
   while (i < line.size()) {
+    // A run of printable ASCII (and, read as CP437, of bytes above it) goes over whole.
+    std::size_t run = i;
+    while (line.size() - run >= 8 && plainAscii(line.data() + run)) run += 8;
+    while (run < line.size()) {
+      const auto b = static_cast<unsigned char>(line[run]);
+      if (b < 0x20 || (b >= 0x80 && encoding == TextEncoding::Utf8)) break;
+      ++run;
+    }
+    if (run > i) {
+      out.append(line.data() + i, run - i);
+      column += static_cast<int>(run - i);
+      i = run;
+      continue;
+    }
     const TextPosition at{lineNumber, column};
     ++column;
     const auto byte = static_cast<unsigned char>(line[i]);
@@ -262,11 +300,13 @@ void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, s
     const auto [c, length] = decode(line, i);
     if (length == 0) {
       refusals.push_back({at, RefusalKind::InvalidUtf8, byte});
+      if (guess) guess->invalidByte(at);
       ++i;
       continue;
     }
+    if (guess) guess->validSequence();
     i += static_cast<std::size_t>(length);
-    if (const int b = cp437ByteOf(c); b >= 0) {
+    if (const int b = c < kTableEnd ? glyphBytes[c] : -1; b >= 0) {
       out += static_cast<char>(b);
     } else if (const std::string_view standIn = typographicStandIn(c); !standIn.empty()) {
       out += standIn;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
@@ -53,7 +54,7 @@ void closeFd(int& fd) {
 }  // namespace
 
 // Writes the new database's lines into its temp file, buffered, and counts its messages.
-class DatabaseWriter {
+class DatabaseWriter : public MessageSink {
  public:
   DatabaseWriter(const std::filesystem::path& database, bool mayBeMissing, FileOps& ops)
       : target_(followLinks(database)), ops_(ops) {
@@ -92,6 +93,16 @@ class DatabaseWriter {
                          "more than " + std::to_string(kMaxMessages) + " messages");
     }
     line(separatorFor(++count_));
+  }
+
+  void startMessage() override { separator(); }
+  void bodyLines(std::string_view bytes) override {
+    if (bytes.empty()) return;
+    if (bytes.size() < 2 || bytes.substr(bytes.size() - 2) != "\r\n" || isSeparatorLine(bytes) ||
+        bytes.find("\r\n@@") != std::string_view::npos) {
+      throw std::invalid_argument("body lines that are not whole lines or hold a separator");
+    }
+    lines(bytes);
   }
 
   PreparedDatabase finish() {
@@ -154,16 +165,7 @@ void copyOld(const std::filesystem::path& target, DatabaseWriter& out, int asked
   }
 }
 
-void copyAdded(const MessageLines& added, DatabaseWriter& out) {
-  std::string line;
-  while (added(line)) {
-    if (isSeparatorLine(line)) {
-      out.separator();
-    } else {
-      out.line(line);
-    }
-  }
-}
+void copyAdded(const MessageLines& added, DatabaseWriter& out) { added(out); }
 
 }  // namespace
 

@@ -40,9 +40,16 @@ class StoreRefusal : public std::runtime_error {
   int number_;
 };
 
-// New messages, one CP437 line at a time: a line that begins with "@@" starts the next message
-// (its text after "@@" is dropped), every other line is a body line. False at the end.
-using MessageLines = std::function<bool(std::string& line)>;
+// Where new messages go, in order: each begins with startMessage(), then its body lines come as
+// CP437 bytes, whole lines each ending in CR LF, none beginning with "@@" (a block that breaks
+// this is refused with std::invalid_argument).
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+  virtual void startMessage() = 0;
+  virtual void bodyLines(std::string_view crLfLines) = 0;
+};
+using MessageLines = std::function<void(MessageSink& sink)>;
 
 class TempFile;
 

@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "base/host_errors.h"
@@ -111,8 +114,13 @@ class LineSplitter {
       }
       const char* start = buffer_.data() + pos_;
       const char* end = buffer_.data() + size_;
-      const char* stop = start;
-      while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+      // The first CR or LF, by two fast searches.
+      const char* stop =
+          static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+      if (stop == nullptr) stop = end;
+      if (const void* cr = std::memchr(start, '\r', static_cast<std::size_t>(stop - start))) {
+        stop = static_cast<const char*>(cr);
+      }
       line.append(start, static_cast<std::size_t>(stop - start));
       pos_ = static_cast<std::size_t>(stop - buffer_.data());
       if (stop < end) {
@@ -139,60 +147,35 @@ class LineSplitter {
 
 bool blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// The scratch file of converted messages
-
-StagedMessages::StagedMessages() : fd_(scratchFile()) {}
-
-StagedMessages::~StagedMessages() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void StagedMessages::write(std::string_view bytes) {
-  buffer_ += bytes;
-  if (buffer_.size() >= kChunk) flush();
-}
-
-void StagedMessages::flush() {
-  writeAll(fd_, buffer_);
-  buffer_.clear();
-}
-
-MessageLines StagedMessages::lines() {
-  flush();
-  if (::lseek(fd_, 0, SEEK_SET) != 0) raiseHostError(errno, {});
-  readBuffer_.clear();
-  readPos_ = 0;
-  return [this](std::string& line) {
-    line.clear();
-    for (;;) {
-      const std::size_t end = readBuffer_.find('\n', readPos_);
-      if (end != std::string::npos) {
-        line.append(readBuffer_, readPos_, end - readPos_);
-        readPos_ = end + 1;
-        return true;
-      }
-      line.append(readBuffer_, readPos_, std::string::npos);
-      readBuffer_.resize(kChunk);
-      ssize_t n;
-      do {
-        n = ::read(fd_, readBuffer_.data(), kChunk);
-      } while (n < 0 && errno == EINTR);
-      if (n < 0) raiseHostError(errno, {});
-      readBuffer_.resize(static_cast<std::size_t>(n));
-      readPos_ = 0;
-      if (n == 0) return !line.empty();
-    }
-  };
-}
-
-// Takes converted lines and writes whole messages into the stage; a message of blank lines only
-// is left out.
-class MessageStager {
+// Buffered writes into a scratch file, counting the bytes.
+class StageWriter {
  public:
-  explicit MessageStager(StagedMessages& stage) : stage_(stage) {}
+  explicit StageWriter(int fd) : fd_(fd) {}
+  ~StageWriter() = default;
+  void line(std::string_view text) {
+    buffer_ += text;
+    buffer_ += "\r\n";
+    if (buffer_.size() >= kChunk) flush();
+  }
+  std::uint64_t offset() const { return written_ + buffer_.size(); }
+  void flush() {
+    writeAll(fd_, buffer_);
+    written_ += buffer_.size();
+    buffer_.clear();
+  }
+
+ private:
+  int fd_;
+  std::string buffer_;
+  std::uint64_t written_ = 0;
+};
+
+// Takes converted lines and writes whole messages into the scratch file (when there is one),
+// noting where each begins; a message of blank lines only is left out.
+class MessageCollector {
+ public:
+  MessageCollector(StageWriter* stage, std::vector<std::uint64_t>& starts)
+      : stage_(stage), starts_(starts) {}
 
   void body(const std::string& line) {
     if (!started_ && blank(line)) {
@@ -201,169 +184,227 @@ class MessageStager {
     }
     if (!started_) {
       started_ = true;
-      stage_.write("@@\n");
-      for (const std::string& held : pending_) put(held);
+      // The limit refuses more than that; the offsets of the rest are not needed.
+      if (starts_.size() <= static_cast<std::size_t>(kMaxMessages)) {
+        starts_.push_back(stage_ ? stage_->offset() : 0);
+      } else {
+        ++beyond_;
+      }
+      if (stage_) {
+        for (const std::string& held : pending_) stage_->line(held);
+      }
       pending_.clear();
     }
-    put(line);
+    if (stage_) stage_->line(line);
   }
-  // Ends the message; true when it held text and was staged.
+  // Ends the message; true when it held text.
   bool end() {
-    const bool staged = started_;
-    if (started_) ++stage_.count_;
+    const bool counted = started_;
     started_ = false;
     pending_.clear();
-    return staged;
+    return counted;
   }
+  // Messages past the ones whose offsets were kept.
+  int beyond() const { return beyond_; }
 
  private:
-  void put(const std::string& line) {
-    stage_.write(line);
-    stage_.write("\n");
-  }
-
-  StagedMessages& stage_;
+  StageWriter* stage_;
+  std::vector<std::uint64_t>& starts_;
   bool started_ = false;
   std::vector<std::string> pending_;
+  int beyond_ = 0;
 };
 
-namespace {
-
-// The whole text once, for the guess; standard input is copied into a scratch file on the way,
-// so that the second pass reads it again.
-EncodingGuess guessEncoding(ChunkReader& in, int copyTo) {
-  EncodingGuess guess;
-  std::string chunk(kChunk, '\0');
-  for (;;) {
-    const std::size_t n = in.read(chunk.data(), chunk.size());
-    if (n == 0) break;
-    const std::string_view bytes(chunk.data(), n);
-    guess.feed(bytes);
-    if (copyTo >= 0) writeAll(copyTo, bytes);
-  }
-  guess.finish();
-  return guess;
-}
+struct ScanResult {
+  int count = 0;
+  std::size_t refused = 0;  // characters refused
+  std::vector<std::string> problems;
+  std::vector<std::string> warnings;
+};
 
 std::string positionText(const std::string& name, int line) {
   return name + ":" + std::to_string(line);
 }
 
+// One pass over the text from its beginning: every line converted and checked, the messages
+// counted and, with `stage`, written there.
+ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::string& name,
+                    EncodingGuess* guess, StageWriter* stage, std::vector<std::uint64_t>& starts) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) raiseHostError(errno, {});
+  ChunkReader in(fd);
+  LineSplitter lines(in);
+  starts.clear();
+  MessageCollector messages(stage, starts);
+  ScanResult result;
+  std::vector<Refusal> refusals;
+  bool fortune = true;
+  std::string raw;
+  std::string line;
+  int number = 0;
+  while (lines.next(raw)) {
+    ++number;
+    std::string_view text = raw;
+    if (number == 1) {
+      if (encoding == TextEncoding::Utf8 && text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+      fortune = shape == InputShape::OneMessage || !isSeparatorLine(text);
+    }
+    if (shape == InputShape::Messages && (fortune ? text == "%" : isSeparatorLine(text))) {
+      messages.end();
+      continue;
+    }
+    line.clear();
+    refusals.clear();
+    convertLine(text, encoding, number, line, refusals, guess);
+    for (const Refusal& refusal : refusals) {
+      if (++result.refused <= kListedRefusals) {
+        result.problems.push_back("glimber: " + name + ":" + describeRefusal(refusal));
+      }
+    }
+    if (isSeparatorLine(line)) {
+      result.problems.push_back("glimber: " + positionText(name, number) +
+                                ": a line that begins with \"@@\" would split the message");
+      continue;
+    }
+    if (line.size() > kShownColumns) {
+      result.warnings.push_back("glimber: warning: " + positionText(name, number) +
+                                ": the line is " + std::to_string(line.size()) +
+                                " columns long; the bulletin shows the first " +
+                                std::to_string(kShownColumns));
+    }
+    if (line.find("@@") != std::string::npos) {
+      result.warnings.push_back("glimber: warning: " + positionText(name, number) +
+                                ": the line holds \"@@\"; the preview and the bulletin end the "
+                                "message there");
+    }
+    messages.body(line);
+  }
+  const bool textLeft = messages.end();
+  if (stage) stage->flush();
+  result.count = static_cast<int>(starts.size()) + messages.beyond();
+  if (result.refused > kListedRefusals) {
+    result.problems.push_back("glimber: " + name + ": " +
+                              std::to_string(result.refused - kListedRefusals) +
+                              " more characters refused");
+  }
+  if (shape == InputShape::OneMessage && !textLeft && result.problems.empty()) {
+    result.problems.push_back("glimber: " + name + " holds no message text");
+  }
+  return result;
+}
+
+// Copies the stream into `fd`.
+void spool(ChunkReader& in, int fd) {
+  std::string chunk(kChunk, '\0');
+  for (;;) {
+    const std::size_t n = in.read(chunk.data(), chunk.size());
+    if (n == 0) break;
+    writeAll(fd, std::string_view(chunk.data(), n));
+  }
+}
+
 }  // namespace
 
-bool stageMessages(const TextSource& source, InputShape shape, InputEncoding encoding,
-                   StagedMessages& stage, std::vector<std::string>& report) {
-  const std::string name = printableReport(source.shownName);
-  OwnedFd file;
-  OwnedFd spool;
-  std::optional<ChunkReader> firstPass;
+IncomingText::~IncomingText() {
+  if (stage_ >= 0) ::close(stage_);
+}
+
+bool IncomingText::read(const TextSource& source, InputShape shape, InputEncoding encoding,
+                        std::vector<std::string>& report) {
+  name_ = printableReport(source.shownName);
+  OwnedFd text;
   try {
     if (source.path) {
-      file.fd = openForReading(*source.path);
-      firstPass.emplace(file.fd);
+      text.fd = openForReading(*source.path);
     } else {
-      spool.fd = scratchFile();
-      if (source.stream) {
-        firstPass.emplace(*source.stream);
-      } else {
-        firstPass.emplace(STDIN_FILENO);
-      }
+      text.fd = scratchFile();
+      ChunkReader in = source.stream ? ChunkReader(*source.stream) : ChunkReader(STDIN_FILENO);
+      spool(in, text.fd);
     }
-
+    stage_ = scratchFile();
+    ScanResult result;
     TextEncoding textEncoding =
         encoding == InputEncoding::Cp437 ? TextEncoding::Cp437 : TextEncoding::Utf8;
-    if (encoding == InputEncoding::Guess || !source.path) {
-      const EncodingGuess guess = guessEncoding(*firstPass, spool.fd);
-      if (encoding == InputEncoding::Guess) {
-        if (guess.mixed()) {
-          const TextPosition& at = guess.firstInvalid();
-          report.push_back("glimber: " + name + ":" + std::to_string(at.line) + ":" +
-                           std::to_string(at.column) +
-                           ": a byte that is not UTF-8 in a text that holds UTF-8: mend it, or "
-                           "give --encoding=cp437 if the file is DOS text");
-          return false;
+    {
+      // Read as UTF-8 while the guess learns from every sequence; a DOS text is read again as
+      // such.
+      EncodingGuess guess;
+      StageWriter stage(stage_);
+      result = scanText(text.fd, textEncoding, shape, name_,
+                        encoding == InputEncoding::Guess ? &guess : nullptr, &stage, starts_);
+      guess.finish();
+      if (encoding == InputEncoding::Guess && guess.mixed()) {
+        const TextPosition& at = guess.firstInvalid();
+        report.push_back("glimber: " + name_ + ":" + std::to_string(at.line) + ":" +
+                         std::to_string(at.column) +
+                         ": a byte that is not UTF-8 in a text that holds UTF-8: mend it, or "
+                         "give --encoding=cp437 if the file is DOS text");
+        return false;
+      }
+      if (encoding == InputEncoding::Guess && guess.encoding() == TextEncoding::Cp437) {
+        textEncoding = TextEncoding::Cp437;
+        if (!guess.ascii()) {
+          if (::ftruncate(stage_, 0) != 0) raiseHostError(errno, {});
+          if (::lseek(stage_, 0, SEEK_SET) != 0) raiseHostError(errno, {});
+          StageWriter again(stage_);
+          result = scanText(text.fd, textEncoding, shape, name_, nullptr, &again, starts_);
         }
-        textEncoding = guess.encoding();
       }
     }
-    const int secondFd = source.path ? file.fd : spool.fd;
-    if (::lseek(secondFd, 0, SEEK_SET) != 0) raiseHostError(errno, {});
-    ChunkReader secondPass(secondFd);
-    LineSplitter lines(secondPass);
-
-    MessageStager stager(stage);
-    std::vector<Refusal> refusals;
-    std::size_t refused = 0;
-    std::vector<std::string> problems;
-    bool fortune = true;
-    std::string raw;
-    std::string line;
-    int number = 0;
-    while (lines.next(raw)) {
-      ++number;
-      std::string_view text = raw;
-      if (number == 1) {
-        if (textEncoding == TextEncoding::Utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-          text.remove_prefix(3);
-        }
-        fortune = shape == InputShape::OneMessage || !isSeparatorLine(text);
+    struct stat st {};
+    if (::fstat(stage_, &st) != 0) raiseHostError(errno, {});
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    report.insert(report.end(), result.warnings.begin(), result.warnings.end());
+    if (!result.problems.empty()) {
+      report.insert(report.end(), result.problems.begin(), result.problems.end());
+      if (result.refused > 0 && textEncoding == TextEncoding::Utf8) {
+        report.push_back("glimber: " + name_ +
+                         " was read as UTF-8; give --encoding=cp437 if it is DOS text");
       }
-      if (shape == InputShape::Messages) {
-        if (fortune && text == "%") {
-          stager.end();
-          continue;
-        }
-        if (!fortune && isSeparatorLine(text)) {
-          stager.end();
-          continue;
-        }
-      }
-      line.clear();
-      refusals.clear();
-      convertLine(text, textEncoding, number, line, refusals);
-      for (const Refusal& refusal : refusals) {
-        if (++refused <= kListedRefusals) {
-          problems.push_back("glimber: " + name + ":" + describeRefusal(refusal));
-        }
-      }
-      if (isSeparatorLine(line)) {
-        problems.push_back("glimber: " + positionText(name, number) +
-                           ": a line that begins with \"@@\" would split the message");
-        continue;
-      }
-      if (line.size() > kShownColumns) {
-        report.push_back("glimber: warning: " + positionText(name, number) + ": the line is " +
-                         std::to_string(line.size()) +
-                         " columns long; the bulletin shows the first " +
-                         std::to_string(kShownColumns));
-      }
-      if (line.find("@@") != std::string::npos) {
-        report.push_back("glimber: warning: " + positionText(name, number) +
-                         ": the line holds \"@@\"; the preview and the bulletin end the message "
-                         "there");
-      }
-      stager.body(line);
+      starts_.clear();
+      return false;
     }
-    const bool staged = stager.end();
-    if (refused > kListedRefusals) {
-      problems.push_back("glimber: " + name + ": " + std::to_string(refused - kListedRefusals) +
-                         " more characters refused");
-    }
-    if (shape == InputShape::OneMessage && !staged && problems.empty()) {
-      problems.push_back("glimber: " + name + " holds no message text");
-    }
-    if (!problems.empty()) {
-      if (refused > 0 && textEncoding == TextEncoding::Utf8) {
-        problems.push_back("glimber: " + name +
-                           " was read as UTF-8; give --encoding=cp437 if it is DOS text");
-      }
-      report.insert(report.end(), problems.begin(), problems.end());
+    if (result.count > kMaxMessages) {
+      report.push_back("glimber: " + name_ + " holds " + std::to_string(result.count) +
+                       " messages, more than " + std::to_string(kMaxMessages) +
+                       ": nothing was written");
+      starts_.clear();
       return false;
     }
     return true;
   } catch (const RunTimeError& error) {
-    report.push_back("glimber: cannot read " + name + ": " + describeError(error.code()));
+    report.push_back("glimber: cannot take in " + name_ + ": " + describeError(error.code()));
+    starts_.clear();
     return false;
+  }
+}
+
+void IncomingText::send(MessageSink& sink) const {
+  std::string buffer;
+  for (std::size_t i = 0; i < starts_.size(); ++i) {
+    sink.startMessage();
+    std::uint64_t at = starts_[i];
+    const std::uint64_t end = i + 1 < starts_.size() ? starts_[i + 1] : size_;
+    buffer.clear();
+    while (at < end) {
+      // Whole lines only: up to the last line end read, the rest goes with the next chunk.
+      const std::size_t held = buffer.size();
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - at));
+      buffer.resize(held + want);
+      ssize_t n;
+      do {
+        n = ::pread(stage_, buffer.data() + held, want, static_cast<off_t>(at));
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) raiseHostError(errno, {});
+      if (n == 0) throw RunTimeError(kInputPastEnd);
+      buffer.resize(held + static_cast<std::size_t>(n));
+      at += static_cast<std::uint64_t>(n);
+      const std::size_t last = buffer.rfind('\n');
+      if (last == std::string::npos) continue;
+      sink.bodyLines(std::string_view(buffer).substr(0, last + 1));
+      buffer.erase(0, last + 1);
+    }
+    if (!buffer.empty()) throw RunTimeError(kInputPastEnd);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <memory>
 
 #include "base/cp437.h"
 #include "base/run_time_error.h"
@@ -54,37 +55,44 @@ std::string messagesText(int count) {
   return std::to_string(count) + (count == 1 ? " message" : " messages");
 }
 
-// Stages the texts; false (with the report printed) when one was refused.
-bool stageAll(const std::vector<TextSource>& sources, InputShape shape, InputEncoding encoding,
-              StagedMessages& stage, GlimberIo& io) {
+using Texts = std::vector<std::unique_ptr<IncomingText>>;
+
+// Reads and checks the texts; false (with the report printed) when one was refused.
+bool readAll(const std::vector<TextSource>& sources, InputShape shape, InputEncoding encoding,
+             Texts& texts, GlimberIo& io) {
   std::vector<std::string> report;
   bool ok = true;
   for (const TextSource& source : sources) {
-    ok = stageMessages(source, shape, encoding, stage, report) && ok;
+    texts.push_back(std::make_unique<IncomingText>());
+    ok = texts.back()->read(source, shape, encoding, report) && ok;
   }
   printReport(io, report);
   return ok;
 }
 
-int addStaged(StagedMessages& stage, bool replace, GlimberIo& io) {
-  if (stage.count() > kMaxMessages) {
-    return fail(io, "the texts hold " + std::to_string(stage.count()) + " messages, more than " +
+int addTexts(Texts& texts, bool replace, GlimberIo& io) {
+  int added = 0;
+  for (const auto& text : texts) added += text->count();
+  if (added > kMaxMessages) {
+    return fail(io, "the texts hold " + std::to_string(added) + " messages, more than " +
                         std::to_string(kMaxMessages) + ": nothing was written");
   }
+  const MessageLines lines = [&](MessageSink& sink) {
+    for (const auto& text : texts) text->send(sink);
+  };
   StoreChange change;
   change.write = [&](const std::filesystem::path& database, FileOps& ops) {
-    return replace ? replaceMessages(database, stage.lines(), ops)
-                   : appendMessages(database, stage.lines(), ops);
+    return replace ? replaceMessages(database, lines, ops) : appendMessages(database, lines, ops);
   };
   change.nextMessage = [&](const ConfigRecord& old, int count) {
     return replace ? std::int16_t{1} : keptNext(old, count);
   };
   const StoreResult result = changeDatabase(change, io);
-  const int first = replace ? 1 : result.after.messageCount - stage.count() + 1;
   const int last = result.after.messageCount;
-  io.out << (stage.count() == 1 ? "added message " + formatMessageNumber(first)
-                                : "added messages " + formatMessageNumber(first) + " to " +
-                                      formatMessageNumber(last))
+  const int first = last - added + 1;
+  io.out << (added == 1 ? "added message " + formatMessageNumber(first)
+                        : "added messages " + formatMessageNumber(first) + " to " +
+                              formatMessageNumber(last))
          << "; the database holds " << messagesText(last) << ", the next is #"
          << formatMessageNumber(result.after.nextMessage) << "\n";
   return 0;
@@ -162,9 +170,9 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
     } else {
       source = {"standard input", std::nullopt, io.in};
     }
-    StagedMessages stage;
-    if (!stageAll({source}, InputShape::OneMessage, encoding, stage, io)) return 1;
-    return addStaged(stage, false, io);
+    Texts texts;
+    if (!readAll({source}, InputShape::OneMessage, encoding, texts, io)) return 1;
+    return addTexts(texts, false, io);
   });
 }
 
@@ -176,10 +184,12 @@ int runImport(const std::vector<std::string>& files, bool replace, InputEncoding
     for (const std::string& file : files) {
       sources.push_back({file, std::filesystem::path(file), nullptr});
     }
-    StagedMessages stage;
-    if (!stageAll(sources, InputShape::Messages, encoding, stage, io)) return 1;
-    if (stage.count() == 0) return fail(io, "the texts hold no message: nothing was written");
-    return addStaged(stage, replace, io);
+    Texts texts;
+    if (!readAll(sources, InputShape::Messages, encoding, texts, io)) return 1;
+    int added = 0;
+    for (const auto& text : texts) added += text->count();
+    if (added == 0) return fail(io, "the texts hold no message: nothing was written");
+    return addTexts(texts, replace, io);
   });
 }
 

@@ -13,12 +13,16 @@
 namespace glim::test {
 namespace {
 
+// "@@" starts a message, other lines are body lines.
 MessageLines linesOf(std::vector<std::string> lines) {
-  auto next = std::make_shared<std::size_t>(0);
-  return [lines = std::move(lines), next](std::string& line) {
-    if (*next == lines.size()) return false;
-    line = lines[(*next)++];
-    return true;
+  return [lines = std::move(lines)](MessageSink& sink) {
+    for (const std::string& line : lines) {
+      if (line.compare(0, 2, "@@") == 0) {
+        sink.startMessage();
+      } else {
+        sink.bodyLines(line + "\r\n");
+      }
+    }
   };
 }
 
@@ -26,7 +30,7 @@ TEST(MessageStore, AppendsNumberedOnAndTouchesNothingUntilCommitted) {
   TempDir dir;
   const std::string old = "ahead\r\n@@001\rone\r\n@@002\r\ntwo @@ x\r\n";
   const auto path = dir.write("GLIMBER.DAT", old);
-  PreparedDatabase prepared = appendMessages(path, linesOf({"@@", "three", "@@ title", "four"}));
+  PreparedDatabase prepared = appendMessages(path, linesOf({"@@", "three", "@@", "four"}));
   EXPECT_EQ(prepared.messageCount(), 4);
   EXPECT_EQ(dir.read("GLIMBER.DAT"), old);
   prepared.commit();

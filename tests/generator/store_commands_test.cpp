@@ -200,8 +200,8 @@ TEST_F(StoreCommands, MoreThan999MessagesInAllAreRefused) {
   const auto before2 = snapshot();
   const GlimberResult alone = import({"many"}, true);
   EXPECT_EQ(alone.status, 1);
-  EXPECT_EQ(alone.err,
-            "glimber: the texts hold 1000 messages, more than 999: nothing was written\n");
+  EXPECT_EQ(alone.err, "glimber: " + (dir.path() / "many").string() +
+                           " holds 1000 messages, more than 999: nothing was written\n");
   EXPECT_EQ(snapshot(), before2);
   // One more still fits.
   EXPECT_EQ(add("the last\n").status, 0);
