@@ -238,6 +238,24 @@ void EncodingGuess::feed(std::string_view bytes) {
   }
 }
 
+void EncodingGuess::noteLine(std::string_view line, int lineNumber) {
+  int column = 1;
+  for (std::size_t i = 0; i < line.size(); ++column) {
+    if (static_cast<unsigned char>(line[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const auto [c, length] = decode(line, i);
+    if (length == 0) {
+      invalid({lineNumber, column});
+      ++i;
+    } else {
+      sawValid_ = true;
+      i += static_cast<std::size_t>(length);
+    }
+  }
+}
+
 void EncodingGuess::finish() {
   if (needed_ > 0) invalid(leadAt_);
   needed_ = 0;

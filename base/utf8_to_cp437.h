@@ -59,6 +59,8 @@ class EncodingGuess {
   // multi-byte sequence, an invalid byte at its place.
   void validSequence() { sawValid_ = true; }
   void invalidByte(const TextPosition& at) { invalid(at); }
+  // A line that such a reader does not convert (a separator line), looked at all the same.
+  void noteLine(std::string_view line, int lineNumber);
   // After the last byte (a sequence cut off by the end is invalid).
   void finish();
   bool mixed() const;

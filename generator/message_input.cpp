@@ -245,11 +245,14 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
     ++number;
     std::string_view text = raw;
     if (number == 1) {
-      if (encoding == TextEncoding::Utf8 && text.substr(0, 3) == "\xEF\xBB\xBF")
+      if (encoding == TextEncoding::Utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
+        if (guess) guess->validSequence();
+      }
       fortune = shape == InputShape::OneMessage || !isSeparatorLine(text);
     }
     if (shape == InputShape::Messages && (fortune ? text == "%" : isSeparatorLine(text))) {
+      if (guess) guess->noteLine(text, number);
       messages.end();
       continue;
     }

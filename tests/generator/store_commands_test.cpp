@@ -180,6 +180,14 @@ TEST_F(StoreCommands, ChoosesTheEncodingFromTheWholeText) {
             "glimber: standard input:2:3: a byte that is not UTF-8 in a text that holds UTF-8: "
             "mend it, or give --encoding=cp437 if the file is DOS text\n");
   EXPECT_EQ(snapshot(), before);
+  // Every byte counts, those of separator lines too.
+  dir.write("titled", "@@001 Caf\x82\r\nna\xc3\xafve\r\n");
+  const auto withTitled = snapshot();
+  const GlimberResult titled = import({"titled"});
+  EXPECT_EQ(titled.status, 1);
+  EXPECT_NE(titled.err.find("titled:1:10: a byte that is not UTF-8"), std::string::npos)
+      << titled.err;
+  EXPECT_EQ(snapshot(), withTitled);
   // The choice overrides the guess.
   EXPECT_EQ(add("\xc3\xa9\n", InputEncoding::Cp437).status, 0);
   EXPECT_EQ(database(), "@@001\r\nCaf\x82 \xb0\xb1\xb2\r\n@@002\r\n\xc3\xa9\r\n");
