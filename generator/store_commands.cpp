@@ -41,7 +41,15 @@ struct Installation {
 Installation readInstallation() {
   const std::string installDir = findInstallDir();
   Installation installation;
-  installation.record = readGlimberConfig(installDir + "GLIMBER.CFG");
+  try {
+    installation.record = readGlimberConfig(installDir + "GLIMBER.CFG");
+  } catch (const GlimberFailure& failure) {
+    std::error_code ec;
+    const bool missing = !std::filesystem::exists(toHostPath(installDir + "GLIMBER.CFG"), ec);
+    if (!missing || ec) throw;
+    throw GlimberFailure(std::string(failure.what()) +
+                         ", or make a new installation with glimber --init");
+  }
   installation.files = glimberFiles(installDir, installation.record);
   return installation;
 }

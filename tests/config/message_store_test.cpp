@@ -64,6 +64,19 @@ TEST(MessageStore, RefusesWithoutWriting) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"GLIMBER.DAT"});
 }
 
+TEST(MessageStore, TakesNoBodyLineThatWouldSplitAMessage) {
+  TempDir dir;
+  const auto path = dir.write("GLIMBER.DAT", "@@001\r\na\r\n");
+  for (const std::string block : {"x\r\n@@002\r\n", "@@\r\n", "cut off"}) {
+    const MessageLines lines = [&](MessageSink& sink) {
+      sink.startMessage();
+      sink.bodyLines(block);
+    };
+    EXPECT_THROW(appendMessages(path, lines), std::invalid_argument) << block;
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"GLIMBER.DAT"});
+}
+
 TEST(MessageStore, ReadsEveryLineWithItsMessage) {
   TempDir dir;
   const auto path = dir.write("GLIMBER.DAT", "ahead\r\n@@001\r\none\r\n@@002\r\n");

@@ -270,6 +270,12 @@ TEST_F(StoreCommands, ListShowsEachMessageOnOneLineWithoutRawControls) {
                             std::string(75, 'y') + "\n");
 }
 
+TEST_F(StoreCommands, ListColoursOnlyTheLabel) {
+  installMessages(1);
+  const GlimberResult result = call([](GlimberIo& io) { return runList(io, true); });
+  EXPECT_EQ(result.out, "\x1b[1;36m001\x1b[0m  line 1.1\n");
+}
+
 TEST_F(StoreCommands, InitMakesAnInstallationThatCheckPasses) {
   const GlimberResult made = call([](GlimberIo& io) { return runInit(io); });
   ASSERT_EQ(made.status, 0) << made.err;
@@ -285,6 +291,14 @@ TEST_F(StoreCommands, InitMakesAnInstallationThatCheckPasses) {
   const GlimberResult again = call([](GlimberIo& io) { return runInit(io); });
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(StoreCommands, WithoutGlimberCfgTheyPointToInit) {
+  const GlimberResult result = add("hello\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(oneLine(result.err)) << result.err;
+  EXPECT_NE(result.err.find("make a new installation with glimber --init"), std::string::npos);
+  EXPECT_TRUE(dir.names().empty());
 }
 
 TEST_F(StoreCommands, InitNeedsTheDirectory) {
