@@ -101,7 +101,7 @@ int copyReplace(const fs::path& from, const fs::path& target) {
   const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".new");
   const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0) return 1;
-  std::string buffer(1 << 16, '\0');
+  std::string buffer(1 << 18, '\0');  // the chunk the import reads and writes
   for (;;) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0) return 1;

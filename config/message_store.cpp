@@ -18,7 +18,7 @@ namespace glim {
 
 namespace {
 
-constexpr std::size_t kWriteChunk = 1 << 16;
+constexpr std::size_t kWriteChunk = 1 << 18;
 
 std::string separatorFor(int number) { return "@@" + formatMessageNumber(number); }
 

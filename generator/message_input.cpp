@@ -20,7 +20,7 @@
 namespace glim {
 namespace {
 
-constexpr std::size_t kChunk = 1 << 16;
+constexpr std::size_t kChunk = 1 << 18;
 // The bulletin's row holds this many columns of a body line.
 constexpr std::size_t kShownColumns = 76;
 // Refusals listed per file; a binary file would otherwise give one line per byte.

@@ -135,6 +135,19 @@ TEST_F(StoreCommands, AddTakesOneMessageFromStandardInput) {
   EXPECT_EQ(readBack().messageCount, 2);
 }
 
+TEST_F(StoreCommands, ReadsTextsLargerThanItsBuffers) {
+  installMessages(0);
+  // Five-byte lines put a CR at the last byte of the first 256 KiB read, its LF in the next.
+  std::string lines;
+  for (int i = 0; i < 60000; ++i) lines += "abc\r\n";
+  const std::string longLine(300000, 'z');
+  dir.write("big", lines + "%\r\n" + longLine + "\r\n");
+  const GlimberResult result = import({"big"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(database(), "@@001\r\n" + lines + "@@002\r\n" + longLine + "\r\n");
+  EXPECT_NE(result.err.find(":60002: the line is 300000 columns long"), std::string::npos);
+}
+
 TEST_F(StoreCommands, WarnsOfLinesTheBulletinCutsOrEndsEarly) {
   installMessages(1);
   const GlimberResult result = add("short\n" + std::string(80, 'x') + "\nmail me @@ home\n");
