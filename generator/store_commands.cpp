@@ -1,11 +1,8 @@
 #include "generator/store_commands.h"
 
-#include <unistd.h>
-
 #include <iostream>
 #include <memory>
 
-#include "base/cp437.h"
 #include "base/run_time_error.h"
 #include "config/config_record.h"
 #include "config/host_path.h"
@@ -14,44 +11,14 @@
 #include "generator/glimber_files.h"
 #include "generator/message_input.h"
 #include "generator/report_line.h"
+#include "generator/store_support.h"
 #include "generator/store_transaction.h"
 
 namespace glim {
 namespace {
 
-// The number label and the first body line of --list fit this.
-constexpr std::size_t kListWidth = 80;
-
-int fail(GlimberIo& io, const std::string& problem) {
-  io.err << "glimber: " << printableReport(problem) << "\n";
-  return 1;
-}
-
 void printReport(GlimberIo& io, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) io.err << line << "\n";
-}
-
-// The record and paths of the installation as it stands, read without the lock: for the
-// commands that only read, and to fail early before a person types a message.
-struct Installation {
-  ConfigRecord record;
-  GlimberFiles files;
-};
-
-Installation readInstallation() {
-  const std::string installDir = findInstallDir();
-  Installation installation;
-  try {
-    installation.record = readGlimberConfig(installDir + "GLIMBER.CFG");
-  } catch (const GlimberFailure& failure) {
-    std::error_code ec;
-    const bool missing = !std::filesystem::exists(toHostPath(installDir + "GLIMBER.CFG"), ec);
-    if (!missing || ec) throw;
-    throw GlimberFailure(std::string(failure.what()) +
-                         ", or make a new installation with glimber --init");
-  }
-  installation.files = glimberFiles(installDir, installation.record);
-  return installation;
 }
 
 // nextMessage when the messages it counts stay where they are.
@@ -82,8 +49,8 @@ int addTexts(Texts& texts, bool replace, GlimberIo& io) {
   int added = 0;
   for (const auto& text : texts) added += text->count();
   if (added > kMaxMessages) {
-    return fail(io, "the texts hold " + std::to_string(added) + " messages, more than " +
-                        std::to_string(kMaxMessages) + ": nothing was written");
+    return storeFailure(io, "the texts hold " + std::to_string(added) + " messages, more than " +
+                                std::to_string(kMaxMessages) + ": nothing was written");
   }
   const MessageLines lines = [&](MessageSink& sink) {
     for (const auto& text : texts) text->send(sink);
@@ -106,71 +73,10 @@ int addTexts(Texts& texts, bool replace, GlimberIo& io) {
   return 0;
 }
 
-template <class Work>
-int guarded(GlimberIo& io, Work work) {
-  try {
-    return work();
-  } catch (const GlimberFailure& failure) {
-    return fail(io, failure.what());
-  } catch (const StoreRefusal& refusal) {
-    return fail(io, refusal.what());
-  } catch (const RunTimeError& error) {
-    return fail(io, describeError(error.code()));
-  } catch (const std::exception& error) {
-    return fail(io, error.what());
-  }
-}
-
-// A database byte for --export: 0x80-0xFF as its glyph, control bytes as they stand, unless
-// they would reach a terminal.
-void appendExported(std::string& out, std::string_view line, bool glyphsForControls) {
-  for (unsigned char byte : line) {
-    if (byte >= 0x80 || (glyphsForControls && (byte < 0x20 || byte == 0x7F))) {
-      out += cp437GlyphUtf8(byte);
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-}
-
-bool toTerminal(const GlimberIo& io) { return &io.out == &std::cout && ::isatty(STDOUT_FILENO); }
-
 }  // namespace
 
-int runList(GlimberIo& io, bool colour) {
-  return guarded(io, [&] {
-    const Installation installation = readInstallation();
-    std::string shown;
-    int pending = 0;  // a message whose first body line has not come yet
-    auto print = [&](int number, std::string_view firstLine) {
-      const std::string label = formatMessageNumber(number);
-      std::string line = colour ? "\x1b[1;36m" + label + "\x1b[0m" : label;
-      std::size_t columns = label.size() + 2;
-      line += "  ";
-      for (unsigned char byte : firstLine) {
-        if (columns == kListWidth) break;
-        line += cp437GlyphUtf8(byte);
-        ++columns;
-      }
-      io.out << line << "\n";
-    };
-    readMessageLines(installation.files.databaseHostPath,
-                     [&](int message, std::string_view line, bool separator) {
-                       if (separator) {
-                         if (pending) print(pending, {});
-                         pending = message;
-                       } else if (pending) {
-                         print(pending, line);
-                         pending = 0;
-                       }
-                     });
-    if (pending) print(pending, {});
-    return 0;
-  });
-}
-
 int runAdd(const std::optional<std::string>& file, InputEncoding encoding, GlimberIo& io) {
-  return guarded(io, [&] {
+  return reportingFailures(io, [&] {
     readInstallation();
     TextSource source;
     if (file) {
@@ -186,7 +92,7 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
 
 int runImport(const std::vector<std::string>& files, bool replace, InputEncoding encoding,
               GlimberIo& io) {
-  return guarded(io, [&] {
+  return reportingFailures(io, [&] {
     readInstallation();
     std::vector<TextSource> sources;
     for (const std::string& file : files) {
@@ -196,48 +102,13 @@ int runImport(const std::vector<std::string>& files, bool replace, InputEncoding
     if (!readAll(sources, InputShape::Messages, encoding, texts, io)) return 1;
     int added = 0;
     for (const auto& text : texts) added += text->count();
-    if (added == 0) return fail(io, "the texts hold no message: nothing was written");
+    if (added == 0) return storeFailure(io, "the texts hold no message: nothing was written");
     return addTexts(texts, replace, io);
   });
 }
 
-int runExport(GlimberIo& io) {
-  return guarded(io, [&] {
-    const Installation installation = readInstallation();
-    const bool glyphs = toTerminal(io);
-    int linesAhead = 0;
-    std::string text;
-    readMessageLines(installation.files.databaseHostPath,
-                     [&](int message, std::string_view line, bool separator) {
-                       if (message == 0) {
-                         ++linesAhead;
-                         return;
-                       }
-                       if (separator) {
-                         text = "@@" + formatMessageNumber(message);
-                       } else {
-                         text.clear();
-                         appendExported(text, line, glyphs);
-                       }
-                       text += '\n';
-                       io.out << text;
-                     });
-    io.out.flush();
-    if (!io.out) return fail(io, "cannot write the messages to standard output");
-    if (linesAhead > 0) {
-      io.err << "glimber: " << linesAhead << (linesAhead == 1 ? " line" : " lines")
-             << " ahead of the first separator belong to no message and were left out\n";
-    }
-    if (glyphs) {
-      io.err << "glimber: standard output is a terminal, so control bytes show as their glyphs; "
-                "redirect it to a file for the exact text\n";
-    }
-    return 0;
-  });
-}
-
 int runRemove(int number, GlimberIo& io) {
-  return guarded(io, [&] {
+  return reportingFailures(io, [&] {
     readInstallation();
     StoreChange change;
     change.write = [&](const std::filesystem::path& database, FileOps& ops) {
