@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "base/cp437.h"
@@ -272,50 +273,69 @@ TextEncoding EncodingGuess::encoding() const {
 
 void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
                  std::vector<Refusal>& refusals, EncodingGuess* guess) {
+  // The CP437 form is never longer than the UTF-8 or CP437 bytes it comes from (an ellipsis is
+  // three bytes either way), except where a TAB widens it: room is made there.
   const std::size_t start = out.size();
+  out.resize(start + line.size());
+  char* w = out.data() + start;
   const auto& glyphBytes = byteOfGlyph();
+  const bool utf8 = encoding == TextEncoding::Utf8;
   int column = 1;
   std::size_t i = 0;
-  while (i < line.size()) {
-    // A run of printable ASCII (and, read as CP437, of bytes above it) goes over whole.
-    std::size_t run = i;
-    while (line.size() - run >= 8 && plainAscii(line.data() + run)) run += 8;
-    while (run < line.size()) {
-      const auto b = static_cast<unsigned char>(line[run]);
-      if (b < 0x20 || (b >= 0x80 && encoding == TextEncoding::Utf8)) break;
-      ++run;
+  const std::size_t n = line.size();
+  const char* const in = line.data();
+  while (i < n) {
+    // Printable ASCII (and, read as CP437, the bytes above it) goes over as it stands.
+    if (n - i >= 8 && plainAscii(in + i)) {
+      std::memcpy(w, in + i, 8);
+      w += 8;
+      i += 8;
+      column += 8;
+      continue;
     }
-    if (run > i) {
-      out.append(line.data() + i, run - i);
-      column += static_cast<int>(run - i);
-      i = run;
+    const auto byte = static_cast<unsigned char>(in[i]);
+    if (byte >= 0x20 && (byte < 0x80 || !utf8)) {
+      *w++ = static_cast<char>(byte);
+      ++i;
+      ++column;
       continue;
     }
     const TextPosition at{lineNumber, column};
     ++column;
-    const auto byte = static_cast<unsigned char>(line[i]);
-    if (byte == kTab) {
-      const std::size_t width = out.size() - start;
-      out.append(kTabStop - width % kTabStop, ' ');
+    if (byte < 0x20) {
       ++i;
+      if (byte == kTab) {
+        const std::size_t width = static_cast<std::size_t>(w - (out.data() + start));
+        const std::size_t spaces = kTabStop - width % kTabStop;
+        const std::size_t offset = static_cast<std::size_t>(w - out.data());
+        out.resize(out.size() + spaces);
+        w = out.data() + offset;
+        std::memset(w, ' ', spaces);
+        w += spaces;
+      } else if (byte == 0) {
+        refusals.push_back({at, RefusalKind::NulByte, 0});
+      } else if (byte == kCtrlZ) {
+        refusals.push_back({at, RefusalKind::CtrlZ, kCtrlZ});
+      } else {
+        *w++ = static_cast<char>(byte);
+      }
       continue;
     }
-    if (byte == 0) {
-      refusals.push_back({at, RefusalKind::NulByte, 0});
-      ++i;
-      continue;
+    // A UTF-8 sequence: the two- and three-byte forms of the glyphs and stand-ins at once.
+    char32_t c;
+    int length;
+    const auto next = [&](std::size_t k) { return static_cast<unsigned char>(in[i + k]); };
+    if (byte >= 0xC2 && byte <= 0xDF && i + 1 < n && (next(1) & 0xC0) == 0x80) {
+      c = (static_cast<char32_t>(byte & 0x1F) << 6) | (next(1) & 0x3F);
+      length = 2;
+    } else if (byte >= 0xE1 && byte <= 0xEC && i + 2 < n && (next(1) & 0xC0) == 0x80 &&
+               (next(2) & 0xC0) == 0x80) {
+      c = (static_cast<char32_t>(byte & 0x0F) << 12) |
+          (static_cast<char32_t>(next(1) & 0x3F) << 6) | (next(2) & 0x3F);
+      length = 3;
+    } else {
+      std::tie(c, length) = decode(line, i);
     }
-    if (byte == kCtrlZ) {
-      refusals.push_back({at, RefusalKind::CtrlZ, kCtrlZ});
-      ++i;
-      continue;
-    }
-    if (byte < 0x80 || encoding == TextEncoding::Cp437) {
-      out += static_cast<char>(byte);
-      ++i;
-      continue;
-    }
-    const auto [c, length] = decode(line, i);
     if (length == 0) {
       refusals.push_back({at, RefusalKind::InvalidUtf8, byte});
       if (guess) guess->invalidByte(at);
@@ -325,9 +345,10 @@ void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, s
     if (guess) guess->validSequence();
     i += static_cast<std::size_t>(length);
     if (const int b = c < kTableEnd ? glyphBytes[c] : -1; b >= 0) {
-      out += static_cast<char>(b);
+      *w++ = static_cast<char>(b);
     } else if (const std::string_view standIn = typographicStandIn(c); !standIn.empty()) {
-      out += standIn;
+      std::memcpy(w, standIn.data(), standIn.size());
+      w += standIn.size();
     } else if (c < 0xA0) {
       // A C1 control: no CP437 form, and never shown raw.
       refusals.push_back({at, RefusalKind::NoCp437Form, c});
@@ -336,6 +357,7 @@ void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, s
           {at, atControlPosition(c) ? RefusalKind::ControlPosition : RefusalKind::NoCp437Form, c});
     }
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 }  // namespace glim
