@@ -41,13 +41,20 @@ std::optional<ConfigRecord> completeRecord(const std::filesystem::path& path) {
   return record;
 }
 
+// A database name stays inside the installation directory; anything else names no database here,
+// and no file outside is ever removed for it.
+bool plainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
 // A new database left without a new GLIMBER.CFG was never renamed: it goes.
 void removeDatabaseLeftover(const std::string& installDir, const std::filesystem::path& config,
                             FileOps& ops) {
   std::filesystem::path leftover;
   try {
     const ConfigRecord record = readConfig(std::filesystem::absolute(config).string());
-    if (record.databaseFile.empty()) return;
+    if (!plainName(record.databaseFile)) return;
     leftover = TempFile::fixedPathFor(followLinks(toHostPath(installDir + record.databaseFile)));
   } catch (const RunTimeError&) {
     return;  // the program that reads GLIMBER.CFG next says what is wrong with it
@@ -72,13 +79,14 @@ PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
   }
   std::filesystem::path database;
   try {
+    if (!plainName(record->databaseFile)) throw RunTimeError(kPathNotFound);
     database = followLinks(toHostPath(installDir + record->databaseFile));
   } catch (const RunTimeError&) {
     ops.remove(newConfig);
     return PairSettled::Undone;
   }
   const std::filesystem::path newDatabase = TempFile::fixedPathFor(database);
-  if (!record->databaseFile.empty() && present(newDatabase)) {
+  if (present(newDatabase)) {
     ops.remove(newDatabase);
     ops.remove(newConfig);
     return PairSettled::Undone;

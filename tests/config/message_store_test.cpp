@@ -135,3 +135,22 @@ TEST(HalfDonePair, FinishesOrUndoesSoThatThePairAgrees) {
 
 }  // namespace
 }  // namespace glim::test
+
+namespace glim::test {
+namespace {
+
+TEST(HalfDonePair, NeverRemovesAFileOutsideTheInstallation) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "bbs");
+  ConfigRecord record = sampleRecord();
+  record.databaseFile = "../outside";
+  dir.write("bbs/GLIMBER.CFG", fixtureConfigText(record));
+  dir.write("bbs/.GLIMBER.CFG.new", fixtureConfigText(record));
+  dir.write(".outside.new", "not ours");
+  EXPECT_EQ(settleHalfDonePair(dir.text() + "/bbs/"), PairSettled::Undone);
+  EXPECT_EQ(dir.read(".outside.new"), "not ours");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "bbs/.GLIMBER.CFG.new"));
+}
+
+}  // namespace
+}  // namespace glim::test
