@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
   for (bool dense : {true, false}) {
     const fs::path big = dir / "big.txt";
     writeText(big, 999, 100u << 20, dense);
+    ::sync();  // the text's own writeback is not counted against either
     std::printf("%s text: %.1f MB, 999 messages\n", dense ? "dense UTF-8" : "typical UTF-8",
                 static_cast<double>(fs::file_size(big)) / (1 << 20));
     const Cost copy = measure([&] { return copyReplace(big, dir / "copy.target"); }, times);
