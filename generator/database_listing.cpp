@@ -1,3 +1,4 @@
+// --list and --export: the database read out, for a person or for an editor.
 #include <unistd.h>
 
 #include <iostream>
@@ -7,8 +8,6 @@
 #include "config/message_store.h"
 #include "generator/store_commands.h"
 #include "generator/store_support.h"
-
-// --list and --export: the database read out, for a person or for an editor.
 
 namespace glim {
 namespace {
@@ -35,7 +34,6 @@ bool toTerminal(const GlimberIo& io) { return &io.out == &std::cout && ::isatty(
 int runList(GlimberIo& io, bool colour) {
   return reportingFailures(io, [&] {
     const Installation installation = readInstallation();
-    std::string shown;
     int pending = 0;  // a message whose first body line has not come yet
     auto print = [&](int number, std::string_view firstLine) {
       const std::string label = formatMessageNumber(number);
