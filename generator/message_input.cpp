@@ -27,25 +27,35 @@ constexpr std::size_t kShownColumns = 76;
 constexpr std::size_t kListedRefusals = 50;
 constexpr char kCtrlZ = 0x1A;
 
+// A scratch file could not be made or written: its directory is named in the report.
+struct ScratchFailure {
+  int code;
+};
+
+std::string scratchDirectory() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
 // An unnamed file for the scratch copies: nothing is left behind, whatever ends the program.
 int scratchFile() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = tmp && *tmp ? tmp : "/tmp";
+  const std::string dir = scratchDirectory();
   int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
   std::string name = dir + "/glimber-XXXXXX";
   fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) raiseHostError(errno, name);
+  if (fd < 0) throw ScratchFailure{runTimeCodeOf(errno, name)};
   ::unlink(name.c_str());
   return fd;
 }
 
+// Writes into a scratch file.
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      raiseHostError(errno, {});
+      throw ScratchFailure{runTimeCodeOf(errno, scratchDirectory())};
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -376,7 +386,13 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
     }
     return true;
   } catch (const RunTimeError& error) {
-    report.push_back("glimber: cannot take in " + name_ + ": " + describeError(error.code()));
+    report.push_back("glimber: cannot read " + name_ + ": " + describeError(error.code()));
+    starts_.clear();
+    return false;
+  } catch (const ScratchFailure& failure) {
+    report.push_back("glimber: cannot keep " + name_ + " in the scratch directory " +
+                     printableReport(scratchDirectory()) + ": " + describeError(failure.code) +
+                     "; TMPDIR names another");
     starts_.clear();
     return false;
   }

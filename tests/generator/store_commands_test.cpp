@@ -148,6 +148,18 @@ TEST_F(StoreCommands, ReadsTextsLargerThanItsBuffers) {
   EXPECT_NE(result.err.find(":60002: the line is 300000 columns long"), std::string::npos);
 }
 
+TEST_F(StoreCommands, NamesTheScratchDirectoryWhenItFails) {
+  installMessages(1);
+  const auto before = snapshot();
+  ScopedEnv tmp("TMPDIR", dir.text() + "/no-such-directory");
+  const GlimberResult result = add("hello\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "glimber: cannot keep standard input in the scratch directory " + dir.text() +
+                "/no-such-directory: path not found (error 76); TMPDIR names another\n");
+  EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(StoreCommands, WarnsOfLinesTheBulletinCutsOrEndsEarly) {
   installMessages(1);
   const GlimberResult result = add("short\n" + std::string(80, 'x') + "\nmail me @@ home\n");
