@@ -1,8 +1,9 @@
 #include "base/utf8_to_cp437.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "base/cp437.h"
@@ -14,25 +15,32 @@ constexpr char kTab = '\t';
 constexpr char kCtrlZ = 0x1A;
 constexpr int kTabStop = 8;
 
-// Every printable CP437 position's glyph with its byte, sorted by glyph for the lookup.
-struct GlyphByte {
-  char32_t glyph;
-  std::uint8_t byte;
-};
+// The printable CP437 glyphs all lie below U+2600: a direct table from code point to byte.
+constexpr char32_t kTableEnd = 0x2600;
 
-const std::array<GlyphByte, 223>& printableGlyphs() {
-  static const std::array<GlyphByte, 223> table = [] {
-    std::array<GlyphByte, 223> entries{};
-    std::size_t n = 0;
+const std::array<std::int16_t, kTableEnd>& byteOfGlyph() {
+  static const std::array<std::int16_t, kTableEnd> table = [] {
+    std::array<std::int16_t, kTableEnd> bytes{};
+    bytes.fill(-1);
     for (int b = 0x20; b <= 0xFF; ++b) {
       if (b == 0x7F) continue;  // DEL: its glyph stands at a control position
-      entries[n++] = {cp437ToUnicode(static_cast<std::uint8_t>(b)), static_cast<std::uint8_t>(b)};
+      const char32_t glyph = cp437ToUnicode(static_cast<std::uint8_t>(b));
+      if (glyph < kTableEnd) bytes[glyph] = static_cast<std::int16_t>(b);
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const GlyphByte& a, const GlyphByte& b) { return a.glyph < b.glyph; });
-    return entries;
+    return bytes;
   }();
   return table;
+}
+
+// Eight bytes at once: none below 0x20 (a control, CR, LF) nor above 0x7F (a byte of a
+// multi-byte sequence).
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+inline bool plainAscii(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
+  return ((word & kHighs) | below) == 0;
 }
 
 bool atControlPosition(char32_t c) {
@@ -81,7 +89,7 @@ std::string codePoint(char32_t c) {
 // One UTF-8 sequence from `text` at `i`: its code point and length, or length 0 when the byte
 // at `i` begins no valid sequence (overlong forms, surrogates and values past U+10FFFF are
 // invalid).
-std::pair<char32_t, int> decode(std::string_view text, std::size_t i) {
+inline std::pair<char32_t, int> decode(std::string_view text, std::size_t i) {
   const auto lead = static_cast<unsigned char>(text[i]);
   if (lead < 0x80) return {lead, 1};
   int length;
@@ -110,11 +118,7 @@ std::pair<char32_t, int> decode(std::string_view text, std::size_t i) {
 
 int cp437ByteOf(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return static_cast<int>(c);
-  const auto& table = printableGlyphs();
-  auto it =
-      std::lower_bound(table.begin(), table.end(), c,
-                       [](const GlyphByte& entry, char32_t key) { return entry.glyph < key; });
-  return it != table.end() && it->glyph == c ? it->byte : -1;
+  return c < kTableEnd ? byteOfGlyph()[c] : -1;
 }
 
 std::string_view typographicStandIn(char32_t c) {
@@ -170,7 +174,27 @@ void EncodingGuess::invalid(const TextPosition& at) {
 }
 
 void EncodingGuess::feed(std::string_view bytes) {
-  for (unsigned char byte : bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    if (needed_ == 0 && end - p >= 8 && plainAscii(p)) {
+      at_.column += 8;
+      afterCr_ = false;
+      p += 8;
+      continue;
+    }
+    if (needed_ == 0 && static_cast<unsigned char>(*p) >= 0x80) {
+      // A whole sequence within the bytes: checked at once.
+      const std::string_view rest(p, static_cast<std::size_t>(end - p));
+      if (const auto [c, length] = decode(rest, 0); length > 0) {
+        sawValid_ = true;
+        ++at_.column;
+        afterCr_ = false;
+        p += length;
+        continue;
+      }
+    }
+    const auto byte = static_cast<unsigned char>(*p++);
     if (needed_ > 0) {
       if ((byte & 0xC0) == 0x80) {
         code_ = (code_ << 6) | (byte & 0x3F);
@@ -215,6 +239,24 @@ void EncodingGuess::feed(std::string_view bytes) {
   }
 }
 
+void EncodingGuess::noteLine(std::string_view line, int lineNumber) {
+  int column = 1;
+  for (std::size_t i = 0; i < line.size(); ++column) {
+    if (static_cast<unsigned char>(line[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const auto [c, length] = decode(line, i);
+    if (length == 0) {
+      invalid({lineNumber, column});
+      ++i;
+    } else {
+      sawValid_ = true;
+      i += static_cast<std::size_t>(length);
+    }
+  }
+}
+
 void EncodingGuess::finish() {
   if (needed_ > 0) invalid(leadAt_);
   needed_ = 0;
@@ -230,46 +272,83 @@ TextEncoding EncodingGuess::encoding() const {
 // One line
 
 void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
-                 std::vector<Refusal>& refusals) {
+                 std::vector<Refusal>& refusals, EncodingGuess* guess) {
+  // The CP437 form is never longer than the UTF-8 or CP437 bytes it comes from (an ellipsis is
+  // three bytes either way), except where a TAB widens it: room is made there.
   const std::size_t start = out.size();
+  out.resize(start + line.size());
+  char* w = out.data() + start;
+  const auto& glyphBytes = byteOfGlyph();
+  const bool utf8 = encoding == TextEncoding::Utf8;
   int column = 1;
   std::size_t i = 0;
-  while (i < line.size()) {
+  const std::size_t n = line.size();
+  const char* const in = line.data();
+  while (i < n) {
+    // Printable ASCII (and, read as CP437, the bytes above it) goes over as it stands.
+    if (n - i >= 8 && plainAscii(in + i)) {
+      std::memcpy(w, in + i, 8);
+      w += 8;
+      i += 8;
+      column += 8;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(in[i]);
+    if (byte >= 0x20 && (byte < 0x80 || !utf8)) {
+      *w++ = static_cast<char>(byte);
+      ++i;
+      ++column;
+      continue;
+    }
     const TextPosition at{lineNumber, column};
     ++column;
-    const auto byte = static_cast<unsigned char>(line[i]);
-    if (byte == kTab) {
-      const std::size_t width = out.size() - start;
-      out.append(kTabStop - width % kTabStop, ' ');
+    if (byte < 0x20) {
       ++i;
+      if (byte == kTab) {
+        const std::size_t width = static_cast<std::size_t>(w - (out.data() + start));
+        const std::size_t spaces = kTabStop - width % kTabStop;
+        const std::size_t offset = static_cast<std::size_t>(w - out.data());
+        out.resize(out.size() + spaces);
+        w = out.data() + offset;
+        std::memset(w, ' ', spaces);
+        w += spaces;
+      } else if (byte == 0) {
+        refusals.push_back({at, RefusalKind::NulByte, 0});
+      } else if (byte == kCtrlZ) {
+        refusals.push_back({at, RefusalKind::CtrlZ, kCtrlZ});
+      } else {
+        *w++ = static_cast<char>(byte);
+      }
       continue;
     }
-    if (byte == 0) {
-      refusals.push_back({at, RefusalKind::NulByte, 0});
-      ++i;
-      continue;
+    // A UTF-8 sequence: the two- and three-byte forms of the glyphs and stand-ins at once.
+    char32_t c;
+    int length;
+    const auto next = [&](std::size_t k) { return static_cast<unsigned char>(in[i + k]); };
+    if (byte >= 0xC2 && byte <= 0xDF && i + 1 < n && (next(1) & 0xC0) == 0x80) {
+      c = (static_cast<char32_t>(byte & 0x1F) << 6) | (next(1) & 0x3F);
+      length = 2;
+    } else if (byte >= 0xE1 && byte <= 0xEC && i + 2 < n && (next(1) & 0xC0) == 0x80 &&
+               (next(2) & 0xC0) == 0x80) {
+      c = (static_cast<char32_t>(byte & 0x0F) << 12) |
+          (static_cast<char32_t>(next(1) & 0x3F) << 6) | (next(2) & 0x3F);
+      length = 3;
+    } else {
+      std::tie(c, length) = decode(line, i);
     }
-    if (byte == kCtrlZ) {
-      refusals.push_back({at, RefusalKind::CtrlZ, kCtrlZ});
-      ++i;
-      continue;
-    }
-    if (byte < 0x80 || encoding == TextEncoding::Cp437) {
-      out += static_cast<char>(byte);
-      ++i;
-      continue;
-    }
-    const auto [c, length] = decode(line, i);
     if (length == 0) {
       refusals.push_back({at, RefusalKind::InvalidUtf8, byte});
+      if (guess) guess->invalidByte(at);
       ++i;
       continue;
     }
+    if (guess) guess->validSequence();
     i += static_cast<std::size_t>(length);
-    if (const int b = cp437ByteOf(c); b >= 0) {
-      out += static_cast<char>(b);
+    if (const int b = c < kTableEnd ? glyphBytes[c] : -1; b >= 0) {
+      *w++ = static_cast<char>(b);
     } else if (const std::string_view standIn = typographicStandIn(c); !standIn.empty()) {
-      out += standIn;
+      std::memcpy(w, standIn.data(), standIn.size());
+      w += standIn.size();
     } else if (c < 0xA0) {
       // A C1 control: no CP437 form, and never shown raw.
       refusals.push_back({at, RefusalKind::NoCp437Form, c});
@@ -278,6 +357,7 @@ void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, s
           {at, atControlPosition(c) ? RefusalKind::ControlPosition : RefusalKind::NoCp437Form, c});
     }
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 }  // namespace glim

@@ -55,9 +55,17 @@ std::string_view typographicStandIn(char32_t c);
 class EncodingGuess {
  public:
   void feed(std::string_view bytes);
+  // The same facts from a reader that decodes the text itself (convertLine): a valid
+  // multi-byte sequence, an invalid byte at its place.
+  void validSequence() { sawValid_ = true; }
+  void invalidByte(const TextPosition& at) { invalid(at); }
+  // A line that such a reader does not convert (a separator line), looked at all the same.
+  void noteLine(std::string_view line, int lineNumber);
   // After the last byte (a sequence cut off by the end is invalid).
   void finish();
   bool mixed() const;
+  // No byte of 0x80 or above at all.
+  bool ascii() const { return !sawValid_ && !sawInvalid_; }
   TextEncoding encoding() const;
   // The first byte that is no part of valid UTF-8 (meaningful when there was one).
   const TextPosition& firstInvalid() const { return firstInvalidAt_; }
@@ -84,8 +92,10 @@ class EncodingGuess {
 // - CP437: the bytes stay as they stand;
 // - both: a TAB becomes spaces up to the next multiple of 8; other controls (C0 and DEL) stay;
 //   NUL and Ctrl-Z are refused.
-// `lineNumber` goes into the refusals.
+// `lineNumber` goes into the refusals. Read as UTF-8, every sequence decoded and every invalid
+// byte also goes to `guess`, when there is one: one pass over a text both converts it and
+// decides its encoding.
 void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
-                 std::vector<Refusal>& refusals);
+                 std::vector<Refusal>& refusals, EncodingGuess* guess = nullptr);
 
 }  // namespace glim

@@ -13,6 +13,7 @@
 #include "bulletin/message_scan.h"
 #include "config/config_record.h"
 #include "config/display_options.h"
+#include "config/half_done_pair.h"
 #include "config/host_path.h"
 #include "config/installation_lock.h"
 #include "config/message_database.h"
@@ -139,6 +140,12 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
     throw GlimberFailure("cannot open the installation directory " +
                          (installDir.empty() ? std::string(".") : installDir) + ": " +
                          describeError(error.code()) + "; check GLM");
+  }
+  try {
+    settleHalfDonePair(installDir, io.files);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("cannot settle the files a killed program left: " +
+                         describeError(error.code()));
   }
   ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
   refuseAny(blankLineProblems(record));

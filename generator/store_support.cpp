@@ -1,0 +1,31 @@
+#include "generator/store_support.h"
+
+#include <filesystem>
+
+#include "config/host_path.h"
+#include "generator/report_line.h"
+
+namespace glim {
+
+int storeFailure(GlimberIo& io, const std::string& problem) {
+  io.err << "glimber: " << printableReport(problem) << "\n";
+  return 1;
+}
+
+Installation readInstallation() {
+  const std::string installDir = findInstallDir();
+  Installation installation;
+  try {
+    installation.record = readGlimberConfig(installDir + "GLIMBER.CFG");
+  } catch (const GlimberFailure& failure) {
+    std::error_code ec;
+    const bool missing = !std::filesystem::exists(toHostPath(installDir + "GLIMBER.CFG"), ec);
+    if (!missing || ec) throw;
+    throw GlimberFailure(std::string(failure.what()) +
+                         ", or make a new installation with glimber --init");
+  }
+  installation.files = glimberFiles(installDir, installation.record);
+  return installation;
+}
+
+}  // namespace glim

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "base/run_time_error.h"
+#include "config/config_record.h"
+#include "config/message_store.h"
+#include "generator/glimber.h"
+#include "generator/glimber_files.h"
+
+namespace glim {
+
+// What the options that keep the database share.
+
+// One line "glimber: ..." on io.err; returns 1.
+int storeFailure(GlimberIo& io, const std::string& problem);
+
+// The record and paths of the installation as it stands, read without the lock: for the options
+// that only read, and to fail early, before a person types a message. A missing GLIMBER.CFG is
+// reported with the way to make one.
+struct Installation {
+  ConfigRecord record;
+  GlimberFiles files;
+};
+Installation readInstallation();
+
+// Runs `work`, turning whatever it raises into its one line and status 1.
+template <class Work>
+int reportingFailures(GlimberIo& io, Work work) {
+  try {
+    return work();
+  } catch (const GlimberFailure& failure) {
+    return storeFailure(io, failure.what());
+  } catch (const StoreRefusal& refusal) {
+    return storeFailure(io, refusal.what());
+  } catch (const RunTimeError& error) {
+    return storeFailure(io, describeError(error.code()));
+  } catch (const std::exception& error) {
+    return storeFailure(io, error.what());
+  }
+}
+
+}  // namespace glim

@@ -1,0 +1,145 @@
+#include "generator/store_transaction.h"
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "base/run_time_error.h"
+#include "config/half_done_pair.h"
+#include "config/host_path.h"
+#include "config/message_database.h"
+#include "config/replace_file.h"
+#include "config/temp_file.h"
+#include "generator/glimber_files.h"
+
+namespace glim {
+namespace {
+
+constexpr auto kLockWait = std::chrono::seconds(30);
+constexpr char kCountFix[] = "count the messages with command 9 of glimcfg";
+
+std::string refusalText(const StoreRefusal& refusal, const std::string& database) {
+  switch (refusal.kind()) {
+    case StoreRefusal::Kind::NotNumbered:
+      return "the separator of message " + std::to_string(refusal.number()) + " in " + database +
+             " does not read @@" + formatMessageNumber(refusal.number()) + ": " + kCountFix;
+    case StoreRefusal::Kind::TooManyMessages:
+      return "that makes more than " + std::to_string(kMaxMessages) +
+             " messages in all: nothing was written";
+    case StoreRefusal::Kind::NoSuchMessage:
+      return std::string(refusal.what()) + ": " + database + " holds " +
+             std::to_string(refusal.number()) + (refusal.number() == 1 ? " message" : " messages");
+  }
+  return refusal.what();
+}
+
+std::string readBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw GlimberFailure("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whether a prepared replacement's new file is gone, that is renamed into place.
+bool renamed(const std::filesystem::path& target) {
+  std::error_code ec;
+  return !std::filesystem::exists(
+      std::filesystem::symlink_status(TempFile::fixedPathFor(target), ec));
+}
+
+}  // namespace
+
+void lockInstallation(const std::string& installDir, std::optional<InstallationLock>& lock,
+                      FileOps& ops) {
+  try {
+    lock.emplace(installDir, kLockWait);
+  } catch (const InstallationBusy&) {
+    throw GlimberFailure(
+        "the installation is busy (another glimber run, a glimcfg save or command 9)");
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("cannot open the installation directory " +
+                         (installDir.empty() ? std::string(".") : installDir) + ": " +
+                         describeError(error.code()) + "; check GLM");
+  }
+  try {
+    settleHalfDonePair(installDir, ops);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("cannot settle the files a killed program left in " +
+                         (installDir.empty() ? std::string(".") : installDir) + ": " +
+                         describeError(error.code()));
+  }
+}
+
+StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
+  const std::string installDir = findInstallDir();
+  std::optional<InstallationLock> lock;
+  lockInstallation(installDir, lock, io.files);
+
+  StoreResult result;
+  result.before = readGlimberConfig(installDir + "GLIMBER.CFG");
+  const GlimberFiles files = glimberFiles(installDir, result.before);
+  const std::filesystem::path configHost = followLinks(toHostPath(files.configPath));
+  const std::string oldConfig = readBytes(configHost);
+  const std::string databaseName = files.databaseHostPath.string();
+
+  std::optional<PreparedDatabase> database;
+  try {
+    database.emplace(change.write(files.databaseHostPath, io.files));
+  } catch (const StoreRefusal& refusal) {
+    throw GlimberFailure(refusalText(refusal, databaseName));
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("cannot write the database " + databaseName + ": " +
+                         describeError(error.code()));
+  }
+  result.after = result.before;
+  result.after.messageCount = static_cast<std::int16_t>(database->messageCount());
+  result.after.nextMessage = change.nextMessage(result.before, database->messageCount());
+
+  std::optional<PreparedReplacement> config;
+  try {
+    config.emplace(configHost, configFileText(result.after), io.files);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("cannot write " + configHost.string() + ": " +
+                         describeError(error.code()));
+  }
+
+  // Both new files are on the disk; only the renames are left. What is renamed goes back when
+  // a later step fails.
+  try {
+    database->commit();
+  } catch (const RunTimeError& error) {
+    if (database->inPlace()) {
+      try {
+        database->putBack();
+      } catch (const RunTimeError&) {
+        // The new database stays; GLIMBER.CFG follows it, so that the two agree.
+        std::string failure =
+            "cannot write the database " + databaseName + ": " + describeError(error.code());
+        try {
+          config->commit();
+          failure += "; the change is in place but may not survive a crash";
+        } catch (const RunTimeError&) {
+          failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountFix);
+        }
+        throw GlimberFailure(failure);
+      }
+    }
+    throw GlimberFailure("cannot write the database " + databaseName + ": " +
+                         describeError(error.code()));
+  }
+  try {
+    config->commit();
+  } catch (const RunTimeError& error) {
+    std::string failure =
+        "cannot write " + configHost.string() + ": " + describeError(error.code());
+    try {
+      if (renamed(configHost)) replaceFile(configHost, oldConfig, io.files);
+      database->putBack();
+    } catch (const RunTimeError&) {
+      failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountFix);
+    }
+    throw GlimberFailure(failure);
+  }
+  return result;
+}
+
+}  // namespace glim
