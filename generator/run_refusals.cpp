@@ -208,21 +208,17 @@ std::vector<std::string> replacementProblems(const GlimberFiles& files) {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       // As the replacement refuses it: no write bit at all is read-only, whoever runs the program.
-      if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      if (isReadOnlyMode(st.st_mode)) {
         problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced (read-only)");
-        continue;
-      }
-      if (!writable(target)) {
+      } else if (!writable(target)) {
         const int code = runTimeCodeOf(errno, target);
         problems.push_back("the bulletin " + bulletin.string() +
                            " cannot be replaced: " + describeError(code));
-        continue;
       }
       if (::access(target.c_str(), R_OK) != 0) {
         const int code = runTimeCodeOf(errno, target);
         problems.push_back("the bulletin " + bulletin.string() +
                            " cannot be read: " + describeError(code));
-        continue;
       }
     }
     // The new file is made beside the file the links end at.
@@ -251,8 +247,7 @@ std::vector<std::string> configurationSaveProblems(const GlimberFiles& files) {
   if (!ec) config = target;
   struct stat st {};
   // No write bit at all is a read-only file, which both programs refuse, whoever runs them.
-  if (::stat(config.c_str(), &st) == 0 &&
-      ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !writable(config))) {
+  if (::stat(config.c_str(), &st) == 0 && (isReadOnlyMode(st.st_mode) || !writable(config))) {
     problems.push_back(config.string() + " is read-only: the next message cannot be saved");
   }
   std::filesystem::path directory = config.parent_path();
