@@ -1,11 +1,11 @@
 #include "config/config_record.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
 
 #include "base/run_time_error.h"
+#include "config/display_options.h"
 #include "config/host_path.h"
 #include "config/replace_file.h"
 #include "config/text_file.h"
@@ -54,11 +54,7 @@ bool isVersion4(const ConfigRecord& readAsVersion4) {
 ConfigRecord readVersion4Config(const std::string& path) { return readRecord(path, false); }
 
 bool readsAsVersion5(const std::string& path, const ConfigRecord& readAsVersion5) {
-  const std::string& options = readAsVersion5.displayOptions;
-  if (options.size() != 10 ||
-      !std::all_of(options.begin(), options.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
+  if (!isTenDigits(readAsVersion5.displayOptions)) return false;
   try {
     return !isVersion4(readVersion4Config(path));
   } catch (const RunTimeError&) {

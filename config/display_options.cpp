@@ -1,5 +1,6 @@
 #include "config/display_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/pc_colors.h"
@@ -40,6 +41,11 @@ bool atVariableConflict(const std::string& prefaceText, bool prefaceUnderline,
                         const DisplayOptions& options) {
   return prefaceText.find('@') != std::string::npos &&
          (prefaceUnderline || options.backgroundColor != 40);
+}
+
+bool isTenDigits(std::string_view field) {
+  return field.size() == 10 &&
+         std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 DisplayOptions parseDisplayOptions(std::string_view field) {

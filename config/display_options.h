@@ -36,6 +36,9 @@ inline constexpr std::array<int, 8> backgroundCodes = {40, 44, 42, 46, 41, 45, 4
 inline constexpr std::array<char, 7> graphicsChars = {'\xCD', '\xC4', '=',   '-',
                                                       '\xB1', '\xDC', '\xDF'};
 
+// A well-formed displayOptions field: exactly ten decimal digits.
+bool isTenDigits(std::string_view field);
+
 DisplayOptions parseDisplayOptions(std::string_view field);
 // One digit each for the style and on/off, two each for the four colour codes (a code below 10
 // gets its leading zero), so values as parsed give back ten digits.

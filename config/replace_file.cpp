@@ -24,6 +24,8 @@ std::filesystem::path followLinks(std::filesystem::path path) {
   raiseHostError(ELOOP, path);
 }
 
+bool isReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
 PreparedReplacement::PreparedReplacement(const std::filesystem::path& hostPath,
                                          std::string_view contents, FileOps& ops)
     : ops_(&ops) {
@@ -35,7 +37,7 @@ PreparedReplacement::PreparedReplacement(const std::filesystem::path& hostPath,
   if (exists) {
     if (S_ISDIR(old.st_mode)) raiseHostError(EISDIR, target);
     // No write bit at all is a read-only file; root would otherwise write it anyway.
-    if ((old.st_mode & 0222) == 0) throw RunTimeError(kPermissionDenied);
+    if (isReadOnlyMode(old.st_mode)) throw RunTimeError(kPermissionDenied);
     if (::access(target.c_str(), W_OK) != 0) raiseHostError(errno, target);
   }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -17,6 +19,9 @@ namespace glim {
 // the old file is intact, no temporary file is left and the mapped RunTimeError is raised.
 void replaceFile(const std::filesystem::path& hostPath, std::string_view contents,
                  FileOps& ops = hostFileOps());
+
+// Permission bits without any write bit: a read-only file, which a replacement refuses.
+bool isReadOnlyMode(mode_t mode);
 
 class TempFile;
 

@@ -1,20 +1,14 @@
 #include "generator/check.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "base/cp437.h"
 #include "base/run_time_error.h"
 #include "bulletin/frame.h"
-#include "bulletin/message_scan.h"
 #include "config/config_record.h"
 #include "config/display_options.h"
-#include "config/host_path.h"
-#include "config/message_database.h"
-#include "config/replace_file.h"
+#include "config/installation_lock.h"
 #include "generator/check_warnings.h"
 #include "generator/glimber_files.h"
 #include "generator/run_refusals.h"
@@ -72,96 +66,15 @@ void checkDisplayOptions(const ConfigRecord& record, std::vector<std::string>& p
   }
 }
 
-void checkDatabase(const GlimberFiles& files, const ConfigRecord& record,
-                   std::vector<std::string>& problems) {
-  const std::filesystem::path path = files.databaseHostPath;
-  int separators = 0;
-  int firstOutOfOrder = 0;
-  try {
-    forEachDatabaseLine(
-        path,
-        [&](std::string_view line) {
-          if (!isSeparatorLine(line)) return true;
-          ++separators;
-          if (firstOutOfOrder == 0 && (line.size() != 5 || separatorNumber(line) != separators)) {
-            firstOutOfOrder = separators;
-          }
-          return true;
-        },
-        true);
-  } catch (const RunTimeError& error) {
-    problems.push_back("the database " + path.string() +
-                       " cannot be read: " + describeError(error.code()));
-    return;
-  }
-  if (separators == 0) {
-    problems.push_back("the database " + path.string() +
-                       " holds no messages: count the messages with command 9 of glimcfg");
-    return;
-  }
-  if (firstOutOfOrder != 0) {
-    problems.push_back("separator " + std::to_string(firstOutOfOrder) +
-                       " of the database is not @@" + formatMessageNumber(firstOutOfOrder) +
-                       ": run command 9 of glimcfg");
-  }
-  if (record.messageCount != separators) {
-    problems.push_back("messageCount is " + std::to_string(record.messageCount) +
-                       " but the database holds " + messagesText(separators) +
-                       ": run command 9 of glimcfg");
-  }
-}
-
 void checkDestination(const GlimberFiles& files, std::vector<std::string>& problems) {
-  std::filesystem::path directory;
   try {
-    directory = destinationDirectory(files);
+    destinationDirectory(files);
   } catch (const GlimberFailure& failure) {
     problems.push_back(failure.what());
     return;
   }
-  if (::access(directory.c_str(), W_OK) != 0) {
-    problems.push_back("the destination " + directory.string() + " is not writable");
-  }
-  const std::vector<std::string> bulletins = bulletinProblems(files);
-  problems.insert(problems.end(), bulletins.begin(), bulletins.end());
-  for (const std::filesystem::path& file : {files.colourPath, files.monoPath}) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-      problems.push_back("the bulletin " + file.string() + " cannot be replaced (read-only)");
-    }
-    // Through a link the new file is made where the link ends, outside the destination maybe.
-    try {
-      const std::filesystem::path target = followLinks(file);
-      const std::filesystem::path where = target.parent_path();
-      if (target != file && !where.empty() && ::stat(where.c_str(), &st) == 0 &&
-          S_ISDIR(st.st_mode) && ::access(where.c_str(), W_OK) != 0) {
-        problems.push_back("the bulletin " + file.string() + " is a link into " + where.string() +
-                           ", which is not writable");
-      }
-    } catch (const RunTimeError&) {
-      // bulletinProblems has listed it
-    }
-  }
-}
-
-// The run saves nextMessage into GLIMBER.CFG by way of a temporary file beside it.
-void checkConfigurationSave(const GlimberFiles& files, std::vector<std::string>& problems) {
-  std::filesystem::path config = files.configHostPath;
-  std::error_code ec;
-  const std::filesystem::path target = std::filesystem::canonical(config, ec);
-  if (!ec) config = target;
-  struct stat st {};
-  // No write bit at all is a read-only file, which both programs refuse, whoever runs them.
-  if (::stat(config.c_str(), &st) == 0 &&
-      ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(config.c_str(), W_OK) != 0)) {
-    problems.push_back(config.string() + " is read-only: the next message cannot be saved");
-  }
-  std::filesystem::path directory = config.parent_path();
-  if (directory.empty()) directory = ".";
-  if (::access(directory.c_str(), W_OK) != 0) {
-    problems.push_back("the installation directory " + directory.string() +
-                       " is not writable: the next message cannot be saved");
+  for (const auto& found : {bulletinProblems(files), replacementProblems(files)}) {
+    problems.insert(problems.end(), found.begin(), found.end());
   }
 }
 
@@ -184,6 +97,14 @@ bool isShortFileName(const std::string& name) {
 std::vector<std::string> checkInstallation(const std::string& installDir,
                                            std::vector<std::string>* warnings) {
   std::vector<std::string> problems;
+  try {
+    // Opened as the run's lock opens it; a lock that another program holds is no problem.
+    const InstallationLock probe(installDir, std::chrono::milliseconds(0));
+  } catch (const InstallationBusy&) {
+  } catch (const RunTimeError& error) {
+    problems.push_back(installationDirectoryProblem(installDir, error));
+    return problems;
+  }
   ConfigRecord record;
   GlimberFiles files;
   try {
@@ -202,19 +123,20 @@ std::vector<std::string> checkInstallation(const std::string& installDir,
                          "\" is not an 8.3 file name");
     }
   }
-  if (record.messageCount < 1) {
-    problems.push_back("messageCount is " + std::to_string(record.messageCount) +
-                       ": count the messages with command 9 of glimcfg");
-  } else if (record.nextMessage < 1 || record.nextMessage > record.messageCount) {
+  const std::vector<std::string> counted = messageCountProblems(record);
+  problems.insert(problems.end(), counted.begin(), counted.end());
+  if (counted.empty() && (record.nextMessage < 1 || record.nextMessage > record.messageCount)) {
     problems.push_back("nextMessage " + std::to_string(record.nextMessage) + " is outside 1.." +
                        std::to_string(record.messageCount));
   }
   const std::vector<std::string> clashes = nameClashes(files);
   problems.insert(problems.end(), clashes.begin(), clashes.end());
-  checkDatabase(files, record, problems);
+  const std::vector<std::string> database = databaseProblems(files, record);
+  problems.insert(problems.end(), database.begin(), database.end());
   if (warnings != nullptr) *warnings = messageWarnings(files.databaseHostPath);
   checkDestination(files, problems);
-  checkConfigurationSave(files, problems);
+  const std::vector<std::string> save = configurationSaveProblems(files);
+  problems.insert(problems.end(), save.begin(), save.end());
   checkDisplayOptions(record, problems);
   const std::vector<std::string> blankLines = blankLineProblems(record);
   problems.insert(problems.end(), blankLines.begin(), blankLines.end());

@@ -1,5 +1,6 @@
 #include "generator/glimber.h"
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -28,8 +29,6 @@
 namespace glim {
 namespace {
 
-constexpr char kCountFix[] = "count the messages with command 9 of glimcfg";
-
 // The first of the problems ends the run; --check lists them all.
 void refuseAny(const std::vector<std::string>& problems) {
   if (!problems.empty()) throw GlimberFailure(problems.front());
@@ -43,10 +42,7 @@ struct Bulletin {
 
 Bulletin frameMessage(const GlimberFiles& files, const ConfigRecord& record,
                       std::optional<int> requested, std::optional<std::uint32_t> seed) {
-  const std::string databaseName = files.databaseHostPath.string();
-  if (record.messageCount < 1) {
-    throw GlimberFailure("GLIMBER.CFG counts no messages: " + std::string(kCountFix));
-  }
+  refuseAny(messageCountProblems(record));
   if (requested && *requested > record.messageCount) {
     throw GlimberFailure("there is no message " + std::to_string(*requested) +
                          ": GLIMBER.CFG counts " + std::to_string(record.messageCount));
@@ -57,17 +53,15 @@ Bulletin frameMessage(const GlimberFiles& files, const ConfigRecord& record,
   try {
     scan = scanMessage(files.databaseHostPath, bulletin.number, true);
   } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot read the database " + databaseName + ": " +
-                         describeError(error.code()));
+    throw GlimberFailure(unreadableDatabase(files, error.code()));
   }
-  if (scan.separators < record.messageCount) {
-    throw GlimberFailure(databaseName + " holds " + messagesText(scan.separators) +
-                         ", GLIMBER.CFG counts " + std::to_string(record.messageCount) + ": " +
-                         kCountFix);
-  }
-  if (!scan.found) {
+  // Fewer messages than counted, or a message not found: the database is looked at as --check
+  // looks at it, for the same words.
+  if (scan.separators < record.messageCount || !scan.found) {
+    refuseAny(databaseProblems(files, record));
     throw GlimberFailure("message " + std::to_string(bulletin.number) + " has no separator in " +
-                         databaseName + ": " + kCountFix);
+                         files.databaseHostPath.string() +
+                         ": count the messages with command 9 of glimcfg");
   }
   bulletin.rows = buildFrame(record, parseDisplayOptions(record.displayOptions),
                              prefaceUnderlined(record.prefaceText), scan.body, kBulletinWidth);
@@ -92,7 +86,11 @@ Saved save(const std::filesystem::path& bulletin) {
     throw GlimberFailure("the bulletin " + path.string() + " is not a file");
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw GlimberFailure("cannot read the bulletin " + path.string());
+  if (!in) {
+    const int code = runTimeCodeOf(errno, path);
+    throw GlimberFailure("the bulletin " + path.string() +
+                         " cannot be read: " + describeError(code));
+  }
   saved.contents = std::string(std::istreambuf_iterator<char>(in), {});
   return saved;
 }
@@ -137,9 +135,7 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
     throw GlimberFailure(
         "the installation is busy (another glimber run, a glimcfg save or command 9)");
   } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot open the installation directory " +
-                         (installDir.empty() ? std::string(".") : installDir) + ": " +
-                         describeError(error.code()) + "; check GLM");
+    throw GlimberFailure(installationDirectoryProblem(installDir, error));
   }
   try {
     settleHalfDonePair(installDir, io.files);
@@ -154,10 +150,12 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   const Bulletin bulletin = frameMessage(files, record, command.message, io.seed);
   destinationDirectory(files);
   refuseAny(bulletinProblems(files));
+  refuseAny(replacementProblems(files));
+  const bool advance = command.mode == Mode::Tonight;
+  if (advance) refuseAny(configurationSaveProblems(files));
 
   const Saved oldColour = save(files.colourPath);
   const Saved oldMono = save(files.monoPath);
-  const bool advance = command.mode == Mode::Tonight;
   if (advance) {
     record.nextMessage =
         static_cast<std::int16_t>(messageAfter(bulletin.number, record.messageCount));

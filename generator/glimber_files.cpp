@@ -11,8 +11,8 @@
 namespace glim {
 namespace {
 
-// The old layout, as the converter tells it: its fourth line is no database name and its first
-// number is a blank-line count. Its displayOptions may be short; the converter mends that.
+// The old layout, as the converter tells it (isVersion4). Its displayOptions may be short; the
+// converter mends that.
 bool readsAsVersion4(const std::string& configPath) {
   try {
     ConfigRecord old = readVersion4Config(configPath);
@@ -30,11 +30,6 @@ bool isPlainFileName(const std::string& name) {
     const auto byte = static_cast<unsigned char>(c);
     return c == '\\' || c == '/' || c == ':' || byte < 0x20 || byte == 0x7F;
   });
-}
-
-bool isTenDigits(const std::string& text) {
-  return text.size() == 10 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 ConfigRecord readGlimberConfig(const std::string& configPath) {
@@ -60,7 +55,9 @@ ConfigRecord readGlimberConfig(const std::string& configPath) {
     }
     throw GlimberFailure(shown + " is damaged: " + describeError(error.code()));
   }
-  if (!isTenDigits(record.displayOptions) && readsAsVersion4(configPath)) {
+  // A version-4 file with a line too many reads, one line off. A version-5 file whose
+  // displayOptions is not ten digits is no version-4 one: --check lists its displayOptions.
+  if (!readsAsVersion5(configPath, record) && readsAsVersion4(configPath)) {
     throw GlimberFailure(shown + " is a version-4 file: run conv45 first");
   }
   return record;

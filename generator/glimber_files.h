@@ -33,9 +33,6 @@ struct GlimberFiles {
 // byte. Long names are allowed.
 bool isPlainFileName(const std::string& name);
 
-// A well-formed displayOptions field: exactly ten decimal digits.
-bool isTenDigits(const std::string& text);
-
 // Reads GLIMBER.CFG as version 5; a version-4 file, a missing, unreadable or damaged one raise
 // GlimberFailure.
 ConfigRecord readGlimberConfig(const std::string& configPath);

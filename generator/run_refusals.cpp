@@ -1,12 +1,16 @@
 #include "generator/run_refusals.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
+#include "bulletin/message_scan.h"
+#include "config/host_path.h"
+#include "config/message_format.h"
 #include "config/replace_file.h"
 #include "config/same_file.h"
 
@@ -56,7 +60,61 @@ std::string withFix(std::string problem, const InstallationFile& file) {
   return problem;
 }
 
+constexpr char kCountFix[] = ": count the messages with command 9 of glimcfg";
+
+bool writable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+
 }  // namespace
+
+std::string installationDirectoryProblem(const std::string& installDir, const RunTimeError& error) {
+  const auto* unmapped = dynamic_cast<const UnmappedDrive*>(&error);
+  return "cannot open the installation directory " + (installDir.empty() ? "." : installDir) +
+         ": " + (unmapped != nullptr ? unmapped->description() : describeError(error.code())) +
+         "; check GLM";
+}
+
+std::vector<std::string> messageCountProblems(const ConfigRecord& record) {
+  if (record.messageCount >= 1) return {};
+  return {std::string("GLIMBER.CFG counts no messages") + kCountFix};
+}
+
+std::string unreadableDatabase(const GlimberFiles& files, int code) {
+  return "the database " + files.databaseHostPath.string() +
+         " cannot be read: " + describeError(code);
+}
+
+std::vector<std::string> databaseProblems(const GlimberFiles& files, const ConfigRecord& record) {
+  const std::string database = "the database " + files.databaseHostPath.string();
+  int separators = 0;
+  int firstOutOfOrder = 0;
+  try {
+    forEachDatabaseLine(
+        files.databaseHostPath,
+        [&](std::string_view line) {
+          if (!isSeparatorLine(line)) return true;
+          ++separators;
+          if (firstOutOfOrder == 0 && (line.size() != 5 || separatorNumber(line) != separators)) {
+            firstOutOfOrder = separators;
+          }
+          return true;
+        },
+        true);
+  } catch (const RunTimeError& error) {
+    return {unreadableDatabase(files, error.code())};
+  }
+  if (separators == 0) return {database + " holds no messages" + kCountFix};
+  std::vector<std::string> problems;
+  if (firstOutOfOrder != 0) {
+    problems.push_back("separator " + std::to_string(firstOutOfOrder) +
+                       " of the database is not @@" + formatMessageNumber(firstOutOfOrder) +
+                       ": run command 9 of glimcfg");
+  }
+  if (record.messageCount != separators) {
+    problems.push_back(database + " holds " + messagesText(separators) + ", GLIMBER.CFG counts " +
+                       std::to_string(record.messageCount) + kCountFix);
+  }
+  return problems;
+}
 
 std::vector<std::string> blankLineProblems(const ConfigRecord& record) {
   std::vector<std::string> problems;
@@ -127,6 +185,76 @@ std::vector<std::string> bulletinProblems(const GlimberFiles& files) {
       problems.push_back("the bulletin " + bulletin.string() + " is a link to " + target.string() +
                          ", in a directory that does not exist");
     }
+  }
+  return problems;
+}
+
+std::vector<std::string> replacementProblems(const GlimberFiles& files) {
+  std::vector<std::string> problems;
+  std::filesystem::path destination;
+  try {
+    destination = destinationDirectory(files);
+  } catch (const GlimberFailure&) {
+    return problems;
+  }
+  bool destinationListed = false;
+  for (const std::filesystem::path& bulletin : {files.colourPath, files.monoPath}) {
+    std::filesystem::path target;
+    try {
+      target = followLinks(bulletin);
+    } catch (const RunTimeError&) {
+      continue;  // bulletinProblems lists it
+    }
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      // As the replacement refuses it: no write bit at all is read-only, whoever runs the program.
+      if (isReadOnlyMode(st.st_mode)) {
+        problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced (read-only)");
+      } else if (!writable(target)) {
+        const int code = runTimeCodeOf(errno, target);
+        problems.push_back("the bulletin " + bulletin.string() +
+                           " cannot be replaced: " + describeError(code));
+      }
+      if (::access(target.c_str(), R_OK) != 0) {
+        const int code = runTimeCodeOf(errno, target);
+        problems.push_back("the bulletin " + bulletin.string() +
+                           " cannot be read: " + describeError(code));
+      }
+    }
+    // The new file is made beside the file the links end at.
+    if (target == bulletin) {
+      if (!destinationListed && !writable(destination)) {
+        problems.push_back("the destination " + destination.string() + " is not writable");
+        destinationListed = true;
+      }
+      continue;
+    }
+    const std::filesystem::path where = target.parent_path();
+    if (!where.empty() && ::stat(where.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        !writable(where)) {
+      problems.push_back("the bulletin " + bulletin.string() + " is a link into " + where.string() +
+                         ", which is not writable");
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> configurationSaveProblems(const GlimberFiles& files) {
+  std::vector<std::string> problems;
+  std::filesystem::path config = files.configHostPath;
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::canonical(config, ec);
+  if (!ec) config = target;
+  struct stat st {};
+  // No write bit at all is a read-only file, which both programs refuse, whoever runs them.
+  if (::stat(config.c_str(), &st) == 0 && (isReadOnlyMode(st.st_mode) || !writable(config))) {
+    problems.push_back(config.string() + " is read-only: the next message cannot be saved");
+  }
+  std::filesystem::path directory = config.parent_path();
+  if (directory.empty()) directory = ".";
+  if (!writable(directory)) {
+    problems.push_back("the installation directory " + directory.string() +
+                       " is not writable: the next message cannot be saved");
   }
   return problems;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/run_time_error.h"
 #include "config/config_record.h"
 #include "generator/glimber_files.h"
 
@@ -10,6 +11,19 @@ namespace glim {
 
 // What the run refuses and --check lists alike, in the same words: one line each, the fix
 // named where there is one.
+
+// The installation directory that the run's lock could not open (`error`, as the lock raised it).
+std::string installationDirectoryProblem(const std::string& installDir, const RunTimeError& error);
+
+// A messageCount below 1.
+std::vector<std::string> messageCountProblems(const ConfigRecord& record);
+
+// The database as its separator lines tell it: it cannot be read, holds no messages, a separator
+// is not numbered in order, or it holds another number of messages than messageCount. The run
+// refuses with these when it cannot find its message; --check lists them all.
+std::vector<std::string> databaseProblems(const GlimberFiles& files, const ConfigRecord& record);
+// The database that cannot be read, with the code of the error.
+std::string unreadableDatabase(const GlimberFiles& files, int code);
 
 // Blank lines outside 0-6 (a hand-edited file).
 std::vector<std::string> blankLineProblems(const ConfigRecord& record);
@@ -22,6 +36,15 @@ std::vector<std::string> nameClashes(const GlimberFiles& files);
 // A bulletin that cannot be replaced where its links end: a loop of links, a link into a
 // directory that does not exist, something other than a file.
 std::vector<std::string> bulletinProblems(const GlimberFiles& files);
+
+// What stops a bulletin from being replaced where its links end: a read-only bulletin or one
+// that cannot be written, one that cannot be read (the run keeps it to put back), a directory
+// that the new file cannot be made in. A destination that does not exist is not looked at here.
+std::vector<std::string> replacementProblems(const GlimberFiles& files);
+
+// What stops the run from saving nextMessage into GLIMBER.CFG, by way of a temporary file beside
+// it: a read-only GLIMBER.CFG, an installation directory that cannot be written.
+std::vector<std::string> configurationSaveProblems(const GlimberFiles& files);
 
 // "holds 1 message", "holds 3 messages".
 std::string messagesText(int count);

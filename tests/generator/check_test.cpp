@@ -48,13 +48,15 @@ TEST_F(GlimberCheck, ListsEachProblemOnALineOfItsOwn) {
          r.messageCount = 2;
          r.nextMessage = 2;
        },
-       {"messageCount is 2 but the database holds 3 messages"}},
+       {"GLIMBER.DAT holds 3 messages, GLIMBER.CFG counts 2: count the messages with command 9 of "
+        "glimcfg"}},
       {"next out of range",
        [](ConfigRecord& r, std::string&) { r.nextMessage = 4; },
        {"nextMessage 4 is outside 1..3"}},
       {"no messages",
        [](ConfigRecord& r, std::string& db) { r.messageCount = 0, db = "text\r\n"; },
-       {"messageCount is 0: count the messages", "holds no messages"}},
+       {"GLIMBER.CFG counts no messages: count the messages with command 9 of glimcfg",
+        "GLIMBER.DAT holds no messages: count the messages with command 9 of glimcfg"}},
       {"destination missing",
        [](ConfigRecord& r, std::string&) { r.destinationPath = "/nonexistent/x/"; },
        {"the destination /nonexistent/x is not an existing directory"}},
@@ -97,7 +99,8 @@ TEST_F(GlimberCheck, ListsEachProblemOnALineOfItsOwn) {
          db = "@@001\r\nonly\r\n";
          r.nextMessage = 1;
        },
-       {"messageCount is 3 but the database holds 1 message: run command 9 of glimcfg"}},
+       {"GLIMBER.DAT holds 1 message, GLIMBER.CFG counts 3: count the messages with command 9 of "
+        "glimcfg"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,17 +136,21 @@ TEST_F(GlimberCheck, ConfigurationFileProblemsAreReportedAlone) {
 }
 
 // A version-4 file whose displayOptions is shorter than eight digits is still one conv45
-// converts; a file that cannot be read for lack of permission is not damaged.
+// converts, and so is one with a line too many, which reads as version 5 one line off; a file
+// that cannot be read for lack of permission is not damaged.
 TEST_F(GlimberCheck, AShortVersion4FileAndAnUnreadableOneAreToldApart) {
-  dir.write("GLIMBER.CFG",
-            "BLT.ANS\r\nBLT.TXT\r\n\r\nToday\r\n113637\r\n 1 \r\n 1 \r\n 0 \r\n 3 \r\n 1 \r\n");
   const std::string shown = (dir.path() / "GLIMBER.CFG").string();
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--check"}}) {
-    const auto result = glimber(args);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(args.empty() ? result.err : result.out,
-              std::string(args.empty() ? "glimber: " : "") + shown +
-                  " is a version-4 file: run conv45 first\n");
+  for (const auto& [options, more] : {std::pair{"113637", ""}, std::pair{"11363737", "\r\n"}}) {
+    SCOPED_TRACE(options);
+    dir.write("GLIMBER.CFG", std::string("BLT.ANS\r\nBLT.TXT\r\n\r\nToday\r\n") + options +
+                                 "\r\n 1 \r\n 1 \r\n 0 \r\n 3 \r\n 1 \r\n" + more);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--check"}}) {
+      const auto result = glimber(args);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(args.empty() ? result.err : result.out,
+                std::string(args.empty() ? "glimber: " : "") + shown +
+                    " is a version-4 file: run conv45 first\n");
+    }
   }
   dir.write("GLIMBER.CFG", test::fixtureConfigText(test::residentRecord()));
   std::filesystem::permissions(dir.path() / "GLIMBER.CFG", std::filesystem::perms::owner_write);

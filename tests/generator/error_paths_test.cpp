@@ -10,6 +10,7 @@
 #include "base/run_time_error.h"
 #include "tests/generator/glimber_fixture.h"
 #include "tests/support/failing_file_ops.h"
+#include "tests/support/unprivileged.h"
 
 namespace glim {
 namespace {
@@ -30,8 +31,9 @@ class GlimberErrors : public GlimberFixture {
     dir.write("BLT.TXT", "old mono\r\n");
   }
   // The run fails with status 1, one line on stderr holding `says`, and no file changed.
-  void expectRefused(const std::vector<std::string>& args, const std::string& says,
-                     FileOps& files = hostFileOps()) {
+  // Returns that line.
+  std::string expectRefused(const std::vector<std::string>& args, const std::string& says,
+                            FileOps& files = hostFileOps()) {
     auto before = snapshot();
     auto result = glimber(args, files);
     EXPECT_EQ(result.status, 1);
@@ -39,6 +41,17 @@ class GlimberErrors : public GlimberFixture {
     EXPECT_NE(result.err.find(says), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(snapshot(), before);
+    return result.err;
+  }
+  // --check lists the run's refusal `refused` ("glimber: ..." and its line end) in the same
+  // words, as a line of its own.
+  void expectListedByCheck(const std::string& refused) {
+    const std::string prefix = "glimber: ";
+    ASSERT_EQ(refused.compare(0, prefix.size(), prefix), 0) << refused;
+    const auto check = glimber({"--check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(("\n" + check.out).find("\n" + refused.substr(prefix.size())), std::string::npos)
+        << refused << check.out;
   }
 };
 
@@ -48,6 +61,7 @@ TEST_F(GlimberErrors, RefusedSetupsChangeNothing) {
     std::function<void(ConfigRecord&, const std::string& dir)> change;
     std::vector<std::string> args;
     std::string says;
+    bool listedByCheck = true;  // a refusal of tonight's installation, not of the request
   };
   const std::vector<Case> cases = {
       {"missing destination",
@@ -74,15 +88,32 @@ TEST_F(GlimberErrors, RefusedSetupsChangeNothing) {
       {"no messages counted",
        [](ConfigRecord& r, const std::string&) { r.messageCount = 0; },
        {},
-       "count the messages with command 9 of glimcfg"},
+       "GLIMBER.CFG counts no messages: count the messages with command 9 of glimcfg"},
+      {"a database without separators",
+       [](ConfigRecord& r, const std::string& d) {
+         std::ofstream(std::filesystem::path(d) / "TEXT.DAT", std::ios::binary) << "text\r\n";
+         r.databaseFile = "TEXT.DAT";
+       },
+       {},
+       "TEXT.DAT holds no messages: count the messages with command 9 of glimcfg"},
+      {"tonight's message without its separator",
+       [](ConfigRecord& r, const std::string& d) {
+         std::ofstream(std::filesystem::path(d) / "SAME.DAT", std::ios::binary)
+             << "@@001\r\na\r\n@@001\r\nb\r\n@@001\r\nc\r\n";
+         r.databaseFile = "SAME.DAT";
+         r.nextMessage = 3;
+       },
+       {},
+       "separator 2 of the database is not @@002: run command 9 of glimcfg"},
       {"missing database",
        [](ConfigRecord& r, const std::string&) { r.databaseFile = "NOWHERE.DAT"; },
        {},
-       "not found (error 53)"},
+       "the database " + dir.text() + "/NOWHERE.DAT cannot be read: not found (error 53)"},
       {"message number past the count",
        [](ConfigRecord& r, const std::string&) { r.messageCount = 2; },
        {"--message", "3"},
-       "there is no message 3"},
+       "there is no message 3",
+       false},
       {"blank lines past 6",
        [](ConfigRecord& r, const std::string&) { r.leadingBlankLines = 32767; },
        {},
@@ -101,24 +132,107 @@ TEST_F(GlimberErrors, RefusedSetupsChangeNothing) {
     ConfigRecord r = test::residentRecord();
     c.change(r, dir.text());
     dir.write("GLIMBER.CFG", test::fixtureConfigText(r));
-    expectRefused(c.args, c.says);
+    const std::string refused = expectRefused(c.args, c.says);
+    if (c.listedByCheck) expectListedByCheck(refused);
   }
 }
 
 TEST_F(GlimberErrors, ConfigurationFileProblems) {
   dir.write("GLIMBER.CFG",
             "BLT.ANS\r\nBLT.TXT\r\n\r\nToday\r\n11363737\r\n 1 \r\n 1 \r\n 0 \r\n 3 \r\n 1 \r\n");
-  expectRefused({}, "is a version-4 file: run conv45 first");
+  expectListedByCheck(expectRefused({}, "is a version-4 file: run conv45 first"));
   dir.write("GLIMBER.CFG", "BLT.ANS\r\nBLT.TXT\r\n\r\nGLIMBER.DAT\r\n");
-  expectRefused({}, "is damaged: ends too early (error 62)");
+  expectListedByCheck(expectRefused({}, "is damaged: ends too early (error 62)"));
   std::filesystem::remove(dir.path() / "GLIMBER.CFG");
-  expectRefused({}, "not found (error 53); check GLM");
+  expectListedByCheck(expectRefused({}, "not found (error 53); check GLM"));
 }
 
-TEST_F(GlimberErrors, ReadOnlyBulletinIsRefusedEvenForRootAndTheOtherIsPutBack) {
+// Refused before anything is written, so there is nothing to put back.
+TEST_F(GlimberErrors, ReadOnlyBulletinIsRefusedEvenForRootBeforeAnythingIsWritten) {
   ::chmod((dir.path() / "BLT.TXT").c_str(), 0444);
-  expectRefused(
-      {}, "cannot write " + (dir.path() / "BLT.TXT").string() + ": permission denied (error 70)");
+  expectListedByCheck(expectRefused(
+      {}, "the bulletin " + (dir.path() / "BLT.TXT").string() + " cannot be replaced (read-only)"));
+}
+
+TEST_F(GlimberErrors, AReadOnlyConfigurationFileIsRefusedOnlyWhenNextMessageIsSaved) {
+  ::chmod((dir.path() / "GLIMBER.CFG").c_str(), 0444);
+  expectListedByCheck(expectRefused({}, (dir.path() / "GLIMBER.CFG").string() +
+                                            " is read-only: the next message cannot be saved"));
+  EXPECT_EQ(glimber({"--message", "2"}).status, 0);
+}
+
+// What only an unprivileged user is refused, the run and --check both run as that user.
+TEST_F(GlimberErrors, AccessRefusalsAreListedByCheckInTheSameWords) {
+  const std::filesystem::path ro = dir.path() / "ro";
+  const std::filesystem::path gen = dir.path() / "gen";
+  const auto destination = [this](const std::filesystem::path& where) {
+    ConfigRecord r = test::residentRecord();
+    r.destinationPath = where.string() + "/";
+    install(r, test::threeLineMessages(3));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::string says;
+    mode_t installMode = 0777;  // of the installation directory
+    bool onlyForRoot = false;   // the user owns the files otherwise
+  };
+  const std::vector<Case> cases = {
+      {"a destination without write access", [&] { destination(ro); },
+       "the destination " + ro.string() + " is not writable"},
+      {"a bulletin link into a directory without write access",
+       [&] { std::filesystem::create_symlink(ro / "blt.ans", dir.path() / "BLT.ANS"); },
+       "the bulletin " + (dir.path() / "BLT.ANS").string() + " is a link into " + ro.string() +
+           ", which is not writable"},
+      {"a bulletin that cannot be read", [&] { ::chmod((dir.path() / "BLT.TXT").c_str(), 0222); },
+       "the bulletin " + (dir.path() / "BLT.TXT").string() +
+           " cannot be read: permission denied (error 70)"},
+      {"a bulletin of another user", [&] { ::chmod((dir.path() / "BLT.TXT").c_str(), 0644); },
+       "the bulletin " + (dir.path() / "BLT.TXT").string() +
+           " cannot be replaced: permission denied (error 70)",
+       0777, true},
+      {"an installation directory without write access", [&] { destination(gen); },
+       "the installation directory " + dir.text() +
+           " is not writable: the next message cannot be saved",
+       0555},
+      {"an installation directory that cannot be opened", [] {},
+       "cannot open the installation directory " + dir.text() +
+           "/: permission denied (error 70); check GLM",
+       0311},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.onlyForRoot && ::geteuid() != 0) continue;
+    // Everything writable for the unprivileged user, but for the one change.
+    install(test::residentRecord(), test::threeLineMessages(3));
+    dir.write("BLT.TXT", "old mono\r\n");
+    std::filesystem::create_directory(ro);
+    std::filesystem::create_directory(gen);
+    for (const std::filesystem::path& p :
+         {dir.path() / "GLIMBER.CFG", dir.path() / "GLIMBER.DAT", dir.path() / "BLT.TXT"}) {
+      ::chmod(p.c_str(), 0666);
+    }
+    ::chmod(gen.c_str(), 0777);
+    ::chmod(ro.c_str(), 0555);
+    c.change();
+    const auto before = snapshot();
+    ::chmod(dir.path().c_str(), c.installMode);
+    const std::string said = test::asUnprivilegedUser([&] {
+      const auto run = glimber({});
+      const auto check = glimber({"--check"});
+      return "run " + std::to_string(run.status) + "\n" + run.err + "check " +
+             std::to_string(check.status) + "\n" + check.out;
+    });
+    ::chmod(dir.path().c_str(), 0777);
+    EXPECT_EQ(snapshot(), before);
+    const std::string line = c.says + "\n";
+    const std::string run = "run 1\nglimber: " + line + "check 1\n";
+    EXPECT_EQ(said.compare(0, run.size(), run), 0) << said;
+    EXPECT_NE(said.find("\n" + line, run.size() - 1), std::string::npos) << said;
+    std::filesystem::remove(dir.path() / "BLT.ANS");
+    std::filesystem::remove_all(ro);
+    std::filesystem::remove_all(gen);
+  }
 }
 
 // A name that holds a C1 control in its UTF-8 form (here CSI) reaches the report as "?".

@@ -39,8 +39,8 @@ TEST_F(ReportText, HostPathsShowAsValidUtf8) {
             "not found (error 76); check GLM\n");
   const auto check = glimber({"--check"});
   EXPECT_EQ(check.out,
-            "cannot read /nonexistent/caf\xC3\xA9??x/GLIMBER.CFG: path not found (error 76); check "
-            "GLM\n");
+            "cannot open the installation directory /nonexistent/caf\xC3\xA9??x/: path not found "
+            "(error 76); check GLM\n");
 }
 
 }  // namespace
