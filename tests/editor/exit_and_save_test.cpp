@@ -54,6 +54,8 @@ class ExitCommand : public ::testing::Test {
     dir = tempDir.path();
     state.record = savedRecord();
     deriveWorkingValues(state);
+    // Its own installation, so that the save's lock never meets another test's.
+    state.installDir = dir.string() + "/";
     state.configPath = (dir / "GLIMBER.CFG").string();
     writeOldFile();
   }
