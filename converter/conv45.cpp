@@ -6,6 +6,7 @@
 #include "base/pc_colors.h"
 #include "base/run_time_error.h"
 #include "config/config_record.h"
+#include "config/half_done_pair.h"
 #include "config/installation_lock.h"
 #include "screens/screen_helpers.h"
 
@@ -93,6 +94,7 @@ int runConv45(Console& console) {
       waitShown = true;
       return true;
     });
+    settleHalfDonePair(installDir);
     if (waitShown) {
       console.clearScreen();
       console.present();
