@@ -35,15 +35,19 @@ void closingScreen(Console& console, const std::string& status1, const std::stri
 // while the editor was open is not undone (recordToSave). While another program holds the
 // installation, the question's frame says so. A pair that a killed program left half replaced
 // is settled first, so that the merge starts from the file as it then stands.
-// The settings another program saved meanwhile may join the operator's into an @-variable
-// conflict: then nothing is written and the record that would have been is returned, for a
-// warning shown once the lock is let go.
+// The preface or display options another program saved meanwhile may join the operator's new
+// ones into an @-variable conflict: then nothing is written and the record that would have been
+// is returned, for a warning shown once the lock is let go. A conflict that the file holds on its
+// own, in settings the operator left alone, is the file's and is kept as it is.
 std::optional<ConfigRecord> saveConfig(EditorState& state, const PromptBox& questionBox) {
   LockWaitScreen wait(state, questionBox);
   InstallationLock lock(state.installDir, state.installationLockWait, wait.keepWaiting());
   settleHalfDonePair(state.installDir, *state.files);
-  const ConfigRecord toWrite = recordToSave(state.configPath, state.record, operatorChanges(state));
-  if (atVariableConflict(toWrite)) return toWrite;
+  const OperatorChanges changed = operatorChanges(state);
+  const ConfigRecord toWrite = recordToSave(state.configPath, state.record, changed);
+  if ((changed.prefaceText || changed.displayOptions) && atVariableConflict(toWrite)) {
+    return toWrite;
+  }
   namingFile(state.configPath, [&] { writeConfig(state.configPath, toWrite, *state.files); });
   return std::nullopt;
 }

@@ -339,6 +339,20 @@ TEST_F(ExitCommand, AConflictThatTheMergeWouldMakeIsNotWritten) {
   EXPECT_EQ(state.record, edited);
   EXPECT_TRUE(state.settingChanged[kOptionsSetting]);
   EXPECT_TRUE(backend.pauses().empty());
+
+  // A conflict of the file's own, in settings the operator left alone, does not stop a save of
+  // another setting: those settings stay as the file has them.
+  backend = ScriptedBackend();
+  onDisk.displayOptions = "1136373744";
+  tempDir.write("GLIMBER.CFG", test::fixtureConfigText(onDisk));
+  state.record = savedRecord();
+  state.settingChanged = {};
+  state.record.colorOutputFile = "NEWS.ANS";
+  state.settingChanged[kColorFileSetting] = true;
+  deriveWorkingValues(state);
+  EXPECT_EQ(run("y"), Ended::Quit);
+  onDisk.colorOutputFile = "NEWS.ANS";
+  EXPECT_EQ(fileBytes(), test::fixtureConfigText(onDisk));
 }
 
 TEST_F(ExitCommand, FailingWriteIsARunTimeError) {
