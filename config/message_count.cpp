@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/run_time_error.h"
+#include "config/half_done_pair.h"
 #include "config/host_path.h"
 #include "config/same_file.h"
 #include "config/temp_file.h"
@@ -51,6 +52,7 @@ void replaceDatabase(TempFile& work, FileOps& ops) {
 
 CountOutcome prepareCount(const DatabaseFiles& files, const CountCallbacks& callbacks) {
   InstallationLock lock(files.installDir, callbacks.lockWait, callbacks.keepWaiting);
+  settleHalfDonePair(files.installDir, *files.files);
   OpenedFiles opened = openFiles(files);
   if (!opened.work) return CountOutcome::DatabaseIsTheWorkFile;
   opened.work->keep();
@@ -60,6 +62,7 @@ CountOutcome prepareCount(const DatabaseFiles& files, const CountCallbacks& call
 CountReport countMessages(const DatabaseFiles& files, bool randomOrder,
                           const CountCallbacks& callbacks, std::optional<std::uint32_t> seed) {
   InstallationLock lock(files.installDir, callbacks.lockWait, callbacks.keepWaiting);
+  settleHalfDonePair(files.installDir, *files.files);
   // The database as it is now: another program may have replaced it since the question.
   OpenedFiles opened = openFiles(files);
   if (!opened.work) return {CountOutcome::DatabaseIsTheWorkFile, 0};

@@ -16,7 +16,8 @@ namespace glim {
 // Command 9's file work: count and renumber the messages of the database in file order, or
 // write them in a random order. It asks nothing and draws nothing: the operator's answer comes
 // in as a value, and what it does is told through the callbacks. It holds the installation lock
-// only while it works on the files.
+// only while it works on the files, and settles a pair that a killed program left half replaced
+// as soon as it has the lock (settleHalfDonePair).
 
 // The files command 9 works on, as DOS-style paths.
 struct DatabaseFiles {

@@ -6,6 +6,7 @@
 #include "base/pc_colors.h"
 #include "base/run_time_error.h"
 #include "config/config_record.h"
+#include "config/half_done_pair.h"
 #include "config/installation_lock.h"
 #include "screens/screen_helpers.h"
 
@@ -86,25 +87,33 @@ int runConv45(Console& console) {
   try {
     const std::string installDir = findInstallDir();
     const std::string configPath = installDir + "GLIMBER.CFG";
-    // No glimber run or glimcfg save may replace the file meanwhile.
-    bool waitShown = false;
-    InstallationLock lock(installDir, kInstallationLockWait, [&] {
-      if (!waitShown) showWaiting(console);
-      waitShown = true;
-      return true;
-    });
-    if (waitShown) {
-      console.clearScreen();
-      console.present();
+    bool converted = false;
+    {
+      // No glimber run or glimcfg save may replace the file meanwhile; the lock goes before the
+      // report's pause.
+      bool waitShown = false;
+      InstallationLock lock(installDir, kInstallationLockWait, [&] {
+        if (!waitShown) showWaiting(console);
+        waitShown = true;
+        return true;
+      });
+      settleHalfDonePair(installDir);
+      if (waitShown) {
+        console.clearScreen();
+        console.present();
+      }
+      ConfigRecord record = namingFile(configPath, [&] { return readVersion4Config(configPath); });
+      if (isVersion4(record)) {
+        if (record.displayOptions.size() < 10) record.displayOptions += "40";
+        record.databaseFile = "GLIMBER.DAT";
+        namingFile(configPath, [&] { writeConfig(configPath, record); });
+        converted = true;
+      }
     }
-    ConfigRecord record = namingFile(configPath, [&] { return readVersion4Config(configPath); });
-    if (!isVersion4(record)) {
-      failed = true;
-    } else {
-      if (record.displayOptions.size() < 10) record.displayOptions += "40";
-      record.databaseFile = "GLIMBER.DAT";
-      namingFile(configPath, [&] { writeConfig(configPath, record); });
+    if (converted) {
       showSuccess(console);
+    } else {
+      failed = true;
     }
   } catch (const RunTimeError& error) {
     failed = true;

@@ -10,12 +10,19 @@ bool atVariableConflict(const EditorState& state) {
   return atVariableConflict(state.record.prefaceText, state.prefaceUnderline, state.options);
 }
 
-void showAtVariableWarning(EditorState& state) {
+bool atVariableConflict(const ConfigRecord& record) {
+  return atVariableConflict(record.prefaceText, prefaceUnderlined(record.prefaceText),
+                            parseDisplayOptions(record.displayOptions));
+}
+
+namespace {
+
+void showWarning(EditorState& state, bool prefaceUnderline, const DisplayOptions& options) {
   Console& console = state.console;
   console.clearScreen();
 
-  std::string first = state.prefaceUnderline ? "Preface Text Underlining" : "";
-  std::string second = state.options.backgroundColor != 40 ? "Color Background" : "";
+  std::string first = prefaceUnderline ? "Preface Text Underlining" : "";
+  std::string second = options.backgroundColor != 40 ? "Color Background" : "";
   if (!first.empty() && !second.empty()) second = " and " + second;
 
   struct Line {
@@ -39,6 +46,17 @@ void showAtVariableWarning(EditorState& state) {
   console.locate(20, 1);
   console.write("Press any key to continue....");
   waitEditorKey(state);
+}
+
+}  // namespace
+
+void showAtVariableWarning(EditorState& state) {
+  showWarning(state, state.prefaceUnderline, state.options);
+}
+
+void showAtVariableWarning(EditorState& state, const ConfigRecord& record) {
+  showWarning(state, prefaceUnderlined(record.prefaceText),
+              parseDisplayOptions(record.displayOptions));
 }
 
 }  // namespace glim

@@ -1,7 +1,9 @@
+#include <optional>
 #include <string>
 
 #include "base/pc_colors.h"
 #include "config/config_merge.h"
+#include "config/half_done_pair.h"
 #include "config/installation_lock.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
@@ -31,12 +33,23 @@ void closingScreen(Console& console, const std::string& status1, const std::stri
 
 // Writes the operator's changes over what GLIMBER.CFG holds now, so that a generator run made
 // while the editor was open is not undone (recordToSave). While another program holds the
-// installation, the question's frame says so.
-void saveConfig(EditorState& state, const PromptBox& questionBox) {
+// installation, the question's frame says so. A pair that a killed program left half replaced
+// is settled first, so that the merge starts from the file as it then stands.
+// The preface or display options another program saved meanwhile may join the operator's new
+// ones into an @-variable conflict: then nothing is written and the record that would have been
+// is returned, for a warning shown once the lock is let go. A conflict that the file holds on its
+// own, in settings the operator left alone, is the file's and is kept as it is.
+std::optional<ConfigRecord> saveConfig(EditorState& state, const PromptBox& questionBox) {
   LockWaitScreen wait(state, questionBox);
   InstallationLock lock(state.installDir, state.installationLockWait, wait.keepWaiting());
-  const ConfigRecord toWrite = recordToSave(state.configPath, state.record, operatorChanges(state));
+  settleHalfDonePair(state.installDir, *state.files);
+  const OperatorChanges changed = operatorChanges(state);
+  const ConfigRecord toWrite = recordToSave(state.configPath, state.record, changed);
+  if ((changed.prefaceText || changed.displayOptions) && atVariableConflict(toWrite)) {
+    return toWrite;
+  }
   namingFile(state.configPath, [&] { writeConfig(state.configPath, toWrite, *state.files); });
+  return std::nullopt;
 }
 
 // Another program kept GLIMBER.CFG for the whole wait: nothing was written, so the operator keeps
@@ -76,13 +89,18 @@ Next exitCommand(EditorState& state) {
         }
         // The answer is on the terminal before any wait for the installation begins.
         console.present();
+        std::optional<ConfigRecord> conflicting;
         try {
-          saveConfig(state, questionBox);
+          conflicting = saveConfig(state, questionBox);
         } catch (const InstallationWaitGivenUp&) {
           // Nothing was written: the changes stay for a later X.
           return Next::MainScreen;
         } catch (const InstallationBusy&) {
           refuseSave(state);
+          return Next::MainScreen;
+        }
+        if (conflicting) {
+          showAtVariableWarning(state, *conflicting);
           return Next::MainScreen;
         }
         status1 = "GLIMBER is now custom configured for your BBS!";

@@ -80,8 +80,19 @@ TEST(Conv45, ConvertsAVersion4FileAndSaysSo) {
   TempInstall dir;
   dir.write("GLIMBER.CFG", kVersion4);
   ConvRun run;
+  // The installation is free again while the success screen stands for its five seconds.
+  bool lockFreeAtSuccess = false;
+  run.backend.onPresent = [&](const Screen& screen) {
+    if (test::rowBytesTrimmed(screen, 6).empty()) return;
+    try {
+      InstallationLock probe(dir.installDir(), std::chrono::milliseconds(0));
+      lockFreeAtSuccess = true;
+    } catch (const InstallationBusy&) {
+    }
+  };
   convert(run);
   EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(lockFreeAtSuccess);
   EXPECT_EQ(dir.read("GLIMBER.CFG"), kVersion5);
   const Screen& s = run.screen();
   expectRow(s, 6, "Your GLIMBER.CFG file has been successfully converted", 14, {14, 0});

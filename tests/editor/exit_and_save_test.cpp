@@ -287,6 +287,76 @@ TEST_F(ExitCommand, ABusyInstallationKeepsTheChangesForALaterTry) {
   EXPECT_EQ(fileBytes(), expectedFile(edited));
 }
 
+// A killed `glimber --add` renamed its new database but not its GLIMBER.CFG. The save finishes
+// that pair before it reads the file, so the operator's change joins the database's new count;
+// otherwise the next run would take the leftover for the finished pair and undo the save.
+TEST_F(ExitCommand, ASaveFinishesAPairThatAKilledAddLeft) {
+  state.installDir = dir.string() + "/";
+  ConfigRecord before = test::sampleRecord();
+  before.messageCount = 2;
+  before.nextMessage = 2;
+  ConfigRecord added = before;
+  added.messageCount = 3;
+  tempDir.write("GLIMBER.CFG", test::fixtureConfigText(before));
+  tempDir.write(".GLIMBER.CFG.new", test::fixtureConfigText(added));
+  tempDir.write("GLIMBER.DAT", "@@001\r\none\r\n@@002\r\ntwo\r\n@@003\r\nthree\r\n");
+  state.record = before;
+  state.record.colorOutputFile = "NEWS.ANS";
+  state.settingChanged[kColorFileSetting] = true;
+  deriveWorkingValues(state);
+  EXPECT_EQ(run("y"), Ended::Quit);
+  ConfigRecord expected = added;
+  expected.colorOutputFile = "NEWS.ANS";
+  EXPECT_EQ(fileBytes(), test::fixtureConfigText(expected));
+  EXPECT_EQ(tempDir.names(), (std::vector<std::string>{"GLIMBER.CFG", "GLIMBER.DAT"}));
+}
+
+// Another save made while the editor was open put an @-variable in the preface; the operator's
+// own change of the background would join it into the conflict the editor never writes. Nothing
+// is written, the warning names the setting, and the lock is free while it waits for its key.
+TEST_F(ExitCommand, AConflictThatTheMergeWouldMakeIsNotWritten) {
+  state.installDir = dir.string() + "/";
+  ConfigRecord onDisk = savedRecord();
+  onDisk.prefaceText = "\x15@USER's news";
+  const std::string diskText = test::fixtureConfigText(onDisk);
+  tempDir.write("GLIMBER.CFG", diskText);
+  state.record.displayOptions = "1136373744";
+  state.settingChanged[kOptionsSetting] = true;
+  deriveWorkingValues(state);
+  const ConfigRecord edited = state.record;
+  bool lockFreeAtWarning = false;
+  backend.onPresent = [&](const Screen& s) {
+    if (rowBytesTrimmed(s, 8).find("WARNING!") == std::string::npos) return;
+    try {
+      InstallationLock probe(state.installDir, std::chrono::milliseconds(0));
+      lockFreeAtWarning = true;
+    } catch (const InstallationBusy&) {
+    }
+  };
+  EXPECT_EQ(run("y "), Ended::MainScreen);
+  SCOPED_TRACE(dump(screen()));
+  EXPECT_EQ(bytesAt(screen(), 13, 32, 16), "Color Background");
+  EXPECT_TRUE(lockFreeAtWarning);
+  EXPECT_EQ(fileBytes(), diskText);
+  EXPECT_EQ(state.record, edited);
+  EXPECT_TRUE(state.settingChanged[kOptionsSetting]);
+  EXPECT_TRUE(backend.pauses().empty());
+
+  // A conflict of the file's own, in settings the operator left alone, does not stop a save of
+  // another setting: those settings stay as the file has them.
+  backend = ScriptedBackend();
+  onDisk.displayOptions = "1136373744";
+  tempDir.write("GLIMBER.CFG", test::fixtureConfigText(onDisk));
+  state.record = savedRecord();
+  state.settingChanged = {};
+  state.record.colorOutputFile = "NEWS.ANS";
+  state.settingChanged[kColorFileSetting] = true;
+  deriveWorkingValues(state);
+  EXPECT_EQ(run("y"), Ended::Quit);
+  onDisk.colorOutputFile = "NEWS.ANS";
+  EXPECT_EQ(fileBytes(), test::fixtureConfigText(onDisk));
+}
+
 TEST_F(ExitCommand, FailingWriteIsARunTimeError) {
   markChanged();
   state.configPath = (dir / "missing" / "GLIMBER.CFG").string();

@@ -303,6 +303,21 @@ TEST_F(MessageCountProgress, TheWorkFileIsMadeBeforeTheQuestionAndTheLockIsFreeA
   EXPECT_EQ(readFile("TEMP.DAT"), "");
 }
 
+// A killed `glimber --add` left its new GLIMBER.CFG beside the old one, the new database renamed.
+// Command 9 finishes that pair as soon as it holds the installation, before it counts.
+TEST_F(MessageCountProgress, APairThatAKilledAddLeftIsFinishedFirst) {
+  ConfigRecord added = test::sampleRecord();
+  added.messageCount = 3;
+  added.nextMessage = 3;
+  writeFile(".GLIMBER.CFG.new", test::fixtureConfigText(added));
+  writeFile("GLIMBER.DAT", kThreeRenumbered);
+  EXPECT_EQ(readConfig(installDir() + "GLIMBER.CFG").messageCount, 7);
+  runCommand("n");
+  EXPECT_EQ(readFile("GLIMBER.CFG"), test::fixtureConfigText(added));
+  EXPECT_FALSE(exists(".GLIMBER.CFG.new"));
+  EXPECT_EQ(readFile("GLIMBER.DAT"), kThreeRenumbered);
+}
+
 // A database that another program replaced while the question waited (a message added from the
 // shell) is the one counted: the message added is kept, in both orders.
 TEST_F(MessageCountProgress, TheDatabaseReplacedDuringTheQuestionIsTheOneCounted) {
