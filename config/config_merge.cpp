@@ -1,6 +1,8 @@
 #include "config/config_merge.h"
 
 #include "base/run_time_error.h"
+#include "config/host_path.h"
+#include "config/message_store.h"
 
 namespace glim {
 
@@ -30,11 +32,35 @@ ConfigRecord mergeSettings(const ConfigRecord& edited, const OperatorChanges& ch
   return merged;
 }
 
-ConfigRecord recordToSave(const std::string& path, const ConfigRecord& edited,
+namespace {
+
+ConfigRecord keepTheDatabasesCount(ConfigRecord merged, const ConfigRecord& onDisk,
+                                   const OperatorChanges& changed, const std::string& installDir) {
+  if (!changed.databaseFile && !changed.messageCount) return merged;
+  if (merged.databaseFile != onDisk.databaseFile || merged.messageCount == onDisk.messageCount)
+    return merged;
+  int count = 0;
+  try {
+    count = surveyDatabase(toHostPath(installDir + onDisk.databaseFile)).count;
+  } catch (const RunTimeError&) {
+    return merged;  // no database to agree with: the operator's count stands
+  }
+  if (count != onDisk.messageCount) return merged;
+  merged.messageCount = onDisk.messageCount;
+  if (merged.nextMessage < 1 || merged.nextMessage > count) merged.nextMessage = 1;
+  return merged;
+}
+
+}  // namespace
+
+ConfigRecord recordToSave(const std::string& installDir, const ConfigRecord& edited,
                           const OperatorChanges& changed) {
+  const std::string path = installDir + "GLIMBER.CFG";
   try {
     const ConfigRecord onDisk = readConfig(path);
-    if (readsAsVersion5(path, onDisk)) return mergeSettings(edited, changed, onDisk);
+    if (readsAsVersion5(path, onDisk))
+      return keepTheDatabasesCount(mergeSettings(edited, changed, onDisk), onDisk, changed,
+                                   installDir);
   } catch (const RunTimeError&) {
     // A file that no longer reads has nothing to keep.
   }

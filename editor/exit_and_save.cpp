@@ -44,7 +44,7 @@ std::optional<ConfigRecord> saveConfig(EditorState& state, const PromptBox& ques
   InstallationLock lock(state.installDir, state.installationLockWait, wait.keepWaiting());
   settleHalfDonePair(state.installDir, *state.files);
   const OperatorChanges changed = operatorChanges(state);
-  const ConfigRecord toWrite = recordToSave(state.configPath, state.record, changed);
+  const ConfigRecord toWrite = recordToSave(state.installDir, state.record, changed);
   if ((changed.prefaceText || changed.displayOptions) && atVariableConflict(toWrite)) {
     return toWrite;
   }

@@ -313,7 +313,44 @@ TEST(ConfigMerge, TheFileCountsOnlyWhenItIsVersion5) {
   for (const Case& c : cases) {
     TempDir dir;
     if (c.bytes) dir.write("GLIMBER.CFG", *c.bytes);
-    EXPECT_EQ(recordToSave(dir.text() + "/GLIMBER.CFG", kEdited, changed), c.saved) << c.name;
+    EXPECT_EQ(recordToSave(dir.text() + "/", kEdited, changed), c.saved) << c.name;
+  }
+}
+
+// A count of the operator's that glimber --add outdated: the file and the database agree on six
+// messages, the operator counted five before the add. The save keeps six; a file whose count the
+// database does not bear out, or another database, leaves the operator's count.
+TEST(ConfigMerge, ACountThatAStoreChangeOutdatedGivesWayToTheDatabase) {
+  const std::string six =
+      "@@001\r\na\r\n@@002\r\nb\r\n@@003\r\nc\r\n@@004\r\nd\r\n@@005\r\ne\r\n"
+      "@@006\r\nf\r\n";
+  ConfigRecord file = kOnDisk;
+  file.databaseFile = kEdited.databaseFile;
+  OperatorChanges changed;
+  changed.messageCount = true;
+  struct Case {
+    const char* name;
+    std::int16_t fileCount;
+    std::int16_t editedNext;
+    std::int16_t savedCount;
+    std::int16_t savedNext;
+  };
+  const Case cases[] = {
+      {"the file agrees with the database", 6, 2, 6, 2},
+      {"the operator's next beyond the count", 6, 7, 6, 1},
+      {"the file does not agree with the database", 8, 2, 5, 2},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    file.messageCount = c.fileCount;
+    dir.write("GLIMBER.CFG", configFileText(file));
+    dir.write(kEdited.databaseFile, six);
+    ConfigRecord edited = kEdited;
+    edited.messageCount = 5;
+    edited.nextMessage = c.editedNext;
+    const ConfigRecord saved = recordToSave(dir.text() + "/", edited, changed);
+    EXPECT_EQ(saved.messageCount, c.savedCount) << c.name;
+    EXPECT_EQ(saved.nextMessage, c.savedNext) << c.name;
   }
 }
 
