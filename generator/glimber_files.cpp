@@ -47,7 +47,9 @@ ConfigRecord readGlimberConfig(const std::string& configPath) {
       throw GlimberFailure("cannot read " + shown + ": " + describeError(error.code()) +
                            "; check GLM");
     }
-    if (error.code() == kPermissionDenied) {
+    // The host could not open or read it (no permission, a loop of links, a directory): its
+    // contents were never seen, so it is not damaged.
+    if (error.hostErrno() != 0) {
       throw GlimberFailure(shown + " cannot be read: " + describeError(error.code()));
     }
     if (readsAsVersion4(configPath)) {

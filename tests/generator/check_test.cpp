@@ -165,6 +165,21 @@ TEST_F(GlimberCheck, AShortVersion4FileAndAnUnreadableOneAreToldApart) {
   EXPECT_EQ(said, shown + " cannot be read: permission denied (error 70)\n");
 }
 
+// A GLIMBER.CFG that the host cannot open or read (a loop of links, a directory) is not damaged:
+// its contents were never seen.
+TEST_F(GlimberCheck, AConfigurationFileTheHostCannotReadIsNotCalledDamaged) {
+  const std::filesystem::path config = dir.path() / "GLIMBER.CFG";
+  const std::string said = config.string() + " cannot be read: access error (error 75)\n";
+  std::filesystem::remove(config);
+  std::filesystem::create_directory(config);
+  EXPECT_EQ(glimber({"--check"}).out, said);
+  EXPECT_EQ(glimber({"--show"}).err, "glimber: " + said);
+  std::filesystem::remove(config);
+  std::filesystem::create_symlink("LOOP", config);
+  std::filesystem::create_symlink("GLIMBER.CFG", dir.path() / "LOOP");
+  EXPECT_EQ(glimber({"--check"}).out, said);
+}
+
 TEST_F(GlimberCheck, AReadOnlyConfigurationFileIsListedEvenForRoot) {
   const std::filesystem::path config = dir.path() / "GLIMBER.CFG";
   std::filesystem::permissions(config, std::filesystem::perms::owner_read |
