@@ -178,6 +178,8 @@ TEST_F(GlimberCheck, AConfigurationFileTheHostCannotReadIsNotCalledDamaged) {
   std::filesystem::create_symlink("LOOP", config);
   std::filesystem::create_symlink("GLIMBER.CFG", dir.path() / "LOOP");
   EXPECT_EQ(glimber({"--check"}).out, said);
+  EXPECT_EQ(glimber({}).err, "glimber: " + said);
+  EXPECT_EQ(glimber({"--remove", "1"}).err, "glimber: " + said);
 }
 
 TEST_F(GlimberCheck, AReadOnlyConfigurationFileIsListedEvenForRoot) {
