@@ -41,6 +41,14 @@ expect "$(printf '%s\n' $options -h -V | sort)" glimber -
 expect "$(printf '%s\n' always auto never)" glimber --show --color=
 expect "$(printf '%s\n' cp437 utf-8)" glimber --add --encoding ''
 expect "" glimber --show ''
+# A FILE, after "=" as well as as the next word.
+cd "$(mktemp -d)" && touch note.txt && trap 'rm -rf "$PWD"' EXIT
+expect note.txt glimber --add ''
+expect note.txt glimber --add=
+expect note.txt glimber --import=
+expect note.txt glimber --import ''
+expect note.txt glimber --import a.txt ''
+expect note.txt glimber --import=a.txt ''
 # "--color auto" is an operand to glimber, so no WHEN is offered as a word of its own.
 [[ $(offered glimber --show --color '') != *auto* ]] || {
   echo "FAIL: glimber --show --color: WHEN offered as a word of its own"
