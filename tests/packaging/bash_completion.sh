@@ -41,6 +41,7 @@ expect "$(printf '%s\n' $options -h -V | sort)" glimber -
 expect "$(printf '%s\n' always auto never)" glimber --show --color=
 expect "$(printf '%s\n' cp437 utf-8)" glimber --add --encoding ''
 expect "" glimber --show ''
+expect --color glimber --show --col
 # A FILE, after "=" as well as as the next word.
 cd "$(mktemp -d)" && touch note.txt && trap 'rm -rf "$PWD"' EXIT
 expect note.txt glimber --add ''
