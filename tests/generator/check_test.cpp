@@ -94,6 +94,13 @@ TEST_F(GlimberCheck, ListsEachProblemOnALineOfItsOwn) {
        },
        {"the leading blank lines 7 are outside 0-6: set them with command 7 of glimcfg",
         "the trailing blank lines -1 are outside 0-6: set them with command 7 of glimcfg"}},
+      {"a destination without its drive, and blank lines",
+       [](ConfigRecord& r, std::string&) {
+         r.destinationPath = "Q:\\GEN\\";
+         r.leadingBlankLines = 32767;
+       },
+       {"drive Q: has no GLM_DRIVE_Q",
+        "the leading blank lines 32767 are outside 0-6: set them with command 7 of glimcfg"}},
       {"count of one",
        [](ConfigRecord& r, std::string& db) {
          db = "@@001\r\nonly\r\n";
