@@ -95,7 +95,13 @@ void removeDatabaseLeftover(const std::string& installDir, const std::filesystem
 }  // namespace
 
 PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
-  const std::filesystem::path config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
+  std::filesystem::path config;
+  try {
+    config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
+  } catch (const RunTimeError&) {
+    // Links that loop: no pair to settle; the program that reads GLIMBER.CFG says what is wrong.
+    return PairSettled::Nothing;
+  }
   const std::filesystem::path newConfig = TempFile::fixedPathFor(config);
   if (!present(newConfig)) {
     removeDatabaseLeftover(installDir, config, ops);

@@ -13,16 +13,6 @@
 namespace glim {
 namespace {
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 bool entryExists(const std::filesystem::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
@@ -36,7 +26,8 @@ std::string findIgnoringCase(const std::filesystem::path& directory, const std::
   std::string best;
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::string candidate = it->path().filename().string();
-    if (sameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+    if (equalIgnoringAsciiCase(candidate, name) && (best.empty() || candidate < best))
+      best = candidate;
   }
   return best;
 }

@@ -11,19 +11,11 @@
 namespace glim {
 namespace {
 
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upperCaseAscii(a[i]) != upperCaseAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // Two resolved names of one directory whose file names differ at most in letter case. The
 // directories are compared as they are: an existing one is already the host's own name.
 bool sameName(const std::filesystem::path& a, const std::filesystem::path& b) {
   return a.parent_path() == b.parent_path() &&
-         equalIgnoringCase(a.filename().string(), b.filename().string());
+         equalIgnoringAsciiCase(a.filename().string(), b.filename().string());
 }
 
 }  // namespace

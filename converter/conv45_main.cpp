@@ -18,8 +18,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: conv45\n"
-    "Convert the version 4 GLIMBER.CFG in the directory named by GLM (the current directory\n"
-    "when GLM is unset or empty) to version 5. It takes no arguments.\n"
+    "Convert the version 4 GLIMBER.CFG in the directory named by GLM (the current\n"
+    "directory when GLM is unset or empty) to version 5. It takes no arguments.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"

@@ -16,11 +16,11 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: glimcfg [M]\n"
-    "Edit GLIMBER.CFG, the configuration of the GLIMBER bulletin generator, in the directory\n"
-    "named by GLM (the current directory when GLM is unset or empty).\n"
+    "Edit GLIMBER.CFG, the configuration of the GLIMBER bulletin generator, in the\n"
+    "directory named by GLM (the current directory when GLM is unset or empty).\n"
     "\n"
-    "  M              the letter M or m anywhere on the command line selects the cursor shape\n"
-    "                 of a monochrome adapter\n"
+    "  M              the letter M or m anywhere on the command line selects the\n"
+    "                 cursor shape of a monochrome adapter\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/cp437.h"
 #include "base/run_time_error.h"
@@ -106,19 +107,25 @@ std::vector<std::string> checkInstallation(const std::string& installDir,
     return problems;
   }
   ConfigRecord record;
-  GlimberFiles files;
   try {
     record = readGlimberConfig(installDir + "GLIMBER.CFG");
-    files = glimberFiles(installDir, record);
   } catch (const GlimberFailure& failure) {
     problems.push_back(failure.what());
     return problems;
+  }
+  // Without the paths of the files only the settings themselves can be looked at; a name that
+  // is no file name is reported once, here.
+  std::optional<GlimberFiles> files;
+  try {
+    files = glimberFiles(installDir, record);
+  } catch (const GlimberFailure& failure) {
+    problems.push_back(failure.what());
   }
 
   for (const auto& [label, name] : {std::pair{"colorOutputFile", &record.colorOutputFile},
                                     std::pair{"monoOutputFile", &record.monoOutputFile},
                                     std::pair{"databaseFile", &record.databaseFile}}) {
-    if (!isShortFileName(*name)) {
+    if (isPlainFileName(*name) && !isShortFileName(*name)) {
       problems.push_back(std::string(label) + " \"" + cp437ToUtf8(*name) +
                          "\" is not an 8.3 file name");
     }
@@ -129,14 +136,15 @@ std::vector<std::string> checkInstallation(const std::string& installDir,
     problems.push_back("nextMessage " + std::to_string(record.nextMessage) + " is outside 1.." +
                        std::to_string(record.messageCount));
   }
-  const std::vector<std::string> clashes = nameClashes(files);
-  problems.insert(problems.end(), clashes.begin(), clashes.end());
-  const std::vector<std::string> database = databaseProblems(files, record);
-  problems.insert(problems.end(), database.begin(), database.end());
-  if (warnings != nullptr) *warnings = messageWarnings(files.databaseHostPath);
-  checkDestination(files, problems);
-  const std::vector<std::string> save = configurationSaveProblems(files);
-  problems.insert(problems.end(), save.begin(), save.end());
+  if (files) {
+    for (const auto& found : {nameClashes(*files), databaseProblems(*files, record)}) {
+      problems.insert(problems.end(), found.begin(), found.end());
+    }
+    if (warnings != nullptr) *warnings = messageWarnings(files->databaseHostPath);
+    checkDestination(*files, problems);
+    const std::vector<std::string> save = configurationSaveProblems(*files);
+    problems.insert(problems.end(), save.begin(), save.end());
+  }
   checkDisplayOptions(record, problems);
   const std::vector<std::string> blankLines = blankLineProblems(record);
   problems.insert(problems.end(), blankLines.begin(), blankLines.end());

@@ -1,9 +1,9 @@
 #include "generator/glimber.h"
 
 #include <cerrno>
-#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "base/cp437.h"
 #include "base/printable.h"
@@ -14,10 +14,10 @@
 #include "bulletin/message_scan.h"
 #include "config/config_record.h"
 #include "config/display_options.h"
-#include "config/half_done_pair.h"
 #include "config/host_path.h"
 #include "config/installation_lock.h"
 #include "config/message_database.h"
+#include "config/message_store.h"
 #include "config/replace_file.h"
 #include "generator/check.h"
 #include "generator/command_line.h"
@@ -25,6 +25,7 @@
 #include "generator/message_choice.h"
 #include "generator/run_refusals.h"
 #include "generator/store_commands.h"
+#include "generator/store_transaction.h"
 
 namespace glim {
 namespace {
@@ -129,20 +130,7 @@ void commitOrFail(PreparedReplacement& replacement, const std::filesystem::path&
 int writeBulletin(const CommandLine& command, GlimberIo& io) {
   const std::string installDir = findInstallDir();
   std::optional<InstallationLock> lock;
-  try {
-    lock.emplace(installDir, kInstallationLockWait);
-  } catch (const InstallationBusy&) {
-    throw GlimberFailure(
-        "the installation is busy (another glimber run, a glimcfg save or command 9)");
-  } catch (const RunTimeError& error) {
-    throw GlimberFailure(installationDirectoryProblem(installDir, error));
-  }
-  try {
-    settleHalfDonePair(installDir, io.files);
-  } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot settle the files a killed program left: " +
-                         describeError(error.code()));
-  }
+  lockInstallation(installDir, lock, io.files);
   ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
   refuseAny(blankLineProblems(record));
   const GlimberFiles files = glimberFiles(installDir, record);
@@ -262,19 +250,36 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
       case Mode::Remove:
         return runRemove(*command.message, io);
     }
+  } catch (...) {
+    return reportFailure(io);
+  }
+  return 1;
+}
+
+int reportFailure(GlimberIo& io) {
+  std::string line;
+  try {
+    throw;
   } catch (const GlimberFailure& failure) {
-    io.err << "glimber: " << printable(failure.what()) << "\n";
+    line = failure.what();
+  } catch (const StoreRefusal& refusal) {
+    line = refusal.what();
   } catch (const RunTimeError& error) {
-    io.err << "glimber: " << describeError(error.code()) << "\n";
+    // The file that failed, as the operator named it, where the error names one.
+    const std::string& named = error.path().empty() ? error.hostPath().string() : error.path();
+    const auto* unmapped = dynamic_cast<const UnmappedDrive*>(&error);
+    line = (named.empty() ? "" : named + ": ") +
+           (unmapped != nullptr ? unmapped->description() : describeError(error.code()));
   } catch (const std::filesystem::filesystem_error& error) {
     // The host's error by its code, never the library's text.
-    io.err << "glimber: " << printable(error.path1().string()) << ": "
-           << describeError(runTimeCodeOf(error.code().value(), error.path1())) << "\n";
+    line = error.path1().string() + ": " +
+           describeError(runTimeCodeOf(error.code().value(), error.path1()));
   } catch (const std::bad_alloc&) {
-    io.err << "glimber: out of memory\n";
-  } catch (const std::exception&) {
-    io.err << "glimber: " << describeError(kPathFileAccessError) << "\n";
+    line = "out of memory";
+  } catch (...) {
+    line = describeError(kPathFileAccessError);
   }
+  io.err << "glimber: " << printable(line) << "\n";
   return 1;
 }
 

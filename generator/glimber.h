@@ -29,4 +29,8 @@ struct GlimberIo {
 // 1 a problem with the files (one line on `err`, nothing changed), 2 a usage error.
 int runGlimber(const std::vector<std::string>& args, GlimberIo& io);
 
+// Inside a catch block: reports the exception being handled as glimber's one line on `err`, in
+// glimber's own words, never a library's text. Returns 1, the status of a problem with the files.
+int reportFailure(GlimberIo& io);
+
 }  // namespace glim

@@ -22,6 +22,21 @@ bool readsAsVersion4(const std::string& configPath) {
   }
 }
 
+// A host path in the destination, from `mapping`; a destination that cannot be mapped raises
+// GlimberFailure naming it.
+template <class Mapping>
+std::filesystem::path inDestination(const std::string& destination, Mapping mapping) {
+  try {
+    return mapping();
+  } catch (const UnmappedDrive& error) {
+    throw GlimberFailure("the destination " + cp437ToUtf8(destination) +
+                         " cannot be found: " + error.description());
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("the destination " + cp437ToUtf8(destination) +
+                         " cannot be found: " + describeError(error.code()));
+  }
+}
+
 }  // namespace
 
 bool isPlainFileName(const std::string& name) {
@@ -47,7 +62,9 @@ ConfigRecord readGlimberConfig(const std::string& configPath) {
       throw GlimberFailure("cannot read " + shown + ": " + describeError(error.code()) +
                            "; check GLM");
     }
-    if (error.code() == kPermissionDenied) {
+    // The host could not open or read it (no permission, a loop of links, a directory): its
+    // contents were never seen, so it is not damaged.
+    if (error.hostErrno() != 0) {
       throw GlimberFailure(shown + " cannot be read: " + describeError(error.code()));
     }
     if (readsAsVersion4(configPath)) {
@@ -97,30 +114,17 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
     throw GlimberFailure("the database " + files.databasePath +
                          " cannot be found: " + describeError(error.code()));
   }
-  try {
-    files.colourPath = toHostPath(files.destination + record.colorOutputFile);
-    files.monoPath = toHostPath(files.destination + record.monoOutputFile);
-  } catch (const UnmappedDrive& error) {
-    throw GlimberFailure("the destination " + cp437ToUtf8(files.destination) +
-                         " cannot be found: " + error.description());
-  } catch (const RunTimeError& error) {
-    throw GlimberFailure("the destination " + cp437ToUtf8(files.destination) +
-                         " cannot be found: " + describeError(error.code()));
-  }
+  files.colourPath = inDestination(
+      files.destination, [&] { return toHostPath(files.destination + record.colorOutputFile); });
+  files.monoPath = inDestination(
+      files.destination, [&] { return toHostPath(files.destination + record.monoOutputFile); });
   return files;
 }
 
 std::filesystem::path destinationDirectory(const GlimberFiles& files) {
-  std::filesystem::path directory;
-  try {
-    directory = files.destination.empty() ? "." : toHostPath(files.destination);
-  } catch (const UnmappedDrive& error) {
-    throw GlimberFailure("the destination " + cp437ToUtf8(files.destination) +
-                         " cannot be found: " + error.description());
-  } catch (const RunTimeError& error) {
-    throw GlimberFailure("the destination " + cp437ToUtf8(files.destination) +
-                         " cannot be found: " + describeError(error.code()));
-  }
+  const std::filesystem::path directory = inDestination(files.destination, [&] {
+    return files.destination.empty() ? std::filesystem::path(".") : toHostPath(files.destination);
+  });
   struct stat st {};
   if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     throw GlimberFailure("the destination " + directory.string() + " is not an existing directory");

@@ -30,14 +30,8 @@ template <class Work>
 int reportingFailures(GlimberIo& io, Work work) {
   try {
     return work();
-  } catch (const GlimberFailure& failure) {
-    return storeFailure(io, failure.what());
-  } catch (const StoreRefusal& refusal) {
-    return storeFailure(io, refusal.what());
-  } catch (const RunTimeError& error) {
-    return storeFailure(io, describeError(error.code()));
-  } catch (const std::exception& error) {
-    return storeFailure(io, error.what());
+  } catch (...) {
+    return reportFailure(io);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "generator/store_transaction.h"
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -11,11 +10,11 @@
 #include "config/replace_file.h"
 #include "config/temp_file.h"
 #include "generator/glimber_files.h"
+#include "generator/run_refusals.h"
 
 namespace glim {
 namespace {
 
-constexpr auto kLockWait = std::chrono::seconds(30);
 constexpr char kCountFix[] = "count the messages with command 9 of glimcfg";
 
 std::string refusalText(const StoreRefusal& refusal, const std::string& database) {
@@ -51,14 +50,12 @@ bool renamed(const std::filesystem::path& target) {
 void lockInstallation(const std::string& installDir, std::optional<InstallationLock>& lock,
                       FileOps& ops) {
   try {
-    lock.emplace(installDir, kLockWait);
+    lock.emplace(installDir, kInstallationLockWait);
   } catch (const InstallationBusy&) {
     throw GlimberFailure(
         "the installation is busy (another glimber run, a glimcfg save or command 9)");
   } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot open the installation directory " +
-                         (installDir.empty() ? std::string(".") : installDir) + ": " +
-                         describeError(error.code()) + "; check GLM");
+    throw GlimberFailure(installationDirectoryProblem(installDir, error));
   }
   try {
     settleHalfDonePair(installDir, ops);

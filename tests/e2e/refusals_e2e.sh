@@ -71,6 +71,11 @@ no_terminal "glimcfg M --version" 0 "glimcfg (GLIMBER) 5.02" "" "$GLIMCFG" M --v
 no_terminal "glimcfg -V" 0 "License MIT" "" "$GLIMCFG" -V
 no_terminal "glimcfg without a terminal" 2 "" "needs a terminal" "$GLIMCFG"
 no_terminal "glimcfg without a terminal (name)" 2 "" "glimcfg: needs a terminal" "$GLIMCFG"
+# Every line of each help fits an 80-column terminal.
+for prog in "$CONV45" "$GLIMCFG"; do
+  wide=$("$prog" --help | awk 'length($0) >= 80')
+  [[ -z $wide ]] || problem "${prog##*/} --help is wider than 79 columns: $wide"
+done
 # A help that cannot be written is a failure.
 for prog in "$CONV45" "$GLIMCFG"; do
   name=${prog##*/}

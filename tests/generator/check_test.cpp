@@ -94,6 +94,13 @@ TEST_F(GlimberCheck, ListsEachProblemOnALineOfItsOwn) {
        },
        {"the leading blank lines 7 are outside 0-6: set them with command 7 of glimcfg",
         "the trailing blank lines -1 are outside 0-6: set them with command 7 of glimcfg"}},
+      {"a destination without its drive, and blank lines",
+       [](ConfigRecord& r, std::string&) {
+         r.destinationPath = "Q:\\GEN\\";
+         r.leadingBlankLines = 32767;
+       },
+       {"drive Q: has no GLM_DRIVE_Q",
+        "the leading blank lines 32767 are outside 0-6: set them with command 7 of glimcfg"}},
       {"count of one",
        [](ConfigRecord& r, std::string& db) {
          db = "@@001\r\nonly\r\n";
@@ -163,6 +170,23 @@ TEST_F(GlimberCheck, AShortVersion4FileAndAnUnreadableOneAreToldApart) {
     return text;
   });
   EXPECT_EQ(said, shown + " cannot be read: permission denied (error 70)\n");
+}
+
+// A GLIMBER.CFG that the host cannot open or read (a loop of links, a directory) is not damaged:
+// its contents were never seen.
+TEST_F(GlimberCheck, AConfigurationFileTheHostCannotReadIsNotCalledDamaged) {
+  const std::filesystem::path config = dir.path() / "GLIMBER.CFG";
+  const std::string said = config.string() + " cannot be read: access error (error 75)\n";
+  std::filesystem::remove(config);
+  std::filesystem::create_directory(config);
+  EXPECT_EQ(glimber({"--check"}).out, said);
+  EXPECT_EQ(glimber({"--show"}).err, "glimber: " + said);
+  std::filesystem::remove(config);
+  std::filesystem::create_symlink("LOOP", config);
+  std::filesystem::create_symlink("GLIMBER.CFG", dir.path() / "LOOP");
+  EXPECT_EQ(glimber({"--check"}).out, said);
+  EXPECT_EQ(glimber({}).err, "glimber: " + said);
+  EXPECT_EQ(glimber({"--remove", "1"}).err, "glimber: " + said);
 }
 
 TEST_F(GlimberCheck, AReadOnlyConfigurationFileIsListedEvenForRoot) {

@@ -249,6 +249,45 @@ TEST_F(GlimberErrors, AReportSendsNoControlToTheTerminal) {
       << result.err;
 }
 
+// Every option reports a host error as the run does: what the error knows (here the drive
+// mapping it lacks), never a bare code.
+TEST_F(GlimberErrors, EveryOptionNamesTheMissingDriveMapping) {
+  test::ScopedEnv glm("GLM", "D:\\BBS");
+  test::ScopedEnv drive("GLM_DRIVE_D", std::nullopt);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--remove", "1"}, {"--list"}, {"--export"}, {"--check"}}) {
+    SCOPED_TRACE(args.empty() ? "tonight's run" : args.front());
+    const auto result = glimber(args);
+    EXPECT_EQ(result.status, 1);
+    const std::string& said = args == std::vector<std::string>{"--check"} ? result.out : result.err;
+    EXPECT_TRUE(test::oneLine(said)) << said;
+    EXPECT_NE(said.find("drive D: has no GLM_DRIVE_D"), std::string::npos) << said;
+  }
+}
+
+// An exception of the library never shows its own text, in the run or in a store option.
+TEST_F(GlimberErrors, ALibraryExceptionIsReportedInGlimbersWords) {
+  const std::filesystem::path where = dir.path() / "GLIMBER.CFG";
+  const std::vector<std::pair<test::FailingFileOps::Fault, std::string>> faults = {
+      {[&](const std::filesystem::path&) {
+         throw std::filesystem::filesystem_error(
+             "library text", where, std::make_error_code(std::errc::too_many_symbolic_link_levels));
+       },
+       "glimber: " + where.string() + ": access error (error 75)\n"},
+      {[](const std::filesystem::path&) { throw std::runtime_error("library text"); },
+       "glimber: access error (error 75)\n"},
+  };
+  for (const auto& [fault, said] : faults) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--remove", "1"}}) {
+      SCOPED_TRACE(args.empty() ? "tonight's run" : args.front());
+      SetUp();
+      test::FailingFileOps files(test::FailingFileOps::kRename, 1, fault);
+      EXPECT_EQ(glimber(args, files).err, said);
+    }
+  }
+}
+
 TEST_F(GlimberErrors, AFailedWriteAtAnyStepPutsTheOldFilesBack) {
   // Renames 1 and 2 put the bulletins in place, rename 3 saves GLIMBER.CFG.
   for (int step = 1; step <= 3; ++step) {

@@ -43,5 +43,24 @@ TEST_F(ReportText, HostPathsShowAsValidUtf8) {
             "(error 76); check GLM\n");
 }
 
+// The store options name host paths too: a lone byte of 0x80 or above (0x9B is CSI on an 8-bit
+// terminal) shows as "?" there as well.
+TEST_F(ReportText, StoreOptionsShowHostPathsAsValidUtf8) {
+  install(test::residentRecord(), test::threeLineMessages(3));
+  const std::string missing = dir.text() + "/no\x9B" + "file";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--add", missing}, {"--import", missing}}) {
+    const auto result = glimber(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "glimber: cannot read " + dir.text() + "/no?file: not found (error 53)\n");
+  }
+  test::ScopedEnv glm("GLM", dir.text() + "/new\x9B/sub");
+  const auto init = glimber({"--init"});
+  EXPECT_EQ(init.status, 1);
+  EXPECT_TRUE(sendsOnlyText(init.err)) << init.err;
+  EXPECT_NE(init.err.find("/new?/sub"), std::string::npos) << init.err;
+}
+
 }  // namespace
 }  // namespace glim
