@@ -77,7 +77,7 @@ int addTexts(Texts& texts, bool replace, GlimberIo& io) {
 
 int runAdd(const std::optional<std::string>& file, InputEncoding encoding, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallation();
+    refuseAhead(readInstallation().files.databaseHostPath, 1);
     TextSource source;
     if (file) {
       source = {*file, std::filesystem::path(*file), nullptr};
@@ -93,7 +93,8 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
 int runImport(const std::vector<std::string>& files, bool replace, InputEncoding encoding,
               GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallation();
+    const Installation installation = readInstallation();
+    if (!replace) refuseAhead(installation.files.databaseHostPath, 1);
     std::vector<TextSource> sources;
     for (const std::string& file : files) {
       sources.push_back({file, std::filesystem::path(file), nullptr});

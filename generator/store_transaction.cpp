@@ -18,14 +18,22 @@ namespace {
 constexpr auto kLockWait = std::chrono::seconds(30);
 constexpr char kCountFix[] = "count the messages with command 9 of glimcfg";
 
+std::string notNumberedText(int number, const std::string& database) {
+  return "the separator of message " + std::to_string(number) + " in " + database +
+         " does not read @@" + formatMessageNumber(number) + ": " + kCountFix;
+}
+
+std::string tooManyText() {
+  return "that makes more than " + std::to_string(kMaxMessages) +
+         " messages in all: nothing was written";
+}
+
 std::string refusalText(const StoreRefusal& refusal, const std::string& database) {
   switch (refusal.kind()) {
     case StoreRefusal::Kind::NotNumbered:
-      return "the separator of message " + std::to_string(refusal.number()) + " in " + database +
-             " does not read @@" + formatMessageNumber(refusal.number()) + ": " + kCountFix;
+      return notNumberedText(refusal.number(), database);
     case StoreRefusal::Kind::TooManyMessages:
-      return "that makes more than " + std::to_string(kMaxMessages) +
-             " messages in all: nothing was written";
+      return tooManyText();
     case StoreRefusal::Kind::NoSuchMessage:
       return std::string(refusal.what()) + ": " + database + " holds " +
              std::to_string(refusal.number()) + (refusal.number() == 1 ? " message" : " messages");
@@ -47,6 +55,18 @@ bool renamed(const std::filesystem::path& target) {
 }
 
 }  // namespace
+
+void refuseAhead(const std::filesystem::path& database, int adding) {
+  DatabaseSurvey survey;
+  try {
+    survey = surveyDatabase(database);
+  } catch (const RunTimeError&) {
+    return;  // the locked change says what is wrong with the file
+  }
+  if (!survey.numbered)
+    throw GlimberFailure(notNumberedText(survey.firstMisnumbered, database.string()));
+  if (survey.count + adding > kMaxMessages) throw GlimberFailure(tooManyText());
+}
 
 void lockInstallation(const std::string& installDir, std::optional<InstallationLock>& lock,
                       FileOps& ops) {

@@ -32,6 +32,11 @@ struct StoreResult {
 
 StoreResult changeDatabase(const StoreChange& change, GlimberIo& io);
 
+// Raises the refusal that a change adding `adding` messages would meet under the lock, from the
+// database as it stands (unlocked): so that a text is refused before a person types it, not after.
+// A database that cannot be read is left to the locked change to report.
+void refuseAhead(const std::filesystem::path& database, int adding);
+
 // Takes the installation lock with the wait of a run and settles a half-done pair;
 // GlimberFailure when it cannot.
 void lockInstallation(const std::string& installDir, std::optional<InstallationLock>& lock,

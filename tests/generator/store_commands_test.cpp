@@ -31,8 +31,12 @@ class StoreCommands : public GlimberFixture {
     result.status = command(io);
     result.out = out.str();
     result.err = err.str();
+    in.clear();
+    inputRead = static_cast<std::size_t>(in.tellg());
     return result;
   }
+  // How much of standard input the last call read.
+  std::size_t inputRead = 0;
 
   GlimberResult add(const std::string& input, InputEncoding encoding = InputEncoding::Guess) {
     return call([&](GlimberIo& io) { return runAdd(std::nullopt, encoding, io); }, input);
@@ -241,6 +245,7 @@ TEST_F(StoreCommands, MoreThan999MessagesInAllAreRefused) {
   EXPECT_EQ(readBack().messageCount, 999);
   const GlimberResult over = add("one too many\n");
   EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(inputRead, 0u) << "a full database is refused before the message is typed";
   EXPECT_EQ(readBack().messageCount, 999);
 }
 
@@ -249,7 +254,9 @@ TEST_F(StoreCommands, RefusesADatabaseThatIsNotNumberedExceptToReplaceIt) {
   r.messageCount = 2;
   install(r, "@@001\r\na\r\n@@005\r\nb\r\n");
   const auto before = snapshot();
-  for (const GlimberResult& result : {add("text\n"), remove(1)}) {
+  const GlimberResult added = add("text\n");
+  EXPECT_EQ(inputRead, 0u) << "the database is refused before the message is typed";
+  for (const GlimberResult& result : {added, remove(1)}) {
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(oneLine(result.err));
     EXPECT_NE(result.err.find("does not read @@002: count the messages with command 9 of glimcfg"),
