@@ -25,6 +25,7 @@
 #include "generator/message_choice.h"
 #include "generator/run_refusals.h"
 #include "generator/store_commands.h"
+#include "generator/store_transaction.h"
 
 namespace glim {
 namespace {
@@ -60,8 +61,7 @@ Bulletin frameMessage(const GlimberFiles& files, const ConfigRecord& record,
   if (scan.separators < record.messageCount || !scan.found) {
     refuseAny(databaseProblems(files, record));
     throw GlimberFailure("message " + std::to_string(bulletin.number) + " has no separator in " +
-                         files.databaseHostPath.string() +
-                         ": count the messages with command 9 of glimcfg");
+                         files.databaseHostPath.string() + ": " + kCountAdvice);
   }
   bulletin.rows = buildFrame(record, parseDisplayOptions(record.displayOptions),
                              prefaceUnderlined(record.prefaceText), scan.body, kBulletinWidth);
@@ -129,20 +129,7 @@ void commitOrFail(PreparedReplacement& replacement, const std::filesystem::path&
 int writeBulletin(const CommandLine& command, GlimberIo& io) {
   const std::string installDir = findInstallDir();
   std::optional<InstallationLock> lock;
-  try {
-    lock.emplace(installDir, kInstallationLockWait);
-  } catch (const InstallationBusy&) {
-    throw GlimberFailure(
-        "the installation is busy (another glimber run, a glimcfg save or command 9)");
-  } catch (const RunTimeError& error) {
-    throw GlimberFailure(installationDirectoryProblem(installDir, error));
-  }
-  try {
-    settleHalfDonePair(installDir, io.files);
-  } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot settle the files a killed program left: " +
-                         describeError(error.code()));
-  }
+  lockInstallation(installDir, lock, io.files);
   ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
   refuseAny(blankLineProblems(record));
   const GlimberFiles files = glimberFiles(installDir, record);

@@ -11,11 +11,11 @@
 #include <cstring>
 
 #include "base/host_errors.h"
+#include "base/printable.h"
 #include "base/run_time_error.h"
 #include "base/utf8_to_cp437.h"
 #include "config/message_database.h"
 #include "generator/glimber_files.h"
-#include "generator/report_line.h"
 
 namespace glim {
 namespace {
@@ -324,7 +324,7 @@ IncomingText::~IncomingText() {
 
 bool IncomingText::read(const TextSource& source, InputShape shape, InputEncoding encoding,
                         std::vector<std::string>& report) {
-  name_ = printableReport(source.shownName);
+  name_ = printable(source.shownName);
   OwnedFd text;
   try {
     if (source.path) {
@@ -391,7 +391,7 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
     return false;
   } catch (const ScratchFailure& failure) {
     report.push_back("glimber: cannot keep " + name_ + " in the scratch directory " +
-                     printableReport(scratchDirectory()) + ": " + describeError(failure.code) +
+                     printable(scratchDirectory()) + ": " + describeError(failure.code) +
                      "; TMPDIR names another");
     starts_.clear();
     return false;

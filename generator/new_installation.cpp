@@ -2,12 +2,12 @@
 
 #include <optional>
 
+#include "base/printable.h"
 #include "base/run_time_error.h"
 #include "config/config_record.h"
 #include "config/host_path.h"
 #include "config/replace_file.h"
 #include "generator/glimber_files.h"
-#include "generator/report_line.h"
 #include "generator/store_commands.h"
 #include "generator/store_transaction.h"
 
@@ -79,7 +79,7 @@ int runInit(GlimberIo& io) {
     bool refused = false;
     for (const std::filesystem::path& file : {config, database}) {
       if (present(file)) {
-        io.err << "glimber: " << printableReport(file.string())
+        io.err << "glimber: " << printable(file.string())
                << " already exists: --init changes nothing in an installation\n";
         refused = true;
       }
@@ -107,12 +107,12 @@ int runInit(GlimberIo& io) {
       throw GlimberFailure("cannot write the new installation in " + shownDir + ": " +
                            describeError(error.code()));
     }
-    io.out << "A new installation in " << printableReport(shownDir)
+    io.out << "A new installation in " << printable(shownDir)
            << ": GLIMBER.CFG with the sample settings and GLIMBER.DAT with one greeting.\n"
            << kHowToAdd;
     return 0;
   } catch (const GlimberFailure& failure) {
-    io.err << "glimber: " << printableReport(failure.what()) << "\n";
+    io.err << "glimber: " << printable(failure.what()) << "\n";
     return 1;
   }
 }

@@ -10,7 +10,6 @@
 #include "config/message_store.h"
 #include "generator/glimber_files.h"
 #include "generator/message_input.h"
-#include "generator/report_line.h"
 #include "generator/store_support.h"
 #include "generator/store_transaction.h"
 

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
+#include "base/printable.h"
 #include "config/host_path.h"
-#include "generator/report_line.h"
 
 namespace glim {
 
 int storeFailure(GlimberIo& io, const std::string& problem) {
-  io.err << "glimber: " << printableReport(problem) << "\n";
+  io.err << "glimber: " << printable(problem) << "\n";
   return 1;
 }
 

@@ -1,6 +1,5 @@
 #include "generator/store_transaction.h"
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -11,16 +10,14 @@
 #include "config/replace_file.h"
 #include "config/temp_file.h"
 #include "generator/glimber_files.h"
+#include "generator/run_refusals.h"
 
 namespace glim {
 namespace {
 
-constexpr auto kLockWait = std::chrono::seconds(30);
-constexpr char kCountFix[] = "count the messages with command 9 of glimcfg";
-
 std::string notNumberedText(int number, const std::string& database) {
   return "the separator of message " + std::to_string(number) + " in " + database +
-         " does not read @@" + formatMessageNumber(number) + ": " + kCountFix;
+         " does not read @@" + formatMessageNumber(number) + ": " + kCountAdvice;
 }
 
 std::string tooManyText() {
@@ -71,14 +68,12 @@ void refuseAhead(const std::filesystem::path& database, int adding) {
 void lockInstallation(const std::string& installDir, std::optional<InstallationLock>& lock,
                       FileOps& ops) {
   try {
-    lock.emplace(installDir, kLockWait);
+    lock.emplace(installDir, kInstallationLockWait);
   } catch (const InstallationBusy&) {
     throw GlimberFailure(
         "the installation is busy (another glimber run, a glimcfg save or command 9)");
   } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot open the installation directory " +
-                         (installDir.empty() ? std::string(".") : installDir) + ": " +
-                         describeError(error.code()) + "; check GLM");
+    throw GlimberFailure(installationDirectoryProblem(installDir, error));
   }
   try {
     settleHalfDonePair(installDir, ops);
@@ -138,7 +133,7 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
           config->commit();
           failure += "; the change is in place but may not survive a crash";
         } catch (const RunTimeError&) {
-          failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountFix);
+          failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountAdvice);
         }
         throw GlimberFailure(failure);
       }
@@ -155,7 +150,7 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
       if (renamed(configHost)) replaceFile(configHost, oldConfig, io.files);
       database->putBack();
     } catch (const RunTimeError&) {
-      failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountFix);
+      failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountAdvice);
     }
     throw GlimberFailure(failure);
   }

@@ -333,6 +333,26 @@ TEST_F(StoreCommands, WithoutGlimberCfgTheyPointToInit) {
   EXPECT_TRUE(dir.names().empty());
 }
 
+// A name with a control in it (a lone 0x9B is CSI to an 8-bit terminal) shows as "?".
+TEST_F(StoreCommands, ReportsSendTheTerminalNoControlOfANameInThem) {
+  const std::string name =
+      "\x9b"
+      "2J\x1b]0;x\x07";
+  const auto shown = [&](const GlimberResult& result) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(oneLine(result.err)) << result.err;
+    EXPECT_NE(result.err.find("?2J?]0;x?"), std::string::npos) << result.err;
+  };
+  {
+    ScopedEnv glm("GLM", dir.text() + "/" + name);
+    shown(call([](GlimberIo& io) { return runList(io, false); }));
+    shown(call([](GlimberIo& io) { return runInit(io); }));
+  }
+  installMessages(1);
+  const std::optional<std::string> file = dir.text() + "/" + name;
+  shown(call([&](GlimberIo& io) { return runAdd(file, InputEncoding::Guess, io); }));
+}
+
 TEST_F(StoreCommands, InitNeedsTheDirectory) {
   ScopedEnv glm("GLM", dir.text() + "/missing");
   const GlimberResult result = call([](GlimberIo& io) { return runInit(io); });
