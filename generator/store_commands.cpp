@@ -112,7 +112,14 @@ int runRemove(int number, GlimberIo& io) {
     readInstallation();
     StoreChange change;
     change.write = [&](const std::filesystem::path& database, FileOps& ops) {
-      return removeMessage(database, number, ops);
+      PreparedDatabase removed = removeMessage(database, number, ops);
+      // An empty database would stop tonight's run with advice that does not help.
+      if (removed.messageCount() == 0) {
+        throw GlimberFailure("message " + formatMessageNumber(number) +
+                             " is the only one, and tonight's run needs a message: add another "
+                             "first");
+      }
+      return removed;
     };
     change.nextMessage = [&](const ConfigRecord& old, int count) -> std::int16_t {
       const int next = old.nextMessage;

@@ -142,6 +142,7 @@ for args in "--export" "--list --color=never"; do
   LC_ALL=C grep -q $'[\x01-\x09\x0b\x0c\x0e-\x1f\x7f]\|\xc2[\x80-\x9f]' "$WORK/typescript" &&
     problem "$STEP: a control byte reached the terminal: $(od -c "$WORK/typescript")"
 done
+step "--remove of the only message" 1 /dev/null "" "is the only one" --remove 1
 
 ((FAILED == 0)) && echo PASS
 exit $FAILED

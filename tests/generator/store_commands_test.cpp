@@ -289,6 +289,16 @@ TEST_F(StoreCommands, RemoveRenumbersAndKeepsTheNextMessage) {
   const GlimberResult missing = remove(9);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("there is no message 9"), std::string::npos);
+  // The last message left stays: without one the installation cannot run.
+  installMessages(1);
+  const auto before = snapshot();
+  const GlimberResult only = remove(1);
+  EXPECT_EQ(only.status, 1);
+  EXPECT_EQ(only.err,
+            "glimber: message 001 is the only one, and tonight's run needs a message: add another "
+            "first\n");
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(glimber({"--check"}).status, 0);
 }
 
 TEST_F(StoreCommands, ListShowsEachMessageOnOneLineWithoutRawControls) {
