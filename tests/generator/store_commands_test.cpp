@@ -3,7 +3,11 @@
 #include "generator/store_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "tests/generator/glimber_fixture.h"
@@ -150,6 +154,49 @@ TEST_F(StoreCommands, ReadsTextsLargerThanItsBuffers) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(database(), "@@001\r\n" + lines + "@@002\r\n" + longLine + "\r\n");
   EXPECT_NE(result.err.find(":60002: the line is 300000 columns long"), std::string::npos);
+}
+
+// However many blank lines wait for a message's text and however many lines are warned about,
+// the import's memory stays flat and its report short.
+TEST_F(StoreCommands, AHugeTextIsReadInBoundedMemory) {
+  installMessages(1);
+  const std::string longLine(77, 'x');
+  {
+    std::ofstream text(dir.path() / "huge", std::ios::binary);
+    text << std::string(2'000'000, '\n') << "%\n" << std::string(1'000'000, '\n') << "words\n";
+    for (int i = 0; i < 200'000; ++i) text << longLine << '\n';
+  }
+  const std::filesystem::path report = dir.path() / "report";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    std::ostringstream out, err;
+    GlimberIo io{out, err, hostFileOps(), 7, nullptr};
+    const int status = runImport({(dir.path() / "huge").string()}, false, InputEncoding::Guess, io);
+    ::getrusage(RUSAGE_SELF, &after);
+    std::ofstream(report) << status << "\n" << err.str();
+    ::_exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 255)));
+  }
+  int wait = 0;
+  ASSERT_EQ(::waitpid(child, &wait, 0), child);
+  ASSERT_TRUE(WIFEXITED(wait));
+  EXPECT_LT(WEXITSTATUS(wait), 32) << "MB more at the peak";
+  std::ifstream in(report);
+  std::string status, line;
+  std::getline(in, status);
+  EXPECT_EQ(status, "0");
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 51u);
+  EXPECT_NE(lines[0].find(":3000003: the line is 77 columns long"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[50], "glimber: warning: " + (dir.path() / "huge").string() +
+                           ": 199950 more lines warned about");
+  const std::string database = read("GLIMBER.DAT");
+  EXPECT_EQ(database.substr(0, threeLineMessages(1).size() + 7),
+            threeLineMessages(1) + "@@002\r\n");
+  EXPECT_EQ(readBack().messageCount, 2);
 }
 
 TEST_F(StoreCommands, NamesTheScratchDirectoryWhenItFails) {
