@@ -53,15 +53,16 @@ bool renamed(const std::filesystem::path& target) {
 
 }  // namespace
 
-void refuseAhead(const std::filesystem::path& database, int adding) {
+void refuseAhead(const GlimberFiles& files, int adding) {
   DatabaseSurvey survey;
   try {
-    survey = surveyDatabase(database);
-  } catch (const RunTimeError&) {
-    return;  // the locked change says what is wrong with the file
+    survey = surveyDatabase(files.databaseHostPath);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure(unreadableDatabase(files, error.code()));
   }
-  if (!survey.numbered)
-    throw GlimberFailure(notNumberedText(survey.firstMisnumbered, database.string()));
+  if (!survey.numbered) {
+    throw GlimberFailure(notNumberedText(survey.firstMisnumbered, files.databaseHostPath.string()));
+  }
   if (survey.count + adding > kMaxMessages) throw GlimberFailure(tooManyText());
 }
 

@@ -10,6 +10,7 @@
 #include "config/installation_lock.h"
 #include "config/message_store.h"
 #include "generator/glimber.h"
+#include "generator/glimber_files.h"
 
 namespace glim {
 
@@ -34,8 +35,7 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io);
 
 // Raises the refusal that a change adding `adding` messages would meet under the lock, from the
 // database as it stands (unlocked): so that a text is refused before a person types it, not after.
-// A database that cannot be read is left to the locked change to report.
-void refuseAhead(const std::filesystem::path& database, int adding);
+void refuseAhead(const GlimberFiles& files, int adding);
 
 // Takes the installation lock with the wait of a run and settles a half-done pair;
 // GlimberFailure when it cannot.

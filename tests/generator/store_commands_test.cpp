@@ -390,6 +390,21 @@ TEST_F(StoreCommands, WithoutGlimberCfgTheyPointToInit) {
   EXPECT_TRUE(dir.names().empty());
 }
 
+// Without its database every option names the file it cannot read.
+TEST_F(StoreCommands, AMissingDatabaseIsNamed) {
+  installMessages(2);
+  std::filesystem::remove(dir.path() / "GLIMBER.DAT");
+  dir.write("two", "one\n%\ntwo\n");
+  const auto before = snapshot();
+  for (const GlimberResult& result : {add("text\n"), import({"two"}), remove(1), exportAll(),
+                                      call([](GlimberIo& io) { return runList(io, false); })}) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "glimber: the database " + (dir.path() / "GLIMBER.DAT").string() +
+                              " cannot be read: not found (error 53)\n");
+  }
+  EXPECT_EQ(snapshot(), before);
+}
+
 // A name with a control in it (a lone 0x9B is CSI to an 8-bit terminal) shows as "?".
 TEST_F(StoreCommands, ReportsSendTheTerminalNoControlOfANameInThem) {
   const std::string name =
