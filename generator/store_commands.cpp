@@ -76,7 +76,9 @@ int addTexts(Texts& texts, bool replace, GlimberIo& io) {
 
 int runAdd(const std::optional<std::string>& file, InputEncoding encoding, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    refuseAhead(readInstallation().files, 1);
+    const Installation installation = readInstallation();
+    refuseClashes(installation.files);
+    refuseAhead(installation.files, 1);
     TextSource source;
     if (file) {
       source = {*file, std::filesystem::path(*file), nullptr};
@@ -93,6 +95,7 @@ int runImport(const std::vector<std::string>& files, bool replace, InputEncoding
               GlimberIo& io) {
   return reportingFailures(io, [&] {
     const Installation installation = readInstallation();
+    refuseClashes(installation.files);
     if (!replace) refuseAhead(installation.files, 1);
     std::vector<TextSource> sources;
     for (const std::string& file : files) {
@@ -109,7 +112,9 @@ int runImport(const std::vector<std::string>& files, bool replace, InputEncoding
 
 int runRemove(int number, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    refuseAhead(readInstallation().files, 0);
+    const Installation installation = readInstallation();
+    refuseClashes(installation.files);
+    refuseAhead(installation.files, 0);
     StoreChange change;
     change.write = [&](const std::filesystem::path& database, FileOps& ops) {
       PreparedDatabase removed = removeMessage(database, number, ops);

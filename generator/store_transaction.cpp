@@ -11,6 +11,7 @@
 #include "config/temp_file.h"
 #include "generator/glimber_files.h"
 #include "generator/run_refusals.h"
+#include "generator/store_support.h"
 
 namespace glim {
 namespace {
@@ -93,6 +94,7 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
   StoreResult result;
   result.before = readGlimberConfig(installDir + "GLIMBER.CFG");
   const GlimberFiles files = glimberFiles(installDir, result.before);
+  refuseClashes(files);
   const std::filesystem::path configHost = followLinks(toHostPath(files.configPath));
   const std::string oldConfig = readBytes(configHost);
   const std::string databaseName = files.databaseHostPath.string();

@@ -390,6 +390,29 @@ TEST_F(StoreCommands, WithoutGlimberCfgTheyPointToInit) {
   EXPECT_TRUE(dir.names().empty());
 }
 
+// A database named like another file of the installation (the bulletin, command 9's work file,
+// GLIMBER.CFG's own new file) is refused as the run refuses it: writing it would overwrite that
+// file, or put the messages in place of GLIMBER.CFG.
+TEST_F(StoreCommands, ADatabaseNamedLikeAnotherFileIsRefused) {
+  dir.write("two", "one\n%\ntwo\n");
+  for (const std::string name : {"BLT.ANS", "TEMP.DAT", ".GLIMBER.CFG.new"}) {
+    ConfigRecord r = residentRecord();
+    r.databaseFile = name;
+    r.messageCount = 1;
+    install(r, threeLineMessages(1));
+    const auto before = snapshot();
+    for (const GlimberResult& result :
+         {import({"two"}, true), import({"two"}), add("text\n"), remove(1)}) {
+      EXPECT_EQ(result.status, 1) << name;
+      EXPECT_TRUE(oneLine(result.err)) << result.err;
+      EXPECT_NE(result.err.find("give it another name with command"), std::string::npos)
+          << result.err;
+    }
+    EXPECT_EQ(snapshot(), before) << name;
+    std::filesystem::remove(dir.path() / name);
+  }
+}
+
 // Without its database every option names the file it cannot read.
 TEST_F(StoreCommands, AMissingDatabaseIsNamed) {
   installMessages(2);
