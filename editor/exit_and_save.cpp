@@ -2,6 +2,7 @@
 
 #include "base/pc_colors.h"
 #include "config/config_merge.h"
+#include "config/half_done_pair.h"
 #include "config/installation_lock.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
@@ -29,12 +30,13 @@ void closingScreen(Console& console, const std::string& status1, const std::stri
   printCentered(console, kMakerContact3);
 }
 
-// Writes the operator's changes over what GLIMBER.CFG holds now, so that a generator run made
-// while the editor was open is not undone (recordToSave). While another program holds the
-// installation, the question's frame says so.
+// Settles what a killed program left half done, then writes the operator's changes over what
+// GLIMBER.CFG holds now, so that a generator run made while the editor was open is not undone
+// (recordToSave). While another program holds the installation, the question's frame says so.
 void saveConfig(EditorState& state, const PromptBox& questionBox) {
   LockWaitScreen wait(state, questionBox);
   InstallationLock lock(state.installDir, state.installationLockWait, wait.keepWaiting());
+  settleHalfDonePair(state.installDir, *state.files);
   const ConfigRecord toWrite = recordToSave(state.configPath, state.record, operatorChanges(state));
   namingFile(state.configPath, [&] { writeConfig(state.configPath, toWrite, *state.files); });
 }
