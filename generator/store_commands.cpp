@@ -76,9 +76,7 @@ int addTexts(Texts& texts, bool replace, GlimberIo& io) {
 
 int runAdd(const std::optional<std::string>& file, InputEncoding encoding, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    const Installation installation = readInstallation();
-    refuseClashes(installation.files);
-    refuseAhead(installation.files, 1);
+    readInstallationToChange(1);
     TextSource source;
     if (file) {
       source = {*file, std::filesystem::path(*file), nullptr};
@@ -94,9 +92,7 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
 int runImport(const std::vector<std::string>& files, bool replace, InputEncoding encoding,
               GlimberIo& io) {
   return reportingFailures(io, [&] {
-    const Installation installation = readInstallation();
-    refuseClashes(installation.files);
-    if (!replace) refuseAhead(installation.files, 1);
+    readInstallationToChange(replace ? std::nullopt : std::optional<int>(1));
     std::vector<TextSource> sources;
     for (const std::string& file : files) {
       sources.push_back({file, std::filesystem::path(file), nullptr});
@@ -112,9 +108,7 @@ int runImport(const std::vector<std::string>& files, bool replace, InputEncoding
 
 int runRemove(int number, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    const Installation installation = readInstallation();
-    refuseClashes(installation.files);
-    refuseAhead(installation.files, 0);
+    readInstallationToChange(0);
     StoreChange change;
     change.write = [&](const std::filesystem::path& database, FileOps& ops) {
       PreparedDatabase removed = removeMessage(database, number, ops);

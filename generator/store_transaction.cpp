@@ -52,8 +52,6 @@ bool renamed(const std::filesystem::path& target) {
       std::filesystem::symlink_status(TempFile::fixedPathFor(target), ec));
 }
 
-}  // namespace
-
 void refuseAhead(const GlimberFiles& files, int adding) {
   DatabaseSurvey survey;
   try {
@@ -65,6 +63,15 @@ void refuseAhead(const GlimberFiles& files, int adding) {
     throw GlimberFailure(notNumberedText(survey.firstMisnumbered, files.databaseHostPath.string()));
   }
   if (survey.count + adding > kMaxMessages) throw GlimberFailure(tooManyText());
+}
+
+}  // namespace
+
+Installation readInstallationToChange(std::optional<int> adding) {
+  Installation installation = readInstallation();
+  refuseClashes(installation.files);
+  if (adding) refuseAhead(installation.files, *adding);
+  return installation;
 }
 
 void lockInstallation(const std::string& installDir, std::optional<InstallationLock>& lock,

@@ -11,6 +11,7 @@
 #include "config/message_store.h"
 #include "generator/glimber.h"
 #include "generator/glimber_files.h"
+#include "generator/store_support.h"
 
 namespace glim {
 
@@ -33,9 +34,11 @@ struct StoreResult {
 
 StoreResult changeDatabase(const StoreChange& change, GlimberIo& io);
 
-// Raises the refusal that a change adding `adding` messages would meet under the lock, from the
-// database as it stands (unlocked): so that a text is refused before a person types it, not after.
-void refuseAhead(const GlimberFiles& files, int adding);
+// The installation as it stands (unlocked), with the refusals that the locked change would meet
+// looked for first, so that a text is refused before a person types it, not after: files that
+// clash and, with `adding` (not when the database is replaced), a database numbered wrong or
+// without room for `adding` more messages.
+Installation readInstallationToChange(std::optional<int> adding);
 
 // Takes the installation lock with the wait of a run and settles a half-done pair;
 // GlimberFailure when it cannot.
