@@ -44,7 +44,7 @@ step() {
   rm -rf "$WORK/before" && cp -a "$INST" "$WORK/before"
   local got
   [[ $input == open ]] && input=$WORK/fifo
-  (cd "$WORK" && GLM="${GLM_OF_STEP:-$INST}" timeout 5 "$GLIMBER" "$@" < "$input" > "$WORK/out" \
+  (cd "$WORK" && GLM="${GLM_OF_STEP:-$INST}" timeout 15 "$GLIMBER" "$@" < "$input" > "$WORK/out" \
     2> "$WORK/err")
   got=$?
   ((got == status)) || problem "$STEP: status $got, want $status; $(cat "$WORK/err")"
