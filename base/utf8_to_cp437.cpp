@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/cp437.h"
+#include "base/utf8.h"
 
 namespace glim {
 namespace {
@@ -62,21 +63,7 @@ bool visible(char32_t c) {
 
 std::string utf8Of(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  appendUtf8(out, c);
   return out;
 }
 
@@ -86,32 +73,10 @@ std::string codePoint(char32_t c) {
   return text;
 }
 
-// One UTF-8 sequence from `text` at `i`: its code point and length, or length 0 when the byte
-// at `i` begins no valid sequence (overlong forms, surrogates and values past U+10FFFF are
-// invalid).
+// One UTF-8 sequence from `text` at `i`: its code point and length, 0 when it is not valid.
 inline std::pair<char32_t, int> decode(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) return {lead, 1};
-  int length;
-  char32_t c;
-  char32_t least;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, c = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, c = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, c = lead & 0x07, least = 0x10000;
-  } else {
-    return {0, 0};
-  }
-  if (i + static_cast<std::size_t>(length) > text.size()) return {0, 0};
-  for (int k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-    if ((next & 0xC0) != 0x80) return {0, 0};
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
-  return {c, length};
+  const Utf8Sequence sequence = decodeUtf8(text, i);
+  return {sequence.code, static_cast<int>(sequence.length)};
 }
 
 }  // namespace

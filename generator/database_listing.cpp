@@ -6,6 +6,7 @@
 #include "base/cp437.h"
 #include "config/message_database.h"
 #include "config/message_store.h"
+#include "generator/run_refusals.h"
 #include "generator/store_commands.h"
 #include "generator/store_support.h"
 
@@ -24,6 +25,14 @@ void appendExported(std::string& out, std::string_view line, bool glyphsForContr
     } else {
       out += static_cast<char>(byte);
     }
+  }
+}
+
+void readDatabase(const Installation& installation, const LineVisitor& visit) {
+  try {
+    readMessageLines(installation.files.databaseHostPath, visit);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure(unreadableDatabase(installation.files, error.code()));
   }
 }
 
@@ -47,16 +56,15 @@ int runList(GlimberIo& io, bool colour) {
       }
       io.out << line << "\n";
     };
-    readMessageLines(installation.files.databaseHostPath,
-                     [&](int message, std::string_view line, bool separator) {
-                       if (separator) {
-                         if (pending) print(pending, {});
-                         pending = message;
-                       } else if (pending) {
-                         print(pending, line);
-                         pending = 0;
-                       }
-                     });
+    readDatabase(installation, [&](int message, std::string_view line, bool separator) {
+      if (separator) {
+        if (pending) print(pending, {});
+        pending = message;
+      } else if (pending) {
+        print(pending, line);
+        pending = 0;
+      }
+    });
     if (pending) print(pending, {});
     return 0;
   });
@@ -68,21 +76,20 @@ int runExport(GlimberIo& io) {
     const bool glyphs = toTerminal(io);
     int linesAhead = 0;
     std::string text;
-    readMessageLines(installation.files.databaseHostPath,
-                     [&](int message, std::string_view line, bool separator) {
-                       if (message == 0) {
-                         ++linesAhead;
-                         return;
-                       }
-                       if (separator) {
-                         text = "@@" + formatMessageNumber(message);
-                       } else {
-                         text.clear();
-                         appendExported(text, line, glyphs);
-                       }
-                       text += '\n';
-                       io.out << text;
-                     });
+    readDatabase(installation, [&](int message, std::string_view line, bool separator) {
+      if (message == 0) {
+        ++linesAhead;
+        return;
+      }
+      if (separator) {
+        text = "@@" + formatMessageNumber(message);
+      } else {
+        text.clear();
+        appendExported(text, line, glyphs);
+      }
+      text += '\n';
+      io.out << text;
+    });
     io.out.flush();
     if (!io.out) return storeFailure(io, "cannot write the messages to standard output");
     if (linesAhead > 0) {

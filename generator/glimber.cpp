@@ -61,8 +61,7 @@ Bulletin frameMessage(const GlimberFiles& files, const ConfigRecord& record,
   if (scan.separators < record.messageCount || !scan.found) {
     refuseAny(databaseProblems(files, record));
     throw GlimberFailure("message " + std::to_string(bulletin.number) + " has no separator in " +
-                         files.databaseHostPath.string() +
-                         ": count the messages with command 9 of glimcfg");
+                         files.databaseHostPath.string() + ": " + kCountAdvice);
   }
   bulletin.rows = buildFrame(record, parseDisplayOptions(record.displayOptions),
                              prefaceUnderlined(record.prefaceText), scan.body, kBulletinWidth);

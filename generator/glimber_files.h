@@ -16,6 +16,9 @@ class GlimberFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The fix for a database whose separators or count are wrong.
+inline constexpr char kCountAdvice[] = "count the messages with command 9 of glimcfg";
+
 // What a run reads and writes, as the other two programs name them.
 struct GlimberFiles {
   std::string installDir;

@@ -23,8 +23,8 @@ namespace {
 constexpr std::size_t kChunk = 1 << 18;
 // The bulletin's row holds this many columns of a body line.
 constexpr std::size_t kShownColumns = 76;
-// Refusals listed per file; a binary file would otherwise give one line per byte.
-constexpr std::size_t kListedRefusals = 50;
+// Refusals and warnings listed per file; a binary file would otherwise give one line per byte.
+constexpr std::size_t kListedLines = 50;
 constexpr char kCtrlZ = 0x1A;
 
 // A scratch file could not be made or written: its directory is named in the report.
@@ -168,6 +168,19 @@ class StageWriter {
     if (buffer_.size() >= kChunk) flush();
   }
   std::uint64_t offset() const { return written_ + buffer_.size(); }
+  // Drops what was written from `at` on.
+  void truncate(std::uint64_t at) {
+    if (at >= written_) {
+      buffer_.resize(static_cast<std::size_t>(at - written_));
+      return;
+    }
+    buffer_.clear();
+    if (::ftruncate(fd_, static_cast<off_t>(at)) != 0 ||
+        ::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) {
+      throw ScratchFailure{runTimeCodeOf(errno, scratchDirectory())};
+    }
+    written_ = at;
+  }
   void flush() {
     writeAll(fd_, buffer_);
     written_ += buffer_.size();
@@ -181,37 +194,35 @@ class StageWriter {
 };
 
 // Takes converted lines and writes whole messages into the scratch file (when there is one),
-// noting where each begins; a message of blank lines only is left out.
+// noting where each begins; a message of blank lines only is taken out of it again, so that
+// blank lines never wait in memory.
 class MessageCollector {
  public:
   MessageCollector(StageWriter* stage, std::vector<std::uint64_t>& starts)
       : stage_(stage), starts_(starts) {}
 
   void body(const std::string& line) {
-    if (!started_ && blank(line)) {
-      pending_.push_back(line);
-      return;
+    if (!started_ && !blankAhead_) {
+      blankAhead_ = blank(line);
+      messageAt_ = stage_ ? stage_->offset() : 0;
     }
-    if (!started_) {
+    if (!started_ && !blank(line)) {
       started_ = true;
       // The limit refuses more than that; the offsets of the rest are not needed.
       if (starts_.size() <= static_cast<std::size_t>(kMaxMessages)) {
-        starts_.push_back(stage_ ? stage_->offset() : 0);
+        starts_.push_back(messageAt_);
       } else {
         ++beyond_;
       }
-      if (stage_) {
-        for (const std::string& held : pending_) stage_->line(held);
-      }
-      pending_.clear();
     }
     if (stage_) stage_->line(line);
   }
   // Ends the message; true when it held text.
   bool end() {
     const bool counted = started_;
+    if (!started_ && blankAhead_ && stage_) stage_->truncate(messageAt_);
     started_ = false;
-    pending_.clear();
+    blankAhead_ = false;
     return counted;
   }
   // Messages past the ones whose offsets were kept.
@@ -221,13 +232,15 @@ class MessageCollector {
   StageWriter* stage_;
   std::vector<std::uint64_t>& starts_;
   bool started_ = false;
-  std::vector<std::string> pending_;
+  bool blankAhead_ = false;  // blank lines written ahead of the message's text
+  std::uint64_t messageAt_ = 0;
   int beyond_ = 0;
 };
 
 struct ScanResult {
   int count = 0;
   std::size_t refused = 0;  // characters refused
+  std::size_t warned = 0;   // lines warned about
   std::vector<std::string> problems;
   std::vector<std::string> warnings;
 };
@@ -270,7 +283,7 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
     refusals.clear();
     convertLine(text, encoding, number, line, refusals, guess);
     for (const Refusal& refusal : refusals) {
-      if (++result.refused <= kListedRefusals) {
+      if (++result.refused <= kListedLines) {
         result.problems.push_back("glimber: " + name + ":" + describeRefusal(refusal));
       }
     }
@@ -279,13 +292,17 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
                                 ": a line that begins with \"@@\" would split the message");
       continue;
     }
-    if (line.size() > kShownColumns) {
+    const bool listed = result.warned < kListedLines;
+    const bool tooLong = line.size() > kShownColumns;
+    const bool holdsSeparator = line.find("@@") != std::string::npos;
+    if (tooLong || holdsSeparator) ++result.warned;
+    if (listed && tooLong) {
       result.warnings.push_back("glimber: warning: " + positionText(name, number) +
                                 ": the line is " + std::to_string(line.size()) +
                                 " columns long; the bulletin shows the first " +
                                 std::to_string(kShownColumns));
     }
-    if (line.find("@@") != std::string::npos) {
+    if (listed && holdsSeparator) {
       result.warnings.push_back("glimber: warning: " + positionText(name, number) +
                                 ": the line holds \"@@\"; the preview and the bulletin end the "
                                 "message there");
@@ -295,10 +312,15 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
   const bool textLeft = messages.end();
   if (stage) stage->flush();
   result.count = static_cast<int>(starts.size()) + messages.beyond();
-  if (result.refused > kListedRefusals) {
+  if (result.refused > kListedLines) {
     result.problems.push_back("glimber: " + name + ": " +
-                              std::to_string(result.refused - kListedRefusals) +
+                              std::to_string(result.refused - kListedLines) +
                               " more characters refused");
+  }
+  if (result.warned > kListedLines) {
+    result.warnings.push_back("glimber: warning: " + name + ": " +
+                              std::to_string(result.warned - kListedLines) +
+                              " more lines warned about");
   }
   if (shape == InputShape::OneMessage && !textLeft && result.problems.empty()) {
     result.problems.push_back("glimber: " + name + " holds no message text");

@@ -60,7 +60,7 @@ std::string withFix(std::string problem, const InstallationFile& file) {
   return problem;
 }
 
-constexpr char kCountFix[] = ": count the messages with command 9 of glimcfg";
+const std::string kCountFix = std::string(": ") + kCountAdvice;
 
 bool writable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 

@@ -76,7 +76,7 @@ int addTexts(Texts& texts, bool replace, GlimberIo& io) {
 
 int runAdd(const std::optional<std::string>& file, InputEncoding encoding, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallation();
+    readInstallationToChange(1);
     TextSource source;
     if (file) {
       source = {*file, std::filesystem::path(*file), nullptr};
@@ -92,7 +92,7 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
 int runImport(const std::vector<std::string>& files, bool replace, InputEncoding encoding,
               GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallation();
+    readInstallationToChange(replace ? std::nullopt : std::optional<int>(1));
     std::vector<TextSource> sources;
     for (const std::string& file : files) {
       sources.push_back({file, std::filesystem::path(file), nullptr});
@@ -108,10 +108,17 @@ int runImport(const std::vector<std::string>& files, bool replace, InputEncoding
 
 int runRemove(int number, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallation();
+    readInstallationToChange(0);
     StoreChange change;
     change.write = [&](const std::filesystem::path& database, FileOps& ops) {
-      return removeMessage(database, number, ops);
+      PreparedDatabase removed = removeMessage(database, number, ops);
+      // An empty database would stop tonight's run with advice that does not help.
+      if (removed.messageCount() == 0) {
+        throw GlimberFailure("message " + formatMessageNumber(number) +
+                             " is the only one, and tonight's run needs a message: add another "
+                             "first");
+      }
+      return removed;
     };
     change.nextMessage = [&](const ConfigRecord& old, int count) -> std::int16_t {
       const int next = old.nextMessage;

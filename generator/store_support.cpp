@@ -4,6 +4,7 @@
 
 #include "base/printable.h"
 #include "config/host_path.h"
+#include "generator/run_refusals.h"
 
 namespace glim {
 
@@ -26,6 +27,11 @@ Installation readInstallation() {
   }
   installation.files = glimberFiles(installDir, installation.record);
   return installation;
+}
+
+void refuseClashes(const GlimberFiles& files) {
+  const std::vector<std::string> clashes = nameClashes(files);
+  if (!clashes.empty()) throw GlimberFailure(clashes.front());
 }
 
 }  // namespace glim

@@ -25,6 +25,10 @@ struct Installation {
 };
 Installation readInstallation();
 
+// Refuses, as the run does, an installation where two files are one or one is another's
+// temporary file: writing the database would overwrite the other file.
+void refuseClashes(const GlimberFiles& files);
+
 // Runs `work`, turning whatever it raises into its one line and status 1.
 template <class Work>
 int reportingFailures(GlimberIo& io, Work work) {

@@ -11,20 +11,27 @@
 #include "config/temp_file.h"
 #include "generator/glimber_files.h"
 #include "generator/run_refusals.h"
+#include "generator/store_support.h"
 
 namespace glim {
 namespace {
 
-constexpr char kCountFix[] = "count the messages with command 9 of glimcfg";
+std::string notNumberedText(int number, const std::string& database) {
+  return "the separator of message " + std::to_string(number) + " in " + database +
+         " does not read @@" + formatMessageNumber(number) + ": " + kCountAdvice;
+}
+
+std::string tooManyText() {
+  return "that makes more than " + std::to_string(kMaxMessages) +
+         " messages in all: nothing was written";
+}
 
 std::string refusalText(const StoreRefusal& refusal, const std::string& database) {
   switch (refusal.kind()) {
     case StoreRefusal::Kind::NotNumbered:
-      return "the separator of message " + std::to_string(refusal.number()) + " in " + database +
-             " does not read @@" + formatMessageNumber(refusal.number()) + ": " + kCountFix;
+      return notNumberedText(refusal.number(), database);
     case StoreRefusal::Kind::TooManyMessages:
-      return "that makes more than " + std::to_string(kMaxMessages) +
-             " messages in all: nothing was written";
+      return tooManyText();
     case StoreRefusal::Kind::NoSuchMessage:
       return std::string(refusal.what()) + ": " + database + " holds " +
              std::to_string(refusal.number()) + (refusal.number() == 1 ? " message" : " messages");
@@ -45,7 +52,27 @@ bool renamed(const std::filesystem::path& target) {
       std::filesystem::symlink_status(TempFile::fixedPathFor(target), ec));
 }
 
+void refuseAhead(const GlimberFiles& files, int adding) {
+  DatabaseSurvey survey;
+  try {
+    survey = surveyDatabase(files.databaseHostPath);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure(unreadableDatabase(files, error.code()));
+  }
+  if (!survey.numbered) {
+    throw GlimberFailure(notNumberedText(survey.firstMisnumbered, files.databaseHostPath.string()));
+  }
+  if (survey.count + adding > kMaxMessages) throw GlimberFailure(tooManyText());
+}
+
 }  // namespace
+
+Installation readInstallationToChange(std::optional<int> adding) {
+  Installation installation = readInstallation();
+  refuseClashes(installation.files);
+  if (adding) refuseAhead(installation.files, *adding);
+  return installation;
+}
 
 void lockInstallation(const std::string& installDir, std::optional<InstallationLock>& lock,
                       FileOps& ops) {
@@ -74,6 +101,7 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
   StoreResult result;
   result.before = readGlimberConfig(installDir + "GLIMBER.CFG");
   const GlimberFiles files = glimberFiles(installDir, result.before);
+  refuseClashes(files);
   const std::filesystem::path configHost = followLinks(toHostPath(files.configPath));
   const std::string oldConfig = readBytes(configHost);
   const std::string databaseName = files.databaseHostPath.string();
@@ -115,7 +143,7 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
           config->commit();
           failure += "; the change is in place but may not survive a crash";
         } catch (const RunTimeError&) {
-          failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountFix);
+          failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountAdvice);
         }
         throw GlimberFailure(failure);
       }
@@ -132,7 +160,7 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
       if (renamed(configHost)) replaceFile(configHost, oldConfig, io.files);
       database->putBack();
     } catch (const RunTimeError&) {
-      failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountFix);
+      failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountAdvice);
     }
     throw GlimberFailure(failure);
   }

@@ -10,6 +10,8 @@
 #include "config/installation_lock.h"
 #include "config/message_store.h"
 #include "generator/glimber.h"
+#include "generator/glimber_files.h"
+#include "generator/store_support.h"
 
 namespace glim {
 
@@ -31,6 +33,12 @@ struct StoreResult {
 };
 
 StoreResult changeDatabase(const StoreChange& change, GlimberIo& io);
+
+// The installation as it stands (unlocked), with the refusals that the locked change would meet
+// looked for first, so that a text is refused before a person types it, not after: files that
+// clash and, with `adding` (not when the database is replaced), a database numbered wrong or
+// without room for `adding` more messages.
+Installation readInstallationToChange(std::optional<int> adding);
 
 // Takes the installation lock with the wait of a run and settles a half-done pair;
 // GlimberFailure when it cannot.

@@ -371,5 +371,29 @@ TEST_F(ExitCommand, FailingWriteIsARunTimeError) {
   EXPECT_EQ(fileBytes(), kOldFile);
 }
 
+// A glimber --add killed between its two renames left the new database in place and the new
+// GLIMBER.CFG beside the old one. The save settles that first, so that the count it keeps is the
+// database's.
+TEST_F(ExitCommand, ASaveFinishesAHalfDonePairFirst) {
+  state.installDir = dir.string() + "/";
+  ConfigRecord before = test::sampleRecord();
+  before.messageCount = 2;
+  ConfigRecord after = before;
+  after.messageCount = 3;
+  tempDir.write("GLIMBER.CFG", test::fixtureConfigText(before));
+  tempDir.write(".GLIMBER.CFG.new", test::fixtureConfigText(after));
+  tempDir.write("GLIMBER.DAT", "@@001\r\na\r\n@@002\r\nb\r\n@@003\r\nc\r\n");
+  state.record = before;
+  deriveWorkingValues(state);
+  state.record.prefaceText = "News";
+  state.settingChanged[kPrefaceSetting] = true;
+  state.anyChanged = true;
+  EXPECT_EQ(run("\r"), Ended::Quit);
+  ConfigRecord saved = after;
+  saved.prefaceText = "News";
+  EXPECT_EQ(fileBytes(), test::fixtureConfigText(saved));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".GLIMBER.CFG.new"));
+}
+
 }  // namespace
 }  // namespace glim

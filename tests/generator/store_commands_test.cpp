@@ -3,7 +3,11 @@
 #include "generator/store_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "tests/generator/glimber_fixture.h"
@@ -31,8 +35,12 @@ class StoreCommands : public GlimberFixture {
     result.status = command(io);
     result.out = out.str();
     result.err = err.str();
+    in.clear();
+    inputRead = static_cast<std::size_t>(in.tellg());
     return result;
   }
+  // How much of standard input the last call read.
+  std::size_t inputRead = 0;
 
   GlimberResult add(const std::string& input, InputEncoding encoding = InputEncoding::Guess) {
     return call([&](GlimberIo& io) { return runAdd(std::nullopt, encoding, io); }, input);
@@ -148,6 +156,49 @@ TEST_F(StoreCommands, ReadsTextsLargerThanItsBuffers) {
   EXPECT_NE(result.err.find(":60002: the line is 300000 columns long"), std::string::npos);
 }
 
+// However many blank lines wait for a message's text and however many lines are warned about,
+// the import's memory stays flat and its report short.
+TEST_F(StoreCommands, AHugeTextIsReadInBoundedMemory) {
+  installMessages(1);
+  const std::string longLine(77, 'x');
+  {
+    std::ofstream text(dir.path() / "huge", std::ios::binary);
+    text << std::string(2'000'000, '\n') << "%\n" << std::string(1'000'000, '\n') << "words\n";
+    for (int i = 0; i < 200'000; ++i) text << longLine << '\n';
+  }
+  const std::filesystem::path report = dir.path() / "report";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    std::ostringstream out, err;
+    GlimberIo io{out, err, hostFileOps(), 7, nullptr};
+    const int status = runImport({(dir.path() / "huge").string()}, false, InputEncoding::Guess, io);
+    ::getrusage(RUSAGE_SELF, &after);
+    std::ofstream(report) << status << "\n" << err.str();
+    ::_exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 255)));
+  }
+  int wait = 0;
+  ASSERT_EQ(::waitpid(child, &wait, 0), child);
+  ASSERT_TRUE(WIFEXITED(wait));
+  EXPECT_LT(WEXITSTATUS(wait), 32) << "MB more at the peak";
+  std::ifstream in(report);
+  std::string status, line;
+  std::getline(in, status);
+  EXPECT_EQ(status, "0");
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 51u);
+  EXPECT_NE(lines[0].find(":3000003: the line is 77 columns long"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[50], "glimber: warning: " + (dir.path() / "huge").string() +
+                           ": 199950 more lines warned about");
+  const std::string database = read("GLIMBER.DAT");
+  EXPECT_EQ(database.substr(0, threeLineMessages(1).size() + 7),
+            threeLineMessages(1) + "@@002\r\n");
+  EXPECT_EQ(readBack().messageCount, 2);
+}
+
 TEST_F(StoreCommands, NamesTheScratchDirectoryWhenItFails) {
   installMessages(1);
   const auto before = snapshot();
@@ -241,6 +292,7 @@ TEST_F(StoreCommands, MoreThan999MessagesInAllAreRefused) {
   EXPECT_EQ(readBack().messageCount, 999);
   const GlimberResult over = add("one too many\n");
   EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(inputRead, 0u) << "a full database is refused before the message is typed";
   EXPECT_EQ(readBack().messageCount, 999);
 }
 
@@ -249,7 +301,9 @@ TEST_F(StoreCommands, RefusesADatabaseThatIsNotNumberedExceptToReplaceIt) {
   r.messageCount = 2;
   install(r, "@@001\r\na\r\n@@005\r\nb\r\n");
   const auto before = snapshot();
-  for (const GlimberResult& result : {add("text\n"), remove(1)}) {
+  const GlimberResult added = add("text\n");
+  EXPECT_EQ(inputRead, 0u) << "the database is refused before the message is typed";
+  for (const GlimberResult& result : {added, remove(1)}) {
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(oneLine(result.err));
     EXPECT_NE(result.err.find("does not read @@002: count the messages with command 9 of glimcfg"),
@@ -282,6 +336,16 @@ TEST_F(StoreCommands, RemoveRenumbersAndKeepsTheNextMessage) {
   const GlimberResult missing = remove(9);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("there is no message 9"), std::string::npos);
+  // The last message left stays: without one the installation cannot run.
+  installMessages(1);
+  const auto before = snapshot();
+  const GlimberResult only = remove(1);
+  EXPECT_EQ(only.status, 1);
+  EXPECT_EQ(only.err,
+            "glimber: message 001 is the only one, and tonight's run needs a message: add another "
+            "first\n");
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(glimber({"--check"}).status, 0);
 }
 
 TEST_F(StoreCommands, ListShowsEachMessageOnOneLineWithoutRawControls) {
@@ -324,6 +388,64 @@ TEST_F(StoreCommands, WithoutGlimberCfgTheyPointToInit) {
   EXPECT_TRUE(oneLine(result.err)) << result.err;
   EXPECT_NE(result.err.find("make a new installation with glimber --init"), std::string::npos);
   EXPECT_TRUE(dir.names().empty());
+}
+
+// A database named like another file of the installation (the bulletin, command 9's work file,
+// GLIMBER.CFG's own new file) is refused as the run refuses it: writing it would overwrite that
+// file, or put the messages in place of GLIMBER.CFG.
+TEST_F(StoreCommands, ADatabaseNamedLikeAnotherFileIsRefused) {
+  dir.write("two", "one\n%\ntwo\n");
+  for (const std::string name : {"BLT.ANS", "TEMP.DAT", ".GLIMBER.CFG.new"}) {
+    ConfigRecord r = residentRecord();
+    r.databaseFile = name;
+    r.messageCount = 1;
+    install(r, threeLineMessages(1));
+    const auto before = snapshot();
+    for (const GlimberResult& result :
+         {import({"two"}, true), import({"two"}), add("text\n"), remove(1)}) {
+      EXPECT_EQ(result.status, 1) << name;
+      EXPECT_TRUE(oneLine(result.err)) << result.err;
+      EXPECT_NE(result.err.find("give it another name with command"), std::string::npos)
+          << result.err;
+    }
+    EXPECT_EQ(snapshot(), before) << name;
+    std::filesystem::remove(dir.path() / name);
+  }
+}
+
+// Without its database every option names the file it cannot read.
+TEST_F(StoreCommands, AMissingDatabaseIsNamed) {
+  installMessages(2);
+  std::filesystem::remove(dir.path() / "GLIMBER.DAT");
+  dir.write("two", "one\n%\ntwo\n");
+  const auto before = snapshot();
+  for (const GlimberResult& result : {add("text\n"), import({"two"}), remove(1), exportAll(),
+                                      call([](GlimberIo& io) { return runList(io, false); })}) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "glimber: the database " + (dir.path() / "GLIMBER.DAT").string() +
+                              " cannot be read: not found (error 53)\n");
+  }
+  EXPECT_EQ(snapshot(), before);
+}
+
+// A name with a control in it (a lone 0x9B is CSI to an 8-bit terminal) shows as "?".
+TEST_F(StoreCommands, ReportsSendTheTerminalNoControlOfANameInThem) {
+  const std::string name =
+      "\x9b"
+      "2J\x1b]0;x\x07";
+  const auto shown = [&](const GlimberResult& result) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(oneLine(result.err)) << result.err;
+    EXPECT_NE(result.err.find("?2J?]0;x?"), std::string::npos) << result.err;
+  };
+  {
+    ScopedEnv glm("GLM", dir.text() + "/" + name);
+    shown(call([](GlimberIo& io) { return runList(io, false); }));
+    shown(call([](GlimberIo& io) { return runInit(io); }));
+  }
+  installMessages(1);
+  const std::optional<std::string> file = dir.text() + "/" + name;
+  shown(call([&](GlimberIo& io) { return runAdd(file, InputEncoding::Guess, io); }));
 }
 
 TEST_F(StoreCommands, InitNeedsTheDirectory) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace glim {
+
+// One UTF-8 sequence read from a text: its code point and how many bytes it takes.
+struct Utf8Sequence {
+  char32_t code = 0;
+  std::size_t length = 0;  // 0: the byte begins no valid sequence
+};
+
+// The sequence at `at`. Overlong forms, surrogates, values past U+10FFFF and sequences cut off by
+// the end of `text` are not valid.
+Utf8Sequence decodeUtf8(std::string_view text, std::size_t at);
+
+// Appends the UTF-8 form of `c`.
+void appendUtf8(std::string& out, char32_t c);
+
+}  // namespace glim
