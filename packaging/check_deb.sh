@@ -98,7 +98,7 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
       completes "$root/usr/share/bash-completion/completions/glimber" "$@"
   }
   [ "$(completes glimber --col)" = --color= ] || fail "the completion of --col is not --color="
-  [ "$(completes glimber --color '')" = "auto always never" ] || fail "the completion of --color is wrong"
+  [ "$(completes glimber --color=)" = "auto always never" ] || fail "the completion of --color= is wrong"
   [ "$(completes glimber --encoding '')" = "utf-8 cp437" ] || fail "the completion of --encoding is wrong"
 fi
 
