@@ -110,7 +110,9 @@ std::string describeRefusal(const Refusal& refusal) {
       std::to_string(refusal.at.line) + ":" + std::to_string(refusal.at.column) + ": ";
   const char32_t c = refusal.code;
   const std::string shown =
-      (visible(c) ? "\"" + utf8Of(c) + "\" (" + codePoint(c) + ")" : codePoint(c));
+      (visible(c)
+           ? std::string("\"").append(utf8Of(c)).append("\" (").append(codePoint(c)).append(")")
+           : codePoint(c));
   switch (refusal.kind) {
     case RefusalKind::NoCp437Form:
       return text + shown + " has no CP437 form";

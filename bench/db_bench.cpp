@@ -79,7 +79,8 @@ void plainCopy(const fs::path& from, const fs::path& to) {
 // The least any atomic replacement of the file costs: a copy into a new file beside it, flushed,
 // renamed over the old one (whose blocks are freed then), and the directory flushed.
 void atomicReplace(const fs::path& file) {
-  const fs::path fresh = file.parent_path() / ("." + file.filename().string() + ".copy");
+  const fs::path fresh =
+      file.parent_path() / std::string(".").append(file.filename().string()).append(".copy");
   plainCopy(file, fresh);
   if (::rename(fresh.c_str(), file.c_str()) != 0) std::exit(2);
   int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);

@@ -98,7 +98,8 @@ int importInto(const fs::path& installation, const fs::path& text) {
 // Copy to a new file, flush it, rename it over the target, flush the directory.
 int copyReplace(const fs::path& from, const fs::path& target) {
   const int in = ::open(from.c_str(), O_RDONLY);
-  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".new");
+  const fs::path temp =
+      target.parent_path() / std::string(".").append(target.filename().string()).append(".new");
   const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0) return 1;
   std::string buffer(1 << 18, '\0');  // the chunk the import reads and writes

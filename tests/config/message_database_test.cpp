@@ -107,8 +107,8 @@ TEST_F(DatabaseTest, PlainOrderRenumbersAndCopiesBodiesExactly) {
   std::vector<std::string> labels;
   EXPECT_EQ(count(false, 1, &labels), 3);
   // The LF inside the binary line ends a line as well: only that line end becomes CR LF.
-  std::string binaryCrLf = binary;
-  binaryCrLf.insert(binaryCrLf.find('\n'), "\r");
+  const std::size_t lf = binary.find('\n');
+  const std::string binaryCrLf = binary.substr(0, lf).append("\r").append(binary, lf);
   EXPECT_EQ(database(), "ahead of the first\r\n@@001\r\nbody one\r\n@@002\r\n" + binaryCrLf +
                             "\r\n@@003\r\n" + longLine +
                             "\r\nmid @@ text\r\n\r\nlast without end\r\n");

@@ -111,7 +111,7 @@ TEST_F(Preview, LineNumbersCountEveryFramedRow) {
   show("PT");
   const Screen& s = screen();
   for (int n = 1; n <= 11; ++n) {
-    std::string prefix = (n < 10 ? "0" : "") + std::to_string(n) + ": ";
+    std::string prefix = std::string(n < 10 ? "0" : "").append(std::to_string(n)).append(": ");
     EXPECT_EQ(bytes(n + 1, 1, 4), prefix) << dump(s);
     EXPECT_EQ(colors(n + 1, 1, 4), (Colors{7, 0})) << n;
   }

@@ -279,7 +279,7 @@ TEST_F(StoreCommands, MoreThan999MessagesInAllAreRefused) {
   EXPECT_EQ(result.err, "glimber: that makes more than 999 messages in all: nothing was written\n");
   EXPECT_EQ(snapshot(), before);
   std::string many;
-  for (int i = 0; i < 1000; ++i) many += "m" + std::to_string(i) + "\n%\n";
+  for (int i = 0; i < 1000; ++i) many.append("m").append(std::to_string(i)).append("\n%\n");
   dir.write("many", many);
   const auto before2 = snapshot();
   const GlimberResult alone = import({"many"}, true);
