@@ -1,6 +1,7 @@
 #include "base/utf8_to_cp437.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <tuple>
@@ -42,6 +43,22 @@ inline bool plainAscii(const char* p) {
   std::memcpy(&word, p, sizeof word);
   const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
   return ((word & kHighs) | below) == 0;
+}
+
+// How many of the eight bytes at `p`, from the first, go over as they stand: not below 0x20
+// and, read as UTF-8, not above 0x7F. The borrow of the subtraction only marks bytes above a
+// byte that is below 0x20, so the lowest mark is exact.
+inline std::size_t plainBytes(const char* p, bool utf8) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
+  const std::uint64_t stops = utf8 ? (word & kHighs) | below : below;
+  if (stops == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(stops)) / 8;
+  }
 }
 
 bool atControlPosition(char32_t c) {
@@ -252,13 +269,16 @@ void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, s
   const std::size_t n = line.size();
   const char* const in = line.data();
   while (i < n) {
-    // Printable ASCII (and, read as CP437, the bytes above it) goes over as it stands.
-    if (n - i >= 8 && plainAscii(in + i)) {
+    // Printable ASCII (and, read as CP437, the bytes above it) goes over as it stands, eight
+    // bytes at a time; there is room for all eight, as the output never runs ahead of the input
+    // but for the room made for TABs.
+    if (n - i >= 8) {
+      const std::size_t plain = plainBytes(in + i, utf8);
       std::memcpy(w, in + i, 8);
-      w += 8;
-      i += 8;
-      column += 8;
-      continue;
+      w += plain;
+      i += plain;
+      column += static_cast<int>(plain);
+      if (plain == 8) continue;
     }
     const auto byte = static_cast<unsigned char>(in[i]);
     if (byte >= 0x20 && (byte < 0x80 || !utf8)) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "base/host_errors.h"
@@ -44,6 +45,22 @@ int openOld(const std::filesystem::path& target, bool mayBeMissing) {
     throw RunTimeError(kPermissionDenied);
   }
   return fd;
+}
+
+// Whether a line of `bytes` begins with "@@". A text rarely holds '@', so a search for it is
+// faster than one for every line end.
+bool holdsSeparator(std::string_view bytes) {
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  for (const char* p = begin; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '@', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) return false;
+    if (end - p >= 2 && p[1] == '@' &&
+        (p == begin || (p - begin >= 2 && p[-1] == '\n' && p[-2] == '\r'))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void closeFd(int& fd) {
@@ -98,8 +115,7 @@ class DatabaseWriter : public MessageSink {
   void startMessage() override { separator(); }
   void bodyLines(std::string_view bytes) override {
     if (bytes.empty()) return;
-    if (bytes.size() < 2 || bytes.substr(bytes.size() - 2) != "\r\n" || isSeparatorLine(bytes) ||
-        bytes.find("\r\n@@") != std::string_view::npos) {
+    if (bytes.size() < 2 || bytes.substr(bytes.size() - 2) != "\r\n" || holdsSeparator(bytes)) {
       throw std::invalid_argument("body lines that are not whole lines or hold a separator");
     }
     lines(bytes);

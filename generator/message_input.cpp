@@ -108,13 +108,17 @@ class LineSplitter {
  public:
   explicit LineSplitter(ChunkReader& in) : in_(in), buffer_(kChunk, '\0') {}
 
-  bool next(std::string& line) {
-    line.clear();
+  // The next line, valid until the next call: a view into the chunk read when the line lies
+  // within it, otherwise pieced together in a string of its own.
+  bool next(std::string_view& line) {
+    carry_.clear();
+    bool carrying = false;
     for (;;) {
       if (pos_ == size_ && !refill()) {
-        if (line.empty()) return false;
-        const std::size_t keep = line.find_last_not_of(kCtrlZ);
-        line.resize(keep == std::string::npos ? 0 : keep + 1);
+        if (!carrying) return false;
+        const std::size_t keep = carry_.find_last_not_of(kCtrlZ);
+        carry_.resize(keep == std::string::npos ? 0 : keep + 1);
+        line = carry_;
         return !line.empty();
       }
       if (afterCr_) {
@@ -131,13 +135,21 @@ class LineSplitter {
       if (const void* cr = std::memchr(start, '\r', static_cast<std::size_t>(stop - start))) {
         stop = static_cast<const char*>(cr);
       }
-      line.append(start, static_cast<std::size_t>(stop - start));
+      const std::string_view piece(start, static_cast<std::size_t>(stop - start));
       pos_ = static_cast<std::size_t>(stop - buffer_.data());
       if (stop < end) {
         afterCr_ = *stop == '\r';
         ++pos_;
+        if (carrying) {
+          carry_.append(piece);
+          line = carry_;
+        } else {
+          line = piece;
+        }
         return true;
       }
+      carry_.append(piece);
+      carrying = true;
     }
   }
 
@@ -153,6 +165,7 @@ class LineSplitter {
   std::size_t pos_ = 0;
   std::size_t size_ = 0;
   bool afterCr_ = false;
+  std::string carry_;
 };
 
 bool blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
@@ -261,12 +274,11 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
   ScanResult result;
   std::vector<Refusal> refusals;
   bool fortune = true;
-  std::string raw;
+  std::string_view text;
   std::string line;
   int number = 0;
-  while (lines.next(raw)) {
+  while (lines.next(text)) {
     ++number;
-    std::string_view text = raw;
     if (number == 1) {
       if (encoding == TextEncoding::Utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);

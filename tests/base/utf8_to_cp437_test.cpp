@@ -58,6 +58,25 @@ TEST(Utf8ToCp437, TabsBecomeSpacesToTheNextStopOfEight) {
   EXPECT_EQ(convert("ab\tc", TextEncoding::Cp437).bytes, "ab      c");
 }
 
+// Plain bytes go over eight at a time: a character that is not plain, at any place of a run,
+// is still converted, counted one column and followed by the rest of the line.
+TEST(Utf8ToCp437, ACharacterAnywhereInARunOfPlainBytesIsConverted) {
+  for (std::size_t ahead = 0; ahead < 17; ++ahead) {
+    const std::string before(ahead, 'a');
+    EXPECT_EQ(convert(before + "\xc3\xa9" + "bcdefghijk\tz").bytes,
+              before + "\x82" + "bcdefghijk" + std::string(8 - (ahead + 11) % 8, ' ') + "z")
+        << ahead;
+    EXPECT_EQ(convert(before + "\x82\x01" + "bcdefghijk", TextEncoding::Cp437).bytes,
+              before + "\x82\x01" + "bcdefghijk")
+        << ahead;
+    const Converted c = convert(before + std::string("\0", 1) + "bcdefghijk\x80");
+    EXPECT_EQ(c.bytes, before + "bcdefghijk") << ahead;
+    ASSERT_EQ(c.refusals.size(), 2u) << ahead;
+    EXPECT_EQ(c.refusals[0].at.column, static_cast<int>(ahead) + 1);
+    EXPECT_EQ(c.refusals[1].at.column, static_cast<int>(ahead) + 12);
+  }
+}
+
 TEST(Utf8ToCp437, ControlBytesStayAndNulAndCtrlZAreRefused) {
   EXPECT_EQ(convert("\x1b[1;31mred\x1b[0m \x01"
                     "A \x7f")

@@ -67,13 +67,22 @@ TEST(MessageStore, RefusesWithoutWriting) {
 TEST(MessageStore, TakesNoBodyLineThatWouldSplitAMessage) {
   TempDir dir;
   const auto path = dir.write("GLIMBER.DAT", "@@001\r\na\r\n");
-  for (const std::string block : {"x\r\n@@002\r\n", "@@\r\n", "cut off"}) {
+  for (const std::string block :
+       {"x\r\n@@002\r\n", "@@\r\n", "cut off", "a@b\r\n@c\r\nd@@\r\n@@\r\n"}) {
     const MessageLines lines = [&](MessageSink& sink) {
       sink.startMessage();
       sink.bodyLines(block);
     };
     EXPECT_THROW(appendMessages(path, lines), std::invalid_argument) << block;
   }
+  // "@@" within a line, or "@" at the start of one, splits nothing.
+  const MessageLines kept = [](MessageSink& sink) {
+    sink.startMessage();
+    sink.bodyLines("@a\r\nb@@c\r\n@\r\n");
+  };
+  PreparedDatabase database = appendMessages(path, kept);
+  database.commit();
+  EXPECT_EQ(dir.read("GLIMBER.DAT"), "@@001\r\na\r\n@@002\r\n@a\r\nb@@c\r\n@\r\n");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"GLIMBER.DAT"});
 }
 
