@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -121,6 +122,11 @@ class DatabaseWriter : public MessageSink {
     lines(bytes);
   }
 
+  void bodyLinesOf(int fd, std::uint64_t offset, std::uint64_t length) override {
+    flush();
+    copyRange(fd, offset, length);
+  }
+
   PreparedDatabase finish() {
     flush();
     if (oldFd_ >= 0) temp_->takeRightsOf(target_);
@@ -134,6 +140,38 @@ class DatabaseWriter : public MessageSink {
   void flush() {
     temp_->write(buffer_);
     buffer_.clear();
+  }
+
+  // Copies within the kernel where it can; between file systems that cannot, through a buffer.
+  void copyRange(int fd, std::uint64_t offset, std::uint64_t length) {
+    auto from = static_cast<off_t>(offset);
+    bool inKernel = true;
+    while (length > 0) {
+      ssize_t n;
+      if (inKernel) {
+        n = ::copy_file_range(fd, &from, temp_->fd(), nullptr, length, 0);
+        if (n < 0 &&
+            (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+          inKernel = false;
+          continue;
+        }
+      } else {
+        if (buffer_.capacity() < kWriteChunk) buffer_.reserve(kWriteChunk);
+        buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWriteChunk, length)));
+        n = ::pread(fd, buffer_.data(), buffer_.size(), from);
+        if (n > 0) {
+          buffer_.resize(static_cast<std::size_t>(n));
+          flush();
+          from += n;
+        } else {
+          buffer_.clear();
+        }
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) raiseHostError(errno, temp_->path());
+      if (n == 0) throw RunTimeError(kInputPastEnd);
+      length -= static_cast<std::uint64_t>(n);
+    }
   }
 
   std::filesystem::path target_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,6 +49,9 @@ class MessageSink {
   virtual ~MessageSink() = default;
   virtual void startMessage() = 0;
   virtual void bodyLines(std::string_view crLfLines) = 0;
+  // Body lines kept in a file, `length` bytes from `offset`, that whoever wrote them has checked
+  // as bodyLines() would: copied as they stand, without being read into memory.
+  virtual void bodyLinesOf(int fd, std::uint64_t offset, std::uint64_t length) = 0;
 };
 using MessageLines = std::function<void(MessageSink& sink)>;
 

@@ -433,31 +433,11 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
 }
 
 void IncomingText::send(MessageSink& sink) const {
-  std::string buffer;
+  // The stage holds whole, checked lines: each message's range goes over as it stands.
   for (std::size_t i = 0; i < starts_.size(); ++i) {
     sink.startMessage();
-    std::uint64_t at = starts_[i];
     const std::uint64_t end = i + 1 < starts_.size() ? starts_[i + 1] : size_;
-    buffer.clear();
-    while (at < end) {
-      // Whole lines only: up to the last line end read, the rest goes with the next chunk.
-      const std::size_t held = buffer.size();
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - at));
-      buffer.resize(held + want);
-      ssize_t n;
-      do {
-        n = ::pread(stage_, buffer.data() + held, want, static_cast<off_t>(at));
-      } while (n < 0 && errno == EINTR);
-      if (n < 0) raiseHostError(errno, {});
-      if (n == 0) throw RunTimeError(kInputPastEnd);
-      buffer.resize(held + static_cast<std::size_t>(n));
-      at += static_cast<std::uint64_t>(n);
-      const std::size_t last = buffer.rfind('\n');
-      if (last == std::string::npos) continue;
-      sink.bodyLines(std::string_view(buffer).substr(0, last + 1));
-      buffer.erase(0, last + 1);
-    }
-    if (!buffer.empty()) throw RunTimeError(kInputPastEnd);
+    sink.bodyLinesOf(stage_, starts_[i], end - starts_[i]);
   }
 }
 
