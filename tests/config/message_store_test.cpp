@@ -1,6 +1,9 @@
 #include "config/message_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -84,6 +87,42 @@ TEST(MessageStore, TakesNoBodyLineThatWouldSplitAMessage) {
   database.commit();
   EXPECT_EQ(dir.read("GLIMBER.DAT"), "@@001\r\na\r\n@@002\r\n@a\r\nb@@c\r\n@\r\n");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"GLIMBER.DAT"});
+}
+
+// Lines kept in a file go over from the given range as they stand, whether the file lies on
+// the database's file system or another (a memfd is in memory); a range past the file's end
+// is an error.
+TEST(MessageStore, TakesBodyLinesFromARangeOfAFile) {
+  TempDir dir;
+  const auto path = dir.write("GLIMBER.DAT", "@@001\r\na\r\n");
+  const std::string kept = "skip\r\none\r\ntwo\r\n";
+  for (const bool inMemory : {false, true}) {
+    const int fd = inMemory ? ::memfd_create("lines", MFD_CLOEXEC)
+                            : ::open(dir.write("LINES", "").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, kept.data(), kept.size(), 0), static_cast<ssize_t>(kept.size()));
+    const MessageLines lines = [&](MessageSink& sink) {
+      sink.startMessage();
+      sink.bodyLinesOf(fd, 6, 5);
+      sink.bodyLines("x\r\n");
+      sink.startMessage();
+      sink.bodyLinesOf(fd, 11, 5);
+    };
+    PreparedDatabase database = replaceMessages(path, lines);
+    database.commit();
+    EXPECT_EQ(dir.read("GLIMBER.DAT"), "@@001\r\none\r\nx\r\n@@002\r\ntwo\r\n") << inMemory;
+    const MessageLines past = [&](MessageSink& sink) {
+      sink.startMessage();
+      sink.bodyLinesOf(fd, 11, 6);
+    };
+    try {
+      replaceMessages(path, past);
+      ADD_FAILURE() << "not refused";
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.code(), kInputPastEnd);
+    }
+    ::close(fd);
+  }
 }
 
 TEST(MessageStore, ReadsEveryLineWithItsMessage) {
