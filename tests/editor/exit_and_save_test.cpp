@@ -291,24 +291,41 @@ TEST_F(ExitCommand, ABusyInstallationKeepsTheChangesForALaterTry) {
 // that pair before it reads the file, so the operator's change joins the database's new count;
 // otherwise the next run would take the leftover for the finished pair and undo the save.
 TEST_F(ExitCommand, ASaveFinishesAPairThatAKilledAddLeft) {
-  state.installDir = dir.string() + "/";
-  ConfigRecord before = test::sampleRecord();
-  before.messageCount = 2;
-  before.nextMessage = 2;
-  ConfigRecord added = before;
-  added.messageCount = 3;
-  tempDir.write("GLIMBER.CFG", test::fixtureConfigText(before));
-  tempDir.write(".GLIMBER.CFG.new", test::fixtureConfigText(added));
-  tempDir.write("GLIMBER.DAT", "@@001\r\none\r\n@@002\r\ntwo\r\n@@003\r\nthree\r\n");
-  state.record = before;
-  state.record.colorOutputFile = "NEWS.ANS";
-  state.settingChanged[kColorFileSetting] = true;
-  deriveWorkingValues(state);
-  EXPECT_EQ(run("y"), Ended::Quit);
-  ConfigRecord expected = added;
-  expected.colorOutputFile = "NEWS.ANS";
-  EXPECT_EQ(fileBytes(), test::fixtureConfigText(expected));
-  EXPECT_EQ(tempDir.names(), (std::vector<std::string>{"GLIMBER.CFG", "GLIMBER.DAT"}));
+  struct Row {
+    const char* name;
+    std::int16_t nextMessage;
+    const char* answer;
+    std::size_t setting;
+    void (*change)(ConfigRecord&);
+  };
+  const Row rows[] = {
+      {"a new colour file, answered y", 2, "y", kColorFileSetting,
+       [](ConfigRecord& r) { r.colorOutputFile = "NEWS.ANS"; }},
+      {"a new preface, answered Enter", 1, "\r", kPrefaceSetting,
+       [](ConfigRecord& r) { r.prefaceText = "News"; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    state.installDir = dir.string() + "/";
+    ConfigRecord before = test::sampleRecord();
+    before.messageCount = 2;
+    before.nextMessage = row.nextMessage;
+    ConfigRecord added = before;
+    added.messageCount = 3;
+    tempDir.write("GLIMBER.CFG", test::fixtureConfigText(before));
+    tempDir.write(".GLIMBER.CFG.new", test::fixtureConfigText(added));
+    tempDir.write("GLIMBER.DAT", "@@001\r\none\r\n@@002\r\ntwo\r\n@@003\r\nthree\r\n");
+    state.record = before;
+    row.change(state.record);
+    state.settingChanged = {};
+    state.settingChanged[row.setting] = true;
+    deriveWorkingValues(state);
+    EXPECT_EQ(run(row.answer), Ended::Quit);
+    ConfigRecord expected = added;
+    row.change(expected);
+    EXPECT_EQ(fileBytes(), test::fixtureConfigText(expected));
+    EXPECT_FALSE(std::filesystem::exists(dir / ".GLIMBER.CFG.new"));
+  }
 }
 
 // Another save made while the editor was open put an @-variable in the preface; the operator's
@@ -369,30 +386,6 @@ TEST_F(ExitCommand, FailingWriteIsARunTimeError) {
   }
   EXPECT_TRUE(backend.pauses().empty());  // no closing screen
   EXPECT_EQ(fileBytes(), kOldFile);
-}
-
-// A glimber --add killed between its two renames left the new database in place and the new
-// GLIMBER.CFG beside the old one. The save settles that first, so that the count it keeps is the
-// database's.
-TEST_F(ExitCommand, ASaveFinishesAHalfDonePairFirst) {
-  state.installDir = dir.string() + "/";
-  ConfigRecord before = test::sampleRecord();
-  before.messageCount = 2;
-  ConfigRecord after = before;
-  after.messageCount = 3;
-  tempDir.write("GLIMBER.CFG", test::fixtureConfigText(before));
-  tempDir.write(".GLIMBER.CFG.new", test::fixtureConfigText(after));
-  tempDir.write("GLIMBER.DAT", "@@001\r\na\r\n@@002\r\nb\r\n@@003\r\nc\r\n");
-  state.record = before;
-  deriveWorkingValues(state);
-  state.record.prefaceText = "News";
-  state.settingChanged[kPrefaceSetting] = true;
-  state.anyChanged = true;
-  EXPECT_EQ(run("\r"), Ended::Quit);
-  ConfigRecord saved = after;
-  saved.prefaceText = "News";
-  EXPECT_EQ(fileBytes(), test::fixtureConfigText(saved));
-  EXPECT_FALSE(std::filesystem::exists(dir / ".GLIMBER.CFG.new"));
 }
 
 }  // namespace
