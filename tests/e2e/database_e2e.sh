@@ -11,12 +11,10 @@ set -u
 HERE=$(cd "${0%/*}" && pwd)
 source "$HERE/tmux_lib.sh"
 tmux_require
-GLIMCFG=$(realpath -- "$1")
-GLIMBER=$(realpath -- "$2")
+program_at GLIMCFG "$1" editor
+program_at GLIMBER "$2" generator
 PANE_CELLS=$(realpath -- "$3")
 SCENARIO=$4
-[[ -x $GLIMCFG ]] || { echo "FAIL: no editor program at $GLIMCFG" >&2; exit 1; }
-[[ -x $GLIMBER ]] || { echo "FAIL: no generator program at $GLIMBER" >&2; exit 1; }
 
 tmux_work_dir
 INSTALL=$WORK/glimber

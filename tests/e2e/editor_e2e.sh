@@ -7,10 +7,8 @@ set -u
 HERE=$(cd "${0%/*}" && pwd)
 source "$HERE/tmux_lib.sh"
 tmux_require
-GLIMCFG=$(realpath -- "$1")
-PANE_CELLS=$(realpath -- "$2")
-[[ -x $GLIMCFG ]] || { echo "FAIL: no editor program at $GLIMCFG" >&2; exit 1; }
-[[ -x $PANE_CELLS ]] || { echo "FAIL: no pane_cells program at $PANE_CELLS" >&2; exit 1; }
+program_at GLIMCFG "$1" editor
+program_at PANE_CELLS "$2" pane_cells
 
 tmux_work_dir
 mkdir "$WORK/glimber"

@@ -9,8 +9,7 @@ set -u
 HERE=$(cd "${0%/*}" && pwd)
 source "$HERE/tmux_lib.sh"
 tmux_require
-GLIMCFG=$(realpath -- "$1")
-[[ -x $GLIMCFG ]] || { echo "FAIL: no editor program at $GLIMCFG" >&2; exit 1; }
+program_at GLIMCFG "$1" editor
 
 tmux_work_dir
 mkdir "$WORK/glimber"

@@ -5,6 +5,8 @@
 # the work directory of tmux_work_dir is removed.
 #
 #   tmux_require                      fail (exit 1) with a message when tmux is missing
+#   program_at VAR PATH WHAT          set VAR to the absolute PATH of the program WHAT names
+#                                     (e.g. "editor"); fail (exit 1) when it is not executable
 #   tmux_work_dir                     make a temporary directory, WORK, removed on exit
 #   tmux_start COLS ROWS COMMAND      start a detached session of COLS x ROWS running the shell
 #                                     COMMAND; TMUX_TERM (default tmux-256color) is the TERM
@@ -51,6 +53,13 @@ TMUX_SESSION=main
 export LC_ALL=C.UTF-8
 
 _tmux() { tmux -u -f /dev/null -L "$TMUX_SOCKET" "$@"; }
+
+program_at() {
+  local path
+  path=$(realpath -- "$2")
+  [[ -x $path ]] || { echo "FAIL: no $3 program at $path" >&2; exit 1; }
+  printf -v "$1" '%s' "$path"
+}
 
 tmux_require() {
   if ! command -v tmux >/dev/null 2>&1; then
