@@ -7,15 +7,17 @@ cd "$(dirname "$0")/.."
 
 declare -A floor=(
   [base]=0
-  [console]=1
+  [console]=1 [files]=1
   [config]=2
-  [screens]=3 [bulletin]=3
-  [editor]=4 [converter]=4 [generator]=4
-  [tests]=5 [fuzz]=5 [bench]=5
+  [messages]=3
+  [screens]=4 [bulletin]=4
+  [store]=5
+  [editor]=6 [converter]=6 [generator]=6
+  [tests]=7 [fuzz]=7 [bench]=7
 )
 
 status=0
-for folder in base console config screens bulletin editor converter generator; do
+for folder in base console files config messages screens bulletin store editor converter generator; do
   while IFS= read -r hit; do
     file=${hit%%:*}
     rest=${hit#*:}

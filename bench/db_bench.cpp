@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "base/run_time_error.h"
-#include "config/message_database.h"
-#include "config/text_file.h"
+#include "files/text_file.h"
+#include "messages/message_database.h"
 
 namespace fs = std::filesystem;
 using namespace glim;

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "generator/glimber.h"
-#include "generator/store_commands.h"
+#include "store/store_commands.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

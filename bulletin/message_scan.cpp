@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/host_errors.h"
-#include "config/message_database.h"
+#include "messages/message_database.h"
 
 namespace glim {
 namespace {

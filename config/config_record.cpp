@@ -6,9 +6,9 @@
 
 #include "base/run_time_error.h"
 #include "config/display_options.h"
-#include "config/host_path.h"
-#include "config/replace_file.h"
-#include "config/text_file.h"
+#include "files/host_path.h"
+#include "files/replace_file.h"
+#include "files/text_file.h"
 
 namespace glim {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/file_ops.h"
+#include "files/file_ops.h"
 
 namespace glim {
 

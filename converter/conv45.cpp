@@ -6,8 +6,8 @@
 #include "base/pc_colors.h"
 #include "base/run_time_error.h"
 #include "config/config_record.h"
-#include "config/half_done_pair.h"
-#include "config/installation_lock.h"
+#include "files/installation_lock.h"
+#include "messages/half_done_pair.h"
 #include "screens/screen_helpers.h"
 
 namespace glim {

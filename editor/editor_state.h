@@ -9,9 +9,9 @@
 #include "config/config_merge.h"
 #include "config/config_record.h"
 #include "config/display_options.h"
-#include "config/file_ops.h"
-#include "config/installation_lock.h"
 #include "console/console.h"
+#include "files/file_ops.h"
+#include "files/installation_lock.h"
 
 namespace glim {
 

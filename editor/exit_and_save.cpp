@@ -2,13 +2,13 @@
 #include <string>
 
 #include "base/pc_colors.h"
-#include "config/config_merge.h"
-#include "config/half_done_pair.h"
-#include "config/installation_lock.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 #include "editor/lock_wait.h"
 #include "editor/maker_texts.h"
+#include "files/installation_lock.h"
+#include "messages/half_done_pair.h"
+#include "messages/record_to_save.h"
 
 namespace glim {
 namespace {

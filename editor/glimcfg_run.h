@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "config/file_ops.h"
 #include "console/console.h"
+#include "files/file_ops.h"
 
 namespace glim {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "config/installation_lock.h"
 #include "editor/editor_state.h"
 #include "editor/line_input.h"
+#include "files/installation_lock.h"
 
 namespace glim {
 

@@ -1,10 +1,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/text_file.h"
 #include "base/pc_colors.h"
 #include "editor/commands.h"
 #include "editor/maker_texts.h"
+#include "files/text_file.h"
 
 namespace glim {
 namespace {

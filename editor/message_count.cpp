@@ -1,13 +1,13 @@
-#include "config/message_count.h"
+#include "messages/message_count.h"
 
 #include <optional>
 #include <string>
 
 #include "base/pc_colors.h"
-#include "config/installation_lock.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
 #include "editor/lock_wait.h"
+#include "files/installation_lock.h"
 
 namespace glim {
 namespace {

@@ -6,11 +6,11 @@
 #include "bulletin/frame.h"
 #include "bulletin/message_scan.h"
 #include "config/config_record.h"
-#include "config/host_path.h"
-#include "config/message_database.h"
 #include "console/keys.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
+#include "files/host_path.h"
+#include "messages/message_database.h"
 
 namespace glim {
 namespace {

@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "config/display_options.h"
-#include "config/message_database.h"
-#include "config/text_file.h"
 #include "console/console.h"
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
 #include "editor/editor_state.h"
+#include "files/text_file.h"
 #include "fuzz/scratch_files.h"
+#include "messages/message_database.h"
 
 namespace fs = std::filesystem;
 

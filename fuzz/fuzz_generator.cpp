@@ -20,10 +20,10 @@
 #include "base/run_time_error.h"
 #include "bulletin/message_scan.h"
 #include "config/config_record.h"
-#include "config/message_database.h"
-#include "config/text_file.h"
+#include "files/text_file.h"
 #include "fuzz/scratch_files.h"
 #include "generator/glimber.h"
+#include "messages/message_database.h"
 #include "tests/support/reference_scan.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "config/config_record.h"
 #include "fuzz/scratch_files.h"
 #include "generator/glimber.h"
-#include "generator/store_commands.h"
+#include "store/store_commands.h"
 
 namespace {
 

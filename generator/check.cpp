@@ -9,10 +9,10 @@
 #include "bulletin/frame.h"
 #include "config/config_record.h"
 #include "config/display_options.h"
-#include "config/installation_lock.h"
+#include "files/installation_lock.h"
 #include "generator/check_warnings.h"
-#include "generator/glimber_files.h"
-#include "generator/run_refusals.h"
+#include "store/glimber_files.h"
+#include "store/run_refusals.h"
 
 namespace glim {
 namespace {

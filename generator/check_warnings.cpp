@@ -8,7 +8,7 @@
 #include "base/run_time_error.h"
 #include "bulletin/frame.h"
 #include "bulletin/message_scan.h"
-#include "config/message_database.h"
+#include "messages/message_database.h"
 
 namespace glim {
 namespace {

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "generator/store_commands.h"
+#include "store/store_commands.h"
 
 namespace glim {
 

@@ -14,18 +14,18 @@
 #include "bulletin/message_scan.h"
 #include "config/config_record.h"
 #include "config/display_options.h"
-#include "config/host_path.h"
-#include "config/installation_lock.h"
-#include "config/message_database.h"
-#include "config/message_store.h"
-#include "config/replace_file.h"
+#include "files/host_path.h"
+#include "files/installation_lock.h"
+#include "files/replace_file.h"
 #include "generator/check.h"
 #include "generator/command_line.h"
-#include "generator/glimber_files.h"
 #include "generator/message_choice.h"
-#include "generator/run_refusals.h"
-#include "generator/store_commands.h"
-#include "generator/store_transaction.h"
+#include "messages/message_database.h"
+#include "messages/message_store.h"
+#include "store/glimber_files.h"
+#include "store/run_refusals.h"
+#include "store/store_commands.h"
+#include "store/store_transaction.h"
 
 namespace glim {
 namespace {
@@ -252,33 +252,6 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
   } catch (...) {
     return reportFailure(io);
   }
-  return 1;
-}
-
-int reportFailure(GlimberIo& io) {
-  std::string line;
-  try {
-    throw;
-  } catch (const GlimberFailure& failure) {
-    line = failure.what();
-  } catch (const StoreRefusal& refusal) {
-    line = refusal.what();
-  } catch (const RunTimeError& error) {
-    // The file that failed, as the operator named it, where the error names one.
-    const std::string& named = error.path().empty() ? error.hostPath().string() : error.path();
-    const auto* unmapped = dynamic_cast<const UnmappedDrive*>(&error);
-    line = (named.empty() ? "" : named + ": ") +
-           (unmapped != nullptr ? unmapped->description() : describeError(error.code()));
-  } catch (const std::filesystem::filesystem_error& error) {
-    // The host's error by its code, never the library's text.
-    line = error.path1().string() + ": " +
-           describeError(runTimeCodeOf(error.code().value(), error.path1()));
-  } catch (const std::bad_alloc&) {
-    line = "out of memory";
-  } catch (...) {
-    line = describeError(kPathFileAccessError);
-  }
-  io.err << "glimber: " << printable(line) << "\n";
   return 1;
 }
 

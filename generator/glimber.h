@@ -1,36 +1,14 @@
 #pragma once
 
-#include <cstdint>
-#include <istream>
-#include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "config/file_ops.h"
+#include "store/glimber_io.h"
 
 namespace glim {
-
-// Where a run reports, and what tests replace.
-struct GlimberIo {
-  std::ostream& out;
-  std::ostream& err;
-  // The file layer of every replacement; tests make one step fail.
-  FileOps& files = hostFileOps();
-  // The random order's seed; otherwise the clock.
-  std::optional<std::uint32_t> seed;
-  // Where --add without FILE reads the message; null is standard input.
-  std::istream* in = nullptr;
-  // Whether `out` is a terminal: --color=auto colours only then.
-  bool outIsTerminal = false;
-};
 
 // glimber with its arguments (without the program name). Returns the exit status: 0 done,
 // 1 a problem with the files (one line on `err`, nothing changed), 2 a usage error.
 int runGlimber(const std::vector<std::string>& args, GlimberIo& io);
-
-// Inside a catch block: reports the exception being handled as glimber's one line on `err`, in
-// glimber's own words, never a library's text. Returns 1, the status of a problem with the files.
-int reportFailure(GlimberIo& io);
 
 }  // namespace glim

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/run_time_error.h"
-#include "config/host_path.h"
+#include "files/host_path.h"
 #include "tests/support/temp_install.h"
 
 namespace glim {

@@ -12,8 +12,8 @@
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
-#include "config/config_merge.h"
 #include "config/config_record.h"
+#include "messages/record_to_save.h"
 #include "tests/support/failing_file_ops.h"
 #include "tests/support/temp_install.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "config/installation_lock.h"
 #include "console/scripted_backend.h"
+#include "files/installation_lock.h"
 #include "screens/screen_helpers.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_install.h"

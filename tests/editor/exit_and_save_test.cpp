@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/run_time_error.h"
-#include "config/installation_lock.h"
 #include "console/scripted_backend.h"
 #include "editor/commands.h"
 #include "editor/maker_texts.h"
+#include "files/installation_lock.h"
 #include "tests/support/sample_record.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_install.h"

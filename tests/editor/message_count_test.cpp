@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/run_time_error.h"
-#include "config/installation_lock.h"
-#include "config/message_database.h"
 #include "editor/commands.h"
+#include "files/installation_lock.h"
+#include "messages/message_database.h"
 #include "tests/support/editor_fixture.h"
 #include "tests/support/failing_file_ops.h"
 

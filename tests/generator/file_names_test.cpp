@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "generator/glimber_files.h"
+#include "store/glimber_files.h"
 #include "tests/generator/glimber_fixture.h"
 
 namespace glim {

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <string>
 
-#include "config/config_record.h"
-#include "config/text_file.h"
-#include "console/console.h"
 #include "base/cp437.h"
+#include "config/config_record.h"
+#include "console/console.h"
 #include "console/keys.h"
 #include "console/scripted_backend.h"
 #include "editor/glimcfg_run.h"
+#include "files/text_file.h"
 #include "tests/support/sample_record.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_install.h"

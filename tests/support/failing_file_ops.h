@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/run_time_error.h"
-#include "config/file_ops.h"
+#include "files/file_ops.h"
 
 namespace glim::test {
 

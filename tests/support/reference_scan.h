@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "config/message_database.h"
-#include "config/text_file.h"
+#include "files/text_file.h"
+#include "messages/message_database.h"
 
 namespace glim::test {
 

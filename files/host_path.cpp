@@ -1,0 +1,108 @@
+#include "files/host_path.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/ascii.h"
+#include "base/run_time_error.h"
+
+namespace glim {
+namespace {
+
+bool entryExists(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The name in `directory` that equals `name` but for letter case; the smallest such name when
+// there are several; empty when there is none.
+std::string findIgnoringCase(const std::filesystem::path& directory, const std::string& name) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(directory.empty() ? "." : directory, ec);
+  std::string best;
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::string candidate = it->path().filename().string();
+    if (equalIgnoringAsciiCase(candidate, name) && (best.empty() || candidate < best))
+      best = candidate;
+  }
+  return best;
+}
+
+bool isSeparator(char c, bool hostStyle) { return c == '/' || (!hostStyle && c == '\\'); }
+
+}  // namespace
+
+std::string UnmappedDrive::description() const {
+  return std::string("drive ") + letter_ + ": has no GLM_DRIVE_" + letter_;
+}
+
+bool isHostStylePath(std::string_view text) {
+  return text.find('/') != std::string_view::npos && text.find('\\') == std::string_view::npos;
+}
+
+std::string withDirectorySeparator(const std::string& directory) {
+  if (directory.empty() || directory.back() == '\\' || directory.back() == '/') return directory;
+  return directory + (isHostStylePath(directory) ? "/" : "\\");
+}
+
+std::filesystem::path resolveLetterCase(const std::filesystem::path& path) {
+  std::filesystem::path result;
+  bool lookUp = true;  // false once a component is missing: nothing below it exists
+  for (const auto& part : path) {
+    std::string name = part.string();
+    if (name.empty() || name == "/" || name == "." || name == ".." || !lookUp) {
+      result /= part;
+      continue;
+    }
+    std::filesystem::path exact = result / part;
+    if (entryExists(exact)) {
+      result = exact;
+      continue;
+    }
+    std::string found = findIgnoringCase(result, name);
+    if (found.empty()) {
+      lookUp = false;
+      result = exact;
+    } else {
+      result /= found;
+    }
+  }
+  return result;
+}
+
+std::filesystem::path toHostPath(std::string_view dosPath) {
+  bool hostStyle = isHostStylePath(dosPath);
+  std::string_view rest = dosPath;
+  std::filesystem::path base;
+  bool haveBase = false;
+  if (rest.size() >= 2 && rest[1] == ':' &&
+      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
+    char letter = upperCaseAscii(rest[0]);
+    std::string variable = std::string("GLM_DRIVE_") + letter;
+    const char* value = std::getenv(variable.c_str());
+    if (value == nullptr || *value == '\0') throw UnmappedDrive(letter);
+    base = value;
+    haveBase = true;
+    rest.remove_prefix(2);
+  } else if (!rest.empty() && isSeparator(rest[0], hostStyle)) {
+    base = "/";
+    haveBase = true;
+  }
+
+  std::filesystem::path result = base;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    std::size_t j = i;
+    while (j < rest.size() && !isSeparator(rest[j], hostStyle)) ++j;
+    if (j > i) result /= std::string(rest.substr(i, j - i));
+    i = j + 1;
+  }
+  if (result.empty() && haveBase) result = base;
+  return resolveLetterCase(result);
+}
+
+}  // namespace glim

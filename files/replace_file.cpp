@@ -1,0 +1,60 @@
+#include "files/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/host_errors.h"
+#include "base/run_time_error.h"
+#include "files/temp_file.h"
+
+namespace glim {
+
+std::filesystem::path followLinks(std::filesystem::path path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    if (ec) raiseHostError(ec.value(), path);
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  raiseHostError(ELOOP, path);
+}
+
+bool isReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+PreparedReplacement::PreparedReplacement(const std::filesystem::path& hostPath,
+                                         std::string_view contents, FileOps& ops)
+    : ops_(&ops) {
+  std::filesystem::path target = followLinks(hostPath);
+
+  struct stat old {};
+  bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) raiseHostError(errno, target);
+  if (exists) {
+    if (S_ISDIR(old.st_mode)) raiseHostError(EISDIR, target);
+    // No write bit at all is a read-only file; root would otherwise write it anyway.
+    if (isReadOnlyMode(old.st_mode)) throw RunTimeError(kPermissionDenied);
+    if (::access(target.c_str(), W_OK) != 0) raiseHostError(errno, target);
+  }
+
+  temp_ = std::make_unique<TempFile>(target);
+  temp_->write(contents);
+  if (exists) temp_->takeRightsOf(target);
+  temp_->syncAndClose(ops);
+}
+
+PreparedReplacement::~PreparedReplacement() = default;
+PreparedReplacement::PreparedReplacement(PreparedReplacement&&) noexcept = default;
+PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&&) noexcept = default;
+
+void PreparedReplacement::commit() { temp_->commit(*ops_); }
+
+void replaceFile(const std::filesystem::path& hostPath, std::string_view contents, FileOps& ops) {
+  PreparedReplacement(hostPath, contents, ops).commit();
+}
+
+}  // namespace glim

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "files/file_ops.h"
+
+namespace glim {
+
+// Replaces the file at `hostPath` as a whole with `contents`, so that it never holds a part:
+// a new file is written next to it (a TempFile, ".<name>.new"), flushed to the disk, given the
+// old file's permission bits and renamed over it; then the directory is flushed. A kill during
+// the save leaves at most that one file, which the next save of the same file replaces. Through a
+// symbolic link the file it points to is replaced. A file without any write permission bit is
+// read-only, as on DOS, and is refused with error 70 (whoever runs the program). After any failure
+// the old file is intact, no temporary file is left and the mapped RunTimeError is raised.
+void replaceFile(const std::filesystem::path& hostPath, std::string_view contents,
+                 FileOps& ops = hostFileOps());
+
+// Permission bits without any write bit: a read-only file, which a replacement refuses.
+bool isReadOnlyMode(mode_t mode);
+
+class TempFile;
+
+// The first half of replaceFile, for replacing several files together: the new file is written
+// and flushed beside the target, which stays untouched until commit() renames it into place.
+// Dropped without a commit, the new file is removed. Raises as replaceFile does.
+class PreparedReplacement {
+ public:
+  PreparedReplacement(const std::filesystem::path& hostPath, std::string_view contents,
+                      FileOps& ops = hostFileOps());
+  ~PreparedReplacement();
+  PreparedReplacement(PreparedReplacement&&) noexcept;
+  PreparedReplacement& operator=(PreparedReplacement&&) noexcept;
+
+  // Renames the new file over the target and flushes the directory.
+  void commit();
+
+ private:
+  std::unique_ptr<TempFile> temp_;
+  FileOps* ops_;
+};
+
+// The file a chain of symbolic links ends at (which need not exist yet): the file that a
+// replacement of `path` writes.
+std::filesystem::path followLinks(std::filesystem::path path);
+
+}  // namespace glim

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+#include "files/file_ops.h"
+
+namespace glim {
+
+// The file that is written in place of a target and then renamed over it; until then the guard
+// removes it when it goes (a failure, an exception passing through).
+//
+// A new file stands beside its target under the fixed name ".<name>.new", so that a run cut
+// short by a kill or a crash leaves at most one behind: the next replacement of the same
+// target removes that one and creates its own, exclusively (never through a link or a file
+// planted under the name). Only when the name cannot be taken (a directory of that name, a file
+// that cannot be removed) does the guard fall back to a unique name from mkostemp,
+// ".<name>.XXXXXX.new". The programs that replace an installation's files hold its
+// InstallationLock meanwhile, so that no two of them work on one fixed name at once.
+//
+//   TempFile temp(target);          // or TempFile(target, TempFile::workFile(path)) for a
+//   temp.write(bytes);              // work file of a given name, created or emptied
+//   temp.syncAndClose(ops);
+//   temp.commit(ops);               // rename over the target, flush the directory
+class TempFile {
+ public:
+  // Names a work file of its own (created, or emptied when it exists) instead of the fixed one.
+  struct WorkFile {
+    std::filesystem::path path;
+  };
+  static WorkFile workFile(std::filesystem::path path) { return {std::move(path)}; }
+
+  explicit TempFile(const std::filesystem::path& target);
+  TempFile(const std::filesystem::path& target, const WorkFile& work);
+  ~TempFile();
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  // ".<name>.new" beside the target.
+  static std::filesystem::path fixedPathFor(const std::filesystem::path& target);
+
+  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& target() const { return target_; }
+  // The open descriptor, -1 once closed or handed over.
+  int fd() const { return fd_; }
+  // Hands the open descriptor to a writer that closes it; the guard still removes the file.
+  int releaseDescriptor();
+
+  // Gives the new file the owner (where the process may) and the permission bits of the file it
+  // replaces, so that a replacement keeps the access rights; nothing when there is none.
+  void takeRightsOf(const std::filesystem::path& original);
+
+  // Writes all the bytes; failures raise the mapped RunTimeError.
+  void write(std::string_view bytes);
+  // Flushes the file to the disk through `ops` and closes it.
+  void syncAndClose(FileOps& ops);
+  // Renames the file over the target and flushes the directory. The file is the target then.
+  void commit(FileOps& ops);
+  // Closes and removes the file through `ops`, raising its failure (the guard still removes it).
+  void remove(FileOps& ops);
+  // Closes and removes the file now (failures are ignored).
+  void discard();
+  // Closes the file and leaves it under its name: the guard no longer removes it.
+  void keep();
+
+ private:
+  void closeQuietly();
+
+  std::filesystem::path target_;
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool owned_ = true;  // false once renamed over the target
+};
+
+}  // namespace glim

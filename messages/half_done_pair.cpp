@@ -1,0 +1,151 @@
+#include "messages/half_done_pair.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "base/host_errors.h"
+#include "base/run_time_error.h"
+#include "config/config_record.h"
+#include "files/host_path.h"
+#include "files/replace_file.h"
+#include "files/same_file.h"
+#include "files/temp_file.h"
+#include "messages/message_store.h"
+
+namespace glim {
+namespace {
+
+bool present(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return true;
+  if (errno != ENOENT) raiseHostError(errno, path);
+  return false;
+}
+
+// The record in `path` when the file is exactly what the writer writes for it.
+std::optional<ConfigRecord> completeRecord(const std::filesystem::path& path) {
+  ConfigRecord record;
+  try {
+    record = readConfig(std::filesystem::absolute(path).string());
+  } catch (const RunTimeError&) {
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  if (!in.eof() && in.fail()) return std::nullopt;
+  if (bytes != configFileText(record)) return std::nullopt;
+  return record;
+}
+
+// A database name stays inside the installation directory; anything else names no database here,
+// and no file outside is ever removed for it.
+bool plainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
+// Whether `leftover` is itself a file that a record names: its database, TEMP.DAT or a bulletin.
+// A name chosen like a leftover (a database called .GLIMBER.CFG.new) is never taken for one; the
+// program that reads the record then refuses the clash.
+bool namedBy(const std::optional<ConfigRecord>& record, const std::string& installDir,
+             const std::filesystem::path& leftover) {
+  if (!record) return false;
+  const std::string destination = record->destinationPath.empty()
+                                      ? installDir
+                                      : withDirectorySeparator(record->destinationPath);
+  for (const std::string& name :
+       {installDir + record->databaseFile, installDir + "TEMP.DAT",
+        destination + record->colorOutputFile, destination + record->monoOutputFile}) {
+    try {
+      if (isSameFile(leftover, toHostPath(name))) return true;
+    } catch (const RunTimeError&) {
+    }
+  }
+  return false;
+}
+
+std::optional<ConfigRecord> readIfItReads(const std::filesystem::path& config) {
+  try {
+    return readConfig(std::filesystem::absolute(config).string());
+  } catch (const RunTimeError&) {
+    return std::nullopt;
+  }
+}
+
+// A new database left without a new GLIMBER.CFG was never renamed: it goes.
+void removeDatabaseLeftover(const std::string& installDir, const std::filesystem::path& config,
+                            FileOps& ops) {
+  const std::optional<ConfigRecord> record = readIfItReads(config);
+  // Without a record the program that reads GLIMBER.CFG next says what is wrong with it.
+  if (!record || !plainName(record->databaseFile)) return;
+  std::filesystem::path leftover;
+  try {
+    leftover = TempFile::fixedPathFor(followLinks(toHostPath(installDir + record->databaseFile)));
+  } catch (const RunTimeError&) {
+    return;
+  }
+  if (present(leftover) && !namedBy(record, installDir, leftover)) ops.remove(leftover);
+}
+
+}  // namespace
+
+PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
+  std::filesystem::path config;
+  try {
+    config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
+  } catch (const RunTimeError&) {
+    // Links that loop: no pair to settle; the program that reads GLIMBER.CFG says what is wrong.
+    return PairSettled::Nothing;
+  }
+  const std::filesystem::path newConfig = TempFile::fixedPathFor(config);
+  if (!present(newConfig)) {
+    removeDatabaseLeftover(installDir, config, ops);
+    return PairSettled::Nothing;
+  }
+  std::optional<ConfigRecord> current = readIfItReads(config);
+  if (namedBy(current, installDir, newConfig)) return PairSettled::Nothing;
+
+  const std::optional<ConfigRecord> record = completeRecord(newConfig);
+  if (!record) {
+    ops.remove(newConfig);
+    return PairSettled::Undone;
+  }
+  std::filesystem::path database;
+  try {
+    if (!plainName(record->databaseFile)) throw RunTimeError(kPathNotFound);
+    database = followLinks(toHostPath(installDir + record->databaseFile));
+  } catch (const RunTimeError&) {
+    ops.remove(newConfig);
+    return PairSettled::Undone;
+  }
+  const std::filesystem::path newDatabase = TempFile::fixedPathFor(database);
+  if (namedBy(current, installDir, newDatabase) || namedBy(record, installDir, newDatabase))
+    return PairSettled::Nothing;
+  if (present(newDatabase)) {
+    ops.remove(newDatabase);
+    ops.remove(newConfig);
+    return PairSettled::Undone;
+  }
+  int count = -1;
+  try {
+    count = surveyDatabase(database).count;
+  } catch (const RunTimeError&) {
+    // No database to agree with: the file in place stays the one that counts.
+  }
+  const bool currentAgrees = current && current->messageCount == count;
+  if (count != record->messageCount || currentAgrees) {
+    ops.remove(newConfig);
+    return PairSettled::Undone;
+  }
+  ops.rename(newConfig, config);
+  const std::filesystem::path directory = config.parent_path();
+  ops.syncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
+  return PairSettled::Finished;
+}
+
+}  // namespace glim

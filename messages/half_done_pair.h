@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "files/file_ops.h"
+
+namespace glim {
+
+// A program that replaces the database and GLIMBER.CFG together writes and flushes the new
+// database (".<database>.new") first, then the new GLIMBER.CFG (".GLIMBER.CFG.new"), renames the
+// database and last GLIMBER.CFG. Killed in between, it leaves each file complete but the pair
+// may disagree: the new database with the old messageCount. The new GLIMBER.CFG is then still
+// beside the old one, and that is what settles it.
+//
+// Every program that takes the installation lock calls this right after taking it:
+// - no ".GLIMBER.CFG.new": nothing to do;
+// - one that is not a complete GLIMBER.CFG (cut off while written): it is removed;
+// - the database's own new file still there: the database was not replaced; both new files go
+//   (undone);
+// - otherwise, when GLIMBER.CFG's messageCount is not the number of messages the database holds
+//   and the new one's is, the new one is renamed over GLIMBER.CFG (finished); when not, it is
+//   removed (undone).
+// So a half-done save of GLIMBER.CFG alone (a glimber run, a glimcfg save), whose pair agrees,
+// is undone, as the next replacement of GLIMBER.CFG would undo it.
+// Failures raise the mapped RunTimeError; the files are then as they were.
+enum class PairSettled { Nothing, Finished, Undone };
+PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops = hostFileOps());
+
+}  // namespace glim

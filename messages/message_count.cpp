@@ -1,0 +1,102 @@
+#include "messages/message_count.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "base/run_time_error.h"
+#include "files/host_path.h"
+#include "files/same_file.h"
+#include "files/temp_file.h"
+#include "messages/half_done_pair.h"
+
+namespace glim {
+namespace {
+
+// The two files opened for the work: the database for reading, and the work file created
+// empty. Nothing is opened when the database is the work file.
+struct OpenedFiles {
+  std::unique_ptr<TextReader> database;
+  std::unique_ptr<TempFile> work;
+  std::filesystem::path databaseHost;
+  std::filesystem::path workHost;
+};
+
+OpenedFiles openFiles(const DatabaseFiles& files) {
+  OpenedFiles opened;
+  opened.database = openDatabaseReader(files.databasePath);
+  opened.databaseHost =
+      namingFile(files.databasePath, [&] { return toHostPath(files.databasePath); });
+  opened.workHost = namingFile(files.workFilePath, [&] { return toHostPath(files.workFilePath); });
+  // A database named TEMP.DAT is the work file itself: opening the work file would empty it.
+  if (isSameFile(opened.databaseHost, opened.workHost)) {
+    opened.database.reset();
+    return opened;
+  }
+  namingFile(files.workFilePath, [&] {
+    opened.work =
+        std::make_unique<TempFile>(opened.databaseHost, TempFile::workFile(opened.workHost));
+  });
+  return opened;
+}
+
+// Plain order: the flushed work file is renamed over the database, so the database is complete
+// under its name at every moment.
+void replaceDatabase(TempFile& work, FileOps& ops) {
+  work.takeRightsOf(work.target());
+  work.commit(ops);
+}
+
+}  // namespace
+
+CountOutcome prepareCount(const DatabaseFiles& files, const CountCallbacks& callbacks) {
+  InstallationLock lock(files.installDir, callbacks.lockWait, callbacks.keepWaiting);
+  settleHalfDonePair(files.installDir, *files.files);
+  OpenedFiles opened = openFiles(files);
+  if (!opened.work) return CountOutcome::DatabaseIsTheWorkFile;
+  opened.work->keep();
+  return CountOutcome::Done;
+}
+
+CountReport countMessages(const DatabaseFiles& files, bool randomOrder,
+                          const CountCallbacks& callbacks, std::optional<std::uint32_t> seed) {
+  InstallationLock lock(files.installDir, callbacks.lockWait, callbacks.keepWaiting);
+  settleHalfDonePair(files.installDir, *files.files);
+  // The database as it is now: another program may have replaced it since the question.
+  OpenedFiles opened = openFiles(files);
+  if (!opened.work) return {CountOutcome::DatabaseIsTheWorkFile, 0};
+  TempFile& work = *opened.work;
+  TextReader& database = *opened.database;
+  if (callbacks.countStarts) callbacks.countStarts();
+
+  if (!randomOrder) {
+    RenumberResult pass;
+    namingFile(files.workFilePath, [&] {
+      TextWriter workFile(work.releaseDescriptor(), opened.workHost);
+      try {
+        pass = renumberToWorkFile(database, workFile, callbacks.counted);
+      } catch (RunTimeError& error) {
+        if (error.hostPath() == opened.databaseHost) error.nameFile(files.databasePath);
+        throw;
+      }
+      if (!pass.overLimit) replaceDatabase(work, *files.files);
+    });
+    if (pass.overLimit) return {CountOutcome::TooManyMessages, pass.count};
+    // A new order that a killed run left half written goes too.
+    ::unlink(TempFile::fixedPathFor(opened.databaseHost).c_str());
+    return {CountOutcome::Done, pass.count};
+  }
+
+  MessageIndex index =
+      namingFile(files.databasePath, [&] { return indexMessages(database, callbacks.counted); });
+  if (index.overLimit) return {CountOutcome::TooManyMessages, index.count};
+  std::vector<std::int16_t> order = drawRandomOrder(index.count, seed);
+  if (callbacks.reorderStarts) callbacks.reorderStarts();
+  writeReordered(files.databasePath, *files.files, database, index, order, callbacks.reordered);
+  // The work file was not needed: the new order came straight from the database.
+  namingFile(files.workFilePath, [&] { work.remove(*files.files); });
+  return {CountOutcome::Done, index.count};
+}
+
+}  // namespace glim

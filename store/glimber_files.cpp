@@ -1,0 +1,135 @@
+#include "store/glimber_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "base/cp437.h"
+#include "base/run_time_error.h"
+#include "files/host_path.h"
+
+namespace glim {
+namespace {
+
+// The old layout, as the converter tells it (isVersion4). Its displayOptions may be short; the
+// converter mends that.
+bool readsAsVersion4(const std::string& configPath) {
+  try {
+    ConfigRecord old = readVersion4Config(configPath);
+    return isVersion4(old);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+// A host path in the destination, from `mapping`; a destination that cannot be mapped raises
+// GlimberFailure naming it.
+template <class Mapping>
+std::filesystem::path inDestination(const std::string& destination, Mapping mapping) {
+  try {
+    return mapping();
+  } catch (const UnmappedDrive& error) {
+    throw GlimberFailure("the destination " + cp437ToUtf8(destination) +
+                         " cannot be found: " + error.description());
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("the destination " + cp437ToUtf8(destination) +
+                         " cannot be found: " + describeError(error.code()));
+  }
+}
+
+}  // namespace
+
+bool isPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '\\' || c == '/' || c == ':' || byte < 0x20 || byte == 0x7F;
+  });
+}
+
+ConfigRecord readGlimberConfig(const std::string& configPath) {
+  std::string shown;
+  try {
+    shown = toHostPath(configPath).string();
+  } catch (const UnmappedDrive& error) {
+    throw GlimberFailure("cannot read " + configPath + ": " + error.description() + "; check GLM");
+  }
+  ConfigRecord record;
+  try {
+    record = readConfig(configPath);
+  } catch (const RunTimeError& error) {
+    if (error.code() == kFileNotFound || error.code() == kPathNotFound) {
+      throw GlimberFailure("cannot read " + shown + ": " + describeError(error.code()) +
+                           "; check GLM");
+    }
+    // The host could not open or read it (no permission, a loop of links, a directory): its
+    // contents were never seen, so it is not damaged.
+    if (error.hostErrno() != 0) {
+      throw GlimberFailure(shown + " cannot be read: " + describeError(error.code()));
+    }
+    if (readsAsVersion4(configPath)) {
+      throw GlimberFailure(shown + " is a version-4 file: run conv45 first");
+    }
+    throw GlimberFailure(shown + " is damaged: " + describeError(error.code()));
+  }
+  // A version-4 file with a line too many reads, one line off. A version-5 file whose
+  // displayOptions is not ten digits is no version-4 one: --check lists its displayOptions.
+  if (!readsAsVersion5(configPath, record) && readsAsVersion4(configPath)) {
+    throw GlimberFailure(shown + " is a version-4 file: run conv45 first");
+  }
+  return record;
+}
+
+GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& record) {
+  // A NUL byte would end the name on the host, so two names could meet in one file.
+  for (const std::string* text : {&record.colorOutputFile, &record.monoOutputFile,
+                                  &record.destinationPath, &record.databaseFile}) {
+    if (text->find('\0') != std::string::npos) {
+      throw GlimberFailure("GLIMBER.CFG holds a NUL byte in a file name: correct it with glimcfg");
+    }
+  }
+  // A bulletin or database name is a name within its directory, never a way out of it.
+  for (const auto& [label, name] : {std::pair{"colorOutputFile", &record.colorOutputFile},
+                                    std::pair{"monoOutputFile", &record.monoOutputFile},
+                                    std::pair{"databaseFile", &record.databaseFile}}) {
+    if (!isPlainFileName(*name)) {
+      throw GlimberFailure(std::string("GLIMBER.CFG names ") + label + " \"" + cp437ToUtf8(*name) +
+                           "\", which is not a file name: correct it with glimcfg");
+    }
+  }
+  GlimberFiles files;
+  files.installDir = installDir;
+  files.configPath = installDir + "GLIMBER.CFG";
+  files.databasePath = installDir + record.databaseFile;
+  files.destination =
+      record.destinationPath.empty() ? installDir : withDirectorySeparator(record.destinationPath);
+  try {
+    files.configHostPath = toHostPath(files.configPath);
+    files.workFileHostPath = toHostPath(installDir + "TEMP.DAT");
+    files.databaseHostPath = toHostPath(files.databasePath);
+  } catch (const UnmappedDrive& error) {
+    throw GlimberFailure("the installation directory " + installDir +
+                         " cannot be found: " + error.description() + "; check GLM");
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("the database " + files.databasePath +
+                         " cannot be found: " + describeError(error.code()));
+  }
+  files.colourPath = inDestination(
+      files.destination, [&] { return toHostPath(files.destination + record.colorOutputFile); });
+  files.monoPath = inDestination(
+      files.destination, [&] { return toHostPath(files.destination + record.monoOutputFile); });
+  return files;
+}
+
+std::filesystem::path destinationDirectory(const GlimberFiles& files) {
+  const std::filesystem::path directory = inDestination(files.destination, [&] {
+    return files.destination.empty() ? std::filesystem::path(".") : toHostPath(files.destination);
+  });
+  struct stat st {};
+  if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    throw GlimberFailure("the destination " + directory.string() + " is not an existing directory");
+  }
+  return directory;
+}
+
+}  // namespace glim

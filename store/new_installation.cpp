@@ -1,0 +1,120 @@
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "base/printable.h"
+#include "base/run_time_error.h"
+#include "config/config_record.h"
+#include "files/host_path.h"
+#include "files/replace_file.h"
+#include "store/glimber_files.h"
+#include "store/store_commands.h"
+#include "store/store_transaction.h"
+
+namespace glim {
+namespace {
+
+// The sample installation's settings, built in: an installed package needs no documentation
+// directory to start a board. The bulletins go into the installation directory.
+ConfigRecord sampleSettings() {
+  ConfigRecord record;
+  record.colorOutputFile = "GLIMCLR.BBS";
+  record.monoOutputFile = "GLIMMON.BBS";
+  record.destinationPath = "";
+  record.databaseFile = "GLIMBER.DAT";
+  record.prefaceText = "Today's GLIMBER";
+  record.displayOptions = "1136373740";
+  record.leadingBlankLines = 1;
+  record.trailingBlankLines = 1;
+  record.retrievalMode = 0;
+  record.messageCount = 1;
+  record.nextMessage = 1;
+  return record;
+}
+
+// One message that callers may see on the first night.
+constexpr char kGreeting[] =
+    "@@001\r\n"
+    "Welcome! This board has a new bulletin for you every day.\r\n"
+    "Pull up a chair, read what is new and say hello in the chat.\r\n";
+
+constexpr char kHowToAdd[] =
+    "Add your own messages:\n"
+    "  glimber --add                  type one message, end it with Ctrl-D\n"
+    "  glimber --add FILE             one message from a text file\n"
+    "  glimber --import FILE...       a fortune file (messages between % lines) or a\n"
+    "                                 text with @@ lines before each message\n"
+    "  glimber --import --replace FILE  those messages instead of the greeting\n"
+    "  glimber --list                 one line per message\n"
+    "Change the settings with glimcfg; glimber --check tells whether tonight's run works.\n";
+
+bool present(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+int runInit(GlimberIo& io) {
+  const std::string installDir = findInstallDir();
+  const std::string shownDir = installDir.empty() ? std::string(".") : installDir;
+  try {
+    std::filesystem::path directory;
+    try {
+      directory = installDir.empty() ? std::filesystem::path(".") : toHostPath(installDir);
+    } catch (const RunTimeError& error) {
+      throw GlimberFailure("the installation directory " + shownDir +
+                           " cannot be found: " + describeError(error.code()) + "; check GLM");
+    }
+    struct stat st {};
+    if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      throw GlimberFailure("the installation directory " + shownDir +
+                           " does not exist: make it first, or check GLM");
+    }
+    std::optional<InstallationLock> lock;
+    lockInstallation(installDir, lock);
+    const ConfigRecord record = sampleSettings();
+    const std::filesystem::path config = toHostPath(installDir + "GLIMBER.CFG");
+    const std::filesystem::path database = toHostPath(installDir + record.databaseFile);
+    bool refused = false;
+    for (const std::filesystem::path& file : {config, database}) {
+      if (present(file)) {
+        io.err << "glimber: " << printable(file.string())
+               << " already exists: --init changes nothing in an installation\n";
+        refused = true;
+      }
+    }
+    if (refused) return 1;
+    // The database first, as every change of the pair is made (half_done_pair.h).
+    std::optional<PreparedReplacement> newDatabase;
+    std::optional<PreparedReplacement> newConfig;
+    try {
+      newDatabase.emplace(database, kGreeting, io.files);
+      newConfig.emplace(config, configFileText(record), io.files);
+      newDatabase->commit();
+    } catch (const RunTimeError& error) {
+      std::error_code ignored;
+      if (present(database)) std::filesystem::remove(database, ignored);
+      throw GlimberFailure("cannot write the new installation in " + shownDir + ": " +
+                           describeError(error.code()));
+    }
+    try {
+      newConfig->commit();
+    } catch (const RunTimeError& error) {
+      std::error_code ignored;
+      std::filesystem::remove(database, ignored);
+      if (present(config)) std::filesystem::remove(config, ignored);
+      throw GlimberFailure("cannot write the new installation in " + shownDir + ": " +
+                           describeError(error.code()));
+    }
+    io.out << "A new installation in " << printable(shownDir)
+           << ": GLIMBER.CFG with the sample settings and GLIMBER.DAT with one greeting.\n"
+           << kHowToAdd;
+    return 0;
+  } catch (const GlimberFailure& failure) {
+    io.err << "glimber: " << printable(failure.what()) << "\n";
+    return 1;
+  }
+}
+
+}  // namespace glim

@@ -1,0 +1,266 @@
+#include "store/run_refusals.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "base/host_errors.h"
+#include "base/run_time_error.h"
+#include "bulletin/message_scan.h"
+#include "files/host_path.h"
+#include "files/replace_file.h"
+#include "files/same_file.h"
+#include "messages/message_format.h"
+
+namespace glim {
+namespace {
+
+struct InstallationFile {
+  std::string label;  // "the colour bulletin /srv/bbs/BLT.ANS"
+  std::filesystem::path path;
+  const char* fix;  // the glimcfg command that renames it; null: none
+  bool replaced;    // written through a temporary file beside it
+};
+
+std::vector<InstallationFile> installationFiles(const GlimberFiles& files) {
+  return {
+      {"the colour bulletin " + files.colourPath.string(), files.colourPath, "command 1", true},
+      {"the mono bulletin " + files.monoPath.string(), files.monoPath, "command 2", true},
+      {"the database " + files.databaseHostPath.string(), files.databaseHostPath, "command 4",
+       true},
+      {"GLIMBER.CFG " + files.configHostPath.string(), files.configHostPath, nullptr, true},
+      {"the work file " + files.workFileHostPath.string(), files.workFileHostPath, nullptr, false},
+  };
+}
+
+// Whether two names are one file, and whether `a` is the temporary file of `b`. A name whose
+// links loop is neither here: bulletinProblems reports it.
+bool sameFile(const InstallationFile& a, const InstallationFile& b) {
+  try {
+    return isSameFile(a.path, b.path);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+bool tempFileOf(const InstallationFile& a, const InstallationFile& b) {
+  try {
+    return b.replaced && isTempFileOf(a.path, b.path);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+std::string withFix(std::string problem, const InstallationFile& file) {
+  if (file.fix != nullptr) {
+    problem += std::string(": give it another name with ") + file.fix + " of glimcfg";
+  }
+  return problem;
+}
+
+const std::string kCountFix = std::string(": ") + kCountAdvice;
+
+bool writable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+}  // namespace
+
+std::string installationDirectoryProblem(const std::string& installDir, const RunTimeError& error) {
+  const auto* unmapped = dynamic_cast<const UnmappedDrive*>(&error);
+  return "cannot open the installation directory " + (installDir.empty() ? "." : installDir) +
+         ": " + (unmapped != nullptr ? unmapped->description() : describeError(error.code())) +
+         "; check GLM";
+}
+
+std::vector<std::string> messageCountProblems(const ConfigRecord& record) {
+  if (record.messageCount >= 1) return {};
+  return {std::string("GLIMBER.CFG counts no messages") + kCountFix};
+}
+
+std::string unreadableDatabase(const GlimberFiles& files, int code) {
+  return "the database " + files.databaseHostPath.string() +
+         " cannot be read: " + describeError(code);
+}
+
+std::vector<std::string> databaseProblems(const GlimberFiles& files, const ConfigRecord& record) {
+  const std::string database = "the database " + files.databaseHostPath.string();
+  int separators = 0;
+  int firstOutOfOrder = 0;
+  try {
+    forEachDatabaseLine(
+        files.databaseHostPath,
+        [&](std::string_view line) {
+          if (!isSeparatorLine(line)) return true;
+          ++separators;
+          if (firstOutOfOrder == 0 && (line.size() != 5 || separatorNumber(line) != separators)) {
+            firstOutOfOrder = separators;
+          }
+          return true;
+        },
+        true);
+  } catch (const RunTimeError& error) {
+    return {unreadableDatabase(files, error.code())};
+  }
+  if (separators == 0) return {database + " holds no messages" + kCountFix};
+  std::vector<std::string> problems;
+  if (firstOutOfOrder != 0) {
+    problems.push_back("separator " + std::to_string(firstOutOfOrder) +
+                       " of the database is not @@" + formatMessageNumber(firstOutOfOrder) +
+                       ": run command 9 of glimcfg");
+  }
+  if (record.messageCount != separators) {
+    problems.push_back(database + " holds " + messagesText(separators) + ", GLIMBER.CFG counts " +
+                       std::to_string(record.messageCount) + kCountFix);
+  }
+  return problems;
+}
+
+std::vector<std::string> blankLineProblems(const ConfigRecord& record) {
+  std::vector<std::string> problems;
+  for (const auto& [label, value] : {std::pair{"leading", record.leadingBlankLines},
+                                     std::pair{"trailing", record.trailingBlankLines}}) {
+    if (value < 0 || value > 6) {
+      problems.push_back(std::string("the ") + label + " blank lines " + std::to_string(value) +
+                         " are outside 0-6: set them with command 7 of glimcfg");
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> nameClashes(const GlimberFiles& files) {
+  std::vector<std::string> problems;
+  const std::vector<InstallationFile> all = installationFiles(files);
+  // The first of a pair is the one with a name to change: bulletins, then the database.
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    for (std::size_t j = i + 1; j < all.size(); ++j) {
+      if (sameFile(all[i], all[j])) {
+        problems.push_back(withFix(all[i].label + " is the same file as " + all[j].label, all[i]));
+      }
+    }
+  }
+  for (const InstallationFile& file : all) {
+    for (const InstallationFile& target : all) {
+      if (&file != &target && tempFileOf(file, target)) {
+        problems.push_back(withFix(file.label + " is the temporary file of " + target.label, file));
+      }
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> bulletinProblems(const GlimberFiles& files) {
+  std::vector<std::string> problems;
+  for (const std::filesystem::path& bulletin : {files.colourPath, files.monoPath}) {
+    std::filesystem::path target;
+    try {
+      target = followLinks(bulletin);
+    } catch (const RunTimeError& error) {
+      problems.push_back("the links of the bulletin " + bulletin.string() +
+                         " do not end at a file: " + describeError(error.code()));
+      continue;
+    }
+    // The replacement is made as ".<name>.new" beside the file: a name the host takes, too.
+    if (target.filename().string().size() + 5 > NAME_MAX) {
+      problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced: its name is " +
+                         "too long, " + describeError(runTimeCodeOf(ENAMETOOLONG, target)));
+      continue;
+    }
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 && errno != ENOENT) {
+      problems.push_back("the bulletin " + bulletin.string() +
+                         " cannot be replaced: " + describeError(runTimeCodeOf(errno, target)));
+      continue;
+    }
+    if (::stat(target.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode))
+        problems.push_back("the bulletin " + target.string() + " is not a file");
+      continue;
+    }
+    // Not there yet: the new file is made in the directory the links end in.
+    std::filesystem::path directory = target.parent_path();
+    if (directory.empty()) directory = ".";
+    struct stat dir {};
+    if (target != bulletin && (::stat(directory.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))) {
+      problems.push_back("the bulletin " + bulletin.string() + " is a link to " + target.string() +
+                         ", in a directory that does not exist");
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> replacementProblems(const GlimberFiles& files) {
+  std::vector<std::string> problems;
+  std::filesystem::path destination;
+  try {
+    destination = destinationDirectory(files);
+  } catch (const GlimberFailure&) {
+    return problems;
+  }
+  bool destinationListed = false;
+  for (const std::filesystem::path& bulletin : {files.colourPath, files.monoPath}) {
+    std::filesystem::path target;
+    try {
+      target = followLinks(bulletin);
+    } catch (const RunTimeError&) {
+      continue;  // bulletinProblems lists it
+    }
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      // As the replacement refuses it: no write bit at all is read-only, whoever runs the program.
+      if (isReadOnlyMode(st.st_mode)) {
+        problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced (read-only)");
+      } else if (!writable(target)) {
+        const int code = runTimeCodeOf(errno, target);
+        problems.push_back("the bulletin " + bulletin.string() +
+                           " cannot be replaced: " + describeError(code));
+      }
+      if (::access(target.c_str(), R_OK) != 0) {
+        const int code = runTimeCodeOf(errno, target);
+        problems.push_back("the bulletin " + bulletin.string() +
+                           " cannot be read: " + describeError(code));
+      }
+    }
+    // The new file is made beside the file the links end at.
+    if (target == bulletin) {
+      if (!destinationListed && !writable(destination)) {
+        problems.push_back("the destination " + destination.string() + " is not writable");
+        destinationListed = true;
+      }
+      continue;
+    }
+    const std::filesystem::path where = target.parent_path();
+    if (!where.empty() && ::stat(where.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        !writable(where)) {
+      problems.push_back("the bulletin " + bulletin.string() + " is a link into " + where.string() +
+                         ", which is not writable");
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> configurationSaveProblems(const GlimberFiles& files) {
+  std::vector<std::string> problems;
+  std::filesystem::path config = files.configHostPath;
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::canonical(config, ec);
+  if (!ec) config = target;
+  struct stat st {};
+  // No write bit at all is a read-only file, which both programs refuse, whoever runs them.
+  if (::stat(config.c_str(), &st) == 0 && (isReadOnlyMode(st.st_mode) || !writable(config))) {
+    problems.push_back(config.string() + " is read-only: the next message cannot be saved");
+  }
+  std::filesystem::path directory = config.parent_path();
+  if (directory.empty()) directory = ".";
+  if (!writable(directory)) {
+    problems.push_back("the installation directory " + directory.string() +
+                       " is not writable: the next message cannot be saved");
+  }
+  return problems;
+}
+
+std::string messagesText(int count) {
+  return std::to_string(count) + (count == 1 ? " message" : " messages");
+}
+
+}  // namespace glim

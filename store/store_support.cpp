@@ -1,0 +1,37 @@
+#include "store/store_support.h"
+
+#include <filesystem>
+
+#include "base/printable.h"
+#include "files/host_path.h"
+#include "store/run_refusals.h"
+
+namespace glim {
+
+int storeFailure(GlimberIo& io, const std::string& problem) {
+  io.err << "glimber: " << printable(problem) << "\n";
+  return 1;
+}
+
+Installation readInstallation() {
+  const std::string installDir = findInstallDir();
+  Installation installation;
+  try {
+    installation.record = readGlimberConfig(installDir + "GLIMBER.CFG");
+  } catch (const GlimberFailure& failure) {
+    std::error_code ec;
+    const bool missing = !std::filesystem::exists(toHostPath(installDir + "GLIMBER.CFG"), ec);
+    if (!missing || ec) throw;
+    throw GlimberFailure(std::string(failure.what()) +
+                         ", or make a new installation with glimber --init");
+  }
+  installation.files = glimberFiles(installDir, installation.record);
+  return installation;
+}
+
+void refuseClashes(const GlimberFiles& files) {
+  const std::vector<std::string> clashes = nameClashes(files);
+  if (!clashes.empty()) throw GlimberFailure(clashes.front());
+}
+
+}  // namespace glim

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "base/run_time_error.h"
+#include "config/config_record.h"
+#include "messages/message_store.h"
+#include "store/glimber_files.h"
+#include "store/glimber_io.h"
+
+namespace glim {
+
+// What the options that keep the database share.
+
+// One line "glimber: ..." on io.err; returns 1.
+int storeFailure(GlimberIo& io, const std::string& problem);
+
+// The record and paths of the installation as it stands, read without the lock: for the options
+// that only read, and to fail early, before a person types a message. A missing GLIMBER.CFG is
+// reported with the way to make one.
+struct Installation {
+  ConfigRecord record;
+  GlimberFiles files;
+};
+Installation readInstallation();
+
+// Refuses, as the run does, an installation where two files are one or one is another's
+// temporary file: writing the database would overwrite the other file.
+void refuseClashes(const GlimberFiles& files);
+
+// Runs `work`, turning whatever it raises into its one line and status 1.
+template <class Work>
+int reportingFailures(GlimberIo& io, Work work) {
+  try {
+    return work();
+  } catch (...) {
+    return reportFailure(io);
+  }
+}
+
+}  // namespace glim

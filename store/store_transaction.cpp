@@ -1,0 +1,170 @@
+#include "store/store_transaction.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "base/run_time_error.h"
+#include "files/host_path.h"
+#include "files/replace_file.h"
+#include "files/temp_file.h"
+#include "messages/half_done_pair.h"
+#include "messages/message_database.h"
+#include "store/glimber_files.h"
+#include "store/run_refusals.h"
+#include "store/store_support.h"
+
+namespace glim {
+namespace {
+
+std::string notNumberedText(int number, const std::string& database) {
+  return "the separator of message " + std::to_string(number) + " in " + database +
+         " does not read @@" + formatMessageNumber(number) + ": " + kCountAdvice;
+}
+
+std::string tooManyText() {
+  return "that makes more than " + std::to_string(kMaxMessages) +
+         " messages in all: nothing was written";
+}
+
+std::string refusalText(const StoreRefusal& refusal, const std::string& database) {
+  switch (refusal.kind()) {
+    case StoreRefusal::Kind::NotNumbered:
+      return notNumberedText(refusal.number(), database);
+    case StoreRefusal::Kind::TooManyMessages:
+      return tooManyText();
+    case StoreRefusal::Kind::NoSuchMessage:
+      return std::string(refusal.what()) + ": " + database + " holds " +
+             std::to_string(refusal.number()) + (refusal.number() == 1 ? " message" : " messages");
+  }
+  return refusal.what();
+}
+
+std::string readBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw GlimberFailure("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whether a prepared replacement's new file is gone, that is renamed into place.
+bool renamed(const std::filesystem::path& target) {
+  std::error_code ec;
+  return !std::filesystem::exists(
+      std::filesystem::symlink_status(TempFile::fixedPathFor(target), ec));
+}
+
+void refuseAhead(const GlimberFiles& files, int adding) {
+  DatabaseSurvey survey;
+  try {
+    survey = surveyDatabase(files.databaseHostPath);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure(unreadableDatabase(files, error.code()));
+  }
+  if (!survey.numbered) {
+    throw GlimberFailure(notNumberedText(survey.firstMisnumbered, files.databaseHostPath.string()));
+  }
+  if (survey.count + adding > kMaxMessages) throw GlimberFailure(tooManyText());
+}
+
+}  // namespace
+
+Installation readInstallationToChange(std::optional<int> adding) {
+  Installation installation = readInstallation();
+  refuseClashes(installation.files);
+  if (adding) refuseAhead(installation.files, *adding);
+  return installation;
+}
+
+void lockInstallation(const std::string& installDir, std::optional<InstallationLock>& lock,
+                      FileOps& ops) {
+  try {
+    lock.emplace(installDir, kInstallationLockWait);
+  } catch (const InstallationBusy&) {
+    throw GlimberFailure(
+        "the installation is busy (another glimber run, a glimcfg save or command 9)");
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure(installationDirectoryProblem(installDir, error));
+  }
+  try {
+    settleHalfDonePair(installDir, ops);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("cannot settle the files a killed program left in " +
+                         (installDir.empty() ? std::string(".") : installDir) + ": " +
+                         describeError(error.code()));
+  }
+}
+
+StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
+  const std::string installDir = findInstallDir();
+  std::optional<InstallationLock> lock;
+  lockInstallation(installDir, lock, io.files);
+
+  StoreResult result;
+  result.before = readGlimberConfig(installDir + "GLIMBER.CFG");
+  const GlimberFiles files = glimberFiles(installDir, result.before);
+  refuseClashes(files);
+  const std::filesystem::path configHost = followLinks(toHostPath(files.configPath));
+  const std::string oldConfig = readBytes(configHost);
+  const std::string databaseName = files.databaseHostPath.string();
+
+  std::optional<PreparedDatabase> database;
+  try {
+    database.emplace(change.write(files.databaseHostPath, io.files));
+  } catch (const StoreRefusal& refusal) {
+    throw GlimberFailure(refusalText(refusal, databaseName));
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("cannot write the database " + databaseName + ": " +
+                         describeError(error.code()));
+  }
+  result.after = result.before;
+  result.after.messageCount = static_cast<std::int16_t>(database->messageCount());
+  result.after.nextMessage = change.nextMessage(result.before, database->messageCount());
+
+  std::optional<PreparedReplacement> config;
+  try {
+    config.emplace(configHost, configFileText(result.after), io.files);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("cannot write " + configHost.string() + ": " +
+                         describeError(error.code()));
+  }
+
+  // Both new files are on the disk; only the renames are left. What is renamed goes back when
+  // a later step fails.
+  try {
+    database->commit();
+  } catch (const RunTimeError& error) {
+    if (database->inPlace()) {
+      try {
+        database->putBack();
+      } catch (const RunTimeError&) {
+        // The new database stays; GLIMBER.CFG follows it, so that the two agree.
+        std::string failure =
+            "cannot write the database " + databaseName + ": " + describeError(error.code());
+        try {
+          config->commit();
+          failure += "; the change is in place but may not survive a crash";
+        } catch (const RunTimeError&) {
+          failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountAdvice);
+        }
+        throw GlimberFailure(failure);
+      }
+    }
+    throw GlimberFailure("cannot write the database " + databaseName + ": " +
+                         describeError(error.code()));
+  }
+  try {
+    config->commit();
+  } catch (const RunTimeError& error) {
+    std::string failure =
+        "cannot write " + configHost.string() + ": " + describeError(error.code());
+    try {
+      if (renamed(configHost)) replaceFile(configHost, oldConfig, io.files);
+      database->putBack();
+    } catch (const RunTimeError&) {
+      failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountAdvice);
+    }
+    throw GlimberFailure(failure);
+  }
+  return result;
+}
+
+}  // namespace glim
