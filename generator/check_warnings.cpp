@@ -6,6 +6,7 @@
 
 #include "base/cp437.h"
 #include "base/run_time_error.h"
+#include "base/utf8.h"
 #include "bulletin/frame.h"
 #include "bulletin/message_scan.h"
 #include "messages/message_database.h"
@@ -54,8 +55,7 @@ std::optional<std::size_t> utf8TextAt(std::string_view line) {
         (length == 4 && (c < 0x10000 || c > 0x10FFFF))) {
       return std::nullopt;
     }
-    const bool typed = (c >= 0xA0 && c <= 0x24F) || (c >= 0x1E00 && c <= 0x1EFF) ||
-                       (c >= 0x2000 && c <= 0x206F) || c == 0x20AC;
+    const bool typed = isTypedLatin(c);
     if (typed) {
       if (!first) first = i;
     } else if (length == 2 || (length == 3 && (c < 0x2000 || c > 0x2BFF))) {

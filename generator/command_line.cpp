@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/program_texts.h"
+#include "messages/message_format.h"
 
 namespace glim {
 
@@ -21,9 +22,14 @@ const char* const kGlimberHelp =
     "      --init             make a new installation in GLM's directory\n"
     "      --list             print each message's number and first line\n"
     "      --add [FILE]       add one message from FILE (default: standard input)\n"
-    "      --import FILE...   add every message of each FILE (fortune or @@ text)\n"
+    "      --import FILE...   add every message of each FILE (fortune or @@ text;\n"
+    "                         - is standard input)\n"
     "      --replace          with --import: the imported messages replace all\n"
-    "      --encoding=ENC     with --add or --import: the text is utf-8 or cp437\n"
+    "      --sample=N         with --import: N of the messages, chosen at random\n"
+    "      --seed=S           with --sample: the same choice for the same S\n"
+    "      --skip-refused     with --import: refused messages left out, rest added\n"
+    "      --encoding=ENC     with --add or --import: the text is utf-8, cp437 or\n"
+    "                         another character set of iconv, such as latin1\n"
     "                         (default: guessed from the bytes)\n"
     "      --export           write every message to standard output as UTF-8\n"
     "      --remove=N         take message N out and renumber the rest\n"
@@ -38,6 +44,8 @@ const char* const kGlimberHelp =
 
 namespace {
 
+constexpr int kSampleMost = kMaxMessages;
+
 // The vals of the long options; a short option is its own character.
 enum : int {
   kMessage = 256,
@@ -49,6 +57,9 @@ enum : int {
   kImport,
   kReplace,
   kEncoding,
+  kSample,
+  kSeed,
+  kSkipRefused,
   kExport,
   kRemove,
   kColor,
@@ -66,6 +77,9 @@ const option kOptions[] = {
     {"import", optional_argument, nullptr, kImport},
     {"replace", no_argument, nullptr, kReplace},
     {"encoding", required_argument, nullptr, kEncoding},
+    {"sample", required_argument, nullptr, kSample},
+    {"seed", required_argument, nullptr, kSeed},
+    {"skip-refused", no_argument, nullptr, kSkipRefused},
     {"export", no_argument, nullptr, kExport},
     {"remove", required_argument, nullptr, kRemove},
     {"color", optional_argument, nullptr, kColor},
@@ -111,6 +125,19 @@ std::optional<int> messageNumber(const std::string& text) {
   return value;
 }
 
+// A seed: 0 to 2^64 - 1, digits only.
+std::optional<std::uint64_t> seedNumber(const std::string& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
 bool allDigits(const char* text) {
   return *text != '\0' && std::strspn(text, "0123456789") == std::strlen(text);
 }
@@ -134,6 +161,7 @@ class Parser {
     bool replaceSeen = false;
     bool encodingSeen = false;
     bool colourSeen = false;
+    bool importOnlySeen = false;
     int c;
     while ((c = getopt_long(argc, argv_.data(), ":hV", kOptions, nullptr)) != -1) {
       switch (c) {
@@ -195,16 +223,32 @@ class Parser {
         case kEncoding: {
           encodingSeen = true;
           const std::string value = optarg;
-          if (value == "utf-8" || value == "utf8" || value == "UTF-8") {
-            line_.encoding = InputEncoding::Utf8;
-          } else if (value == "cp437" || value == "CP437") {
-            line_.encoding = InputEncoding::Cp437;
-          } else {
+          const std::optional<InputEncoding> encoding = inputEncodingNamed(value);
+          if (!encoding) {
             return UsageProblem{invalidArgument(value, "--encoding") +
-                                " (valid: 'utf-8', 'cp437')"};
+                                " (valid: 'utf-8', 'cp437' or a character set of 'iconv -l')"};
+          }
+          line_.encoding = *encoding;
+          break;
+        }
+        case kSample: {
+          importOnlySeen = true;
+          // Up to the most messages a database holds.
+          line_.sample = messageNumber(optarg);
+          if (!line_.sample || *line_.sample > kSampleMost) {
+            return UsageProblem{invalidArgument(optarg, "--sample") + " (valid: 1 to " +
+                                std::to_string(kSampleMost) + ")"};
           }
           break;
         }
+        case kSeed:
+          line_.seed = seedNumber(optarg);
+          if (!line_.seed) return UsageProblem{invalidArgument(optarg, "--seed")};
+          break;
+        case kSkipRefused:
+          importOnlySeen = true;
+          line_.skipRefused = true;
+          break;
         case kColor: {
           colourSeen = true;
           const std::string value = optarg == nullptr ? "always" : optarg;
@@ -242,6 +286,13 @@ class Parser {
     if (line_.addFile == "-") line_.addFile.reset();
     if (replaceSeen && line_.mode != Mode::Import) {
       return UsageProblem{"option '--replace' is only for '--import'"};
+    }
+    if (importOnlySeen && line_.mode != Mode::Import) {
+      return UsageProblem{std::string("option '") + (line_.sample ? "--sample" : "--skip-refused") +
+                          "' is only for '--import'"};
+    }
+    if (line_.seed && !line_.sample) {
+      return UsageProblem{"option '--seed' is only for '--sample'"};
     }
     if (encodingSeen && line_.mode != Mode::Add && line_.mode != Mode::Import) {
       return UsageProblem{"option '--encoding' is only for '--add' or '--import'"};

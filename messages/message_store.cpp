@@ -288,7 +288,13 @@ PreparedDatabase appendMessages(const std::filesystem::path& database, const Mes
                                 FileOps& ops) {
   DatabaseWriter out(database, false, ops);
   copyOld(out.target(), out, 0, 0);
-  copyAdded(added, out);
+  const int held = out.count();
+  try {
+    copyAdded(added, out);
+  } catch (const StoreRefusal& refusal) {
+    if (refusal.kind() != StoreRefusal::Kind::TooManyMessages) throw;
+    throw StoreRefusal(StoreRefusal::Kind::TooManyMessages, held, refusal.what());
+  }
   return out.finish();
 }
 

@@ -33,7 +33,8 @@ class StoreRefusal : public std::runtime_error {
       : std::runtime_error(what), kind_(kind), number_(number) {}
   Kind kind() const { return kind_; }
   // NotNumbered: the message whose separator is wrong; TooManyMessages: the count it would
-  // reach; NoSuchMessage: the count the database holds.
+  // reach (from appendMessages: the count the database held); NoSuchMessage: the count the
+  // database holds.
   int number() const { return number_; }
 
  private:

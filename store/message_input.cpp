@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/charset.h"
 #include "base/host_errors.h"
 #include "base/printable.h"
 #include "base/run_time_error.h"
@@ -26,6 +27,8 @@ constexpr std::size_t kShownColumns = 76;
 // Refusals and warnings listed per file; a binary file would otherwise give one line per byte.
 constexpr std::size_t kListedLines = 50;
 constexpr char kCtrlZ = 0x1A;
+// Problems listed per text beyond the characters refused: lines too long, "@@" lines.
+constexpr std::size_t kListedProblems = 2 * kListedLines;
 
 // A scratch file could not be made or written: its directory is named in the report.
 struct ScratchFailure {
@@ -103,7 +106,9 @@ int openForReading(const std::filesystem::path& path) {
 }
 
 // Splits the text into lines at CR LF, CR or LF. A Ctrl-Z at the very end is the end-of-file
-// mark of a DOS editor and is dropped; anywhere else it stays in its line (and is refused).
+// mark of a DOS editor and is dropped; anywhere else it stays in its line (and is refused). A
+// line longer than kLongestLine is cut there and marked, its rest skipped up to its end, so
+// that no line is ever held whole however long it is.
 class LineSplitter {
  public:
   explicit LineSplitter(ChunkReader& in) : in_(in), buffer_(kChunk, '\0') {}
@@ -112,6 +117,7 @@ class LineSplitter {
   // within it, otherwise pieced together in a string of its own.
   bool next(std::string_view& line) {
     carry_.clear();
+    tooLong_ = false;
     bool carrying = false;
     for (;;) {
       if (pos_ == size_ && !refill()) {
@@ -119,7 +125,7 @@ class LineSplitter {
         const std::size_t keep = carry_.find_last_not_of(kCtrlZ);
         carry_.resize(keep == std::string::npos ? 0 : keep + 1);
         line = carry_;
-        return !line.empty();
+        return !line.empty() || tooLong_;
       }
       if (afterCr_) {
         afterCr_ = false;
@@ -135,8 +141,12 @@ class LineSplitter {
       if (const void* cr = std::memchr(start, '\r', static_cast<std::size_t>(stop - start))) {
         stop = static_cast<const char*>(cr);
       }
-      const std::string_view piece(start, static_cast<std::size_t>(stop - start));
+      std::string_view piece(start, static_cast<std::size_t>(stop - start));
       pos_ = static_cast<std::size_t>(stop - buffer_.data());
+      if (carry_.size() + piece.size() > kLongestLine) {
+        tooLong_ = true;
+        piece = piece.substr(0, kLongestLine - std::min(kLongestLine, carry_.size()));
+      }
       if (stop < end) {
         afterCr_ = *stop == '\r';
         ++pos_;
@@ -153,6 +163,9 @@ class LineSplitter {
     }
   }
 
+  // Whether the line last given was longer than kLongestLine (and cut).
+  bool tooLong() const { return tooLong_; }
+
  private:
   bool refill() {
     size_ = in_.read(buffer_.data(), buffer_.size());
@@ -165,16 +178,16 @@ class LineSplitter {
   std::size_t pos_ = 0;
   std::size_t size_ = 0;
   bool afterCr_ = false;
+  bool tooLong_ = false;
   std::string carry_;
 };
 
 bool blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
 
-// Buffered writes into a scratch file, counting the bytes.
+// Buffered writes at the end of the messages' file, counting the bytes.
 class StageWriter {
  public:
-  explicit StageWriter(int fd) : fd_(fd) {}
-  ~StageWriter() = default;
+  StageWriter(int fd, std::uint64_t at) : fd_(fd), written_(at) {}
   void line(std::string_view text) {
     buffer_ += text;
     buffer_ += "\r\n";
@@ -206,54 +219,59 @@ class StageWriter {
   std::uint64_t written_ = 0;
 };
 
-// Takes converted lines and writes whole messages into the scratch file (when there is one),
-// noting where each begins; a message of blank lines only is taken out of it again, so that
-// blank lines never wait in memory.
+// Takes converted lines and writes whole messages, each after its separator line; a message
+// of blank lines only, or a refused one, is taken out again, so that it never waits in memory.
 class MessageCollector {
  public:
-  MessageCollector(StageWriter* stage, std::vector<std::uint64_t>& starts)
-      : stage_(stage), starts_(starts) {}
+  MessageCollector(StageWriter& stage, KeptMessages& kept) : stage_(stage), kept_(kept) {}
 
   void body(const std::string& line) {
-    if (!started_ && !blankAhead_) {
-      blankAhead_ = blank(line);
-      messageAt_ = stage_ ? stage_->offset() : 0;
-    }
-    if (!started_ && !blank(line)) {
-      started_ = true;
-      // The limit refuses more than that; the offsets of the rest are not needed.
-      if (starts_.size() <= static_cast<std::size_t>(kMaxMessages)) {
-        starts_.push_back(messageAt_);
-      } else {
-        ++beyond_;
-      }
-    }
-    if (stage_) stage_->line(line);
+    open();
+    text_ = text_ || !blank(line);
+    stage_.line(line);
   }
-  // Ends the message; true when it held text.
-  bool end() {
-    const bool counted = started_;
-    if (!started_ && blankAhead_ && stage_) stage_->truncate(messageAt_);
-    started_ = false;
-    blankAhead_ = false;
-    return counted;
+  // The message being read is refused.
+  void refuse() {
+    open();
+    refused_ = true;
   }
-  // Messages past the ones whose offsets were kept.
-  int beyond() const { return beyond_; }
+  // Ends the message.
+  void end() {
+    if (!open_) return;
+    if (text_ && !refused_) {
+      kept_.offer({start_, body_, stage_.offset()});
+    } else {
+      stage_.truncate(start_);
+      if (refused_) ++leftOut_;
+    }
+    open_ = text_ = refused_ = false;
+  }
+  int leftOut() const { return leftOut_; }
 
  private:
-  StageWriter* stage_;
-  std::vector<std::uint64_t>& starts_;
-  bool started_ = false;
-  bool blankAhead_ = false;  // blank lines written ahead of the message's text
-  std::uint64_t messageAt_ = 0;
-  int beyond_ = 0;
+  void open() {
+    if (open_) return;
+    open_ = true;
+    start_ = stage_.offset();
+    stage_.line("@@" + formatMessageNumber(kept_.offered() + 1));
+    body_ = stage_.offset();
+  }
+
+  StageWriter& stage_;
+  KeptMessages& kept_;
+  bool open_ = false;
+  bool text_ = false;
+  bool refused_ = false;
+  std::uint64_t start_ = 0;
+  std::uint64_t body_ = 0;
+  int leftOut_ = 0;
 };
 
 struct ScanResult {
-  int count = 0;
   std::size_t refused = 0;  // characters refused
   std::size_t warned = 0;   // lines warned about
+  int leftOut = 0;          // messages refused
+  int mended = 0;           // overstruck characters
   std::vector<std::string> problems;
   std::vector<std::string> warnings;
 };
@@ -262,34 +280,53 @@ std::string positionText(const std::string& name, int line) {
   return name + ":" + std::to_string(line);
 }
 
-// One pass over the text from its beginning: every line converted and checked, the messages
-// counted and, with `stage`, written there.
+// One pass over the text from its beginning: every line mended, converted and checked, and the
+// messages written and kept. With `guess`, read as UTF-8 the pass tells it every sequence; read
+// as CP437, the signs of Latin-1 text.
 ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::string& name,
-                    EncodingGuess* guess, StageWriter* stage, std::vector<std::uint64_t>& starts) {
+                    EncodingGuess* guess, StageWriter& stage, KeptMessages& kept) {
   if (::lseek(fd, 0, SEEK_SET) != 0) raiseHostError(errno, {});
   ChunkReader in(fd);
   LineSplitter lines(in);
-  starts.clear();
-  MessageCollector messages(stage, starts);
+  MessageCollector messages(stage, kept);
   ScanResult result;
   std::vector<Refusal> refusals;
   bool fortune = true;
+  const bool utf8 = encoding == TextEncoding::Utf8;
   std::string_view text;
   std::string line;
+  std::string mended;
   int number = 0;
+  const auto problem = [&](std::string text) {
+    if (result.problems.size() < kListedProblems) result.problems.push_back(std::move(text));
+  };
   while (lines.next(text)) {
     ++number;
     if (number == 1) {
-      if (encoding == TextEncoding::Utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") {
+      if (utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
-        if (guess) guess->validSequence();
+        // A byte-order mark speaks for UTF-8 text as a typed letter does.
+        if (guess) guess->validSequence(U'\u00A0');
       }
       fortune = shape == InputShape::OneMessage || !isSeparatorLine(text);
     }
+    if (guess && !utf8) guess->noteLatin1Signs(text, number);
     if (shape == InputShape::Messages && (fortune ? text == "%" : isSeparatorLine(text))) {
-      if (guess) guess->noteLine(text, number);
+      if (guess && utf8) guess->noteLine(text, number);
       messages.end();
       continue;
+    }
+    if (lines.tooLong()) {
+      problem("glimber: " + positionText(name, number) + ": the line is longer than " +
+              std::to_string(kLongestLine) + " bytes, the most one line may hold");
+      messages.refuse();
+      continue;
+    }
+    if (std::memchr(text.data(), '\b', text.size()) != nullptr) {
+      if (const int strikes = mendOverstrike(text, encoding, mended); strikes > 0) {
+        result.mended += strikes;
+        text = mended;
+      }
     }
     line.clear();
     refusals.clear();
@@ -299,9 +336,11 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
         result.problems.push_back("glimber: " + name + ":" + describeRefusal(refusal));
       }
     }
+    if (!refusals.empty()) messages.refuse();
     if (isSeparatorLine(line)) {
-      result.problems.push_back("glimber: " + positionText(name, number) +
-                                ": a line that begins with \"@@\" would split the message");
+      problem("glimber: " + positionText(name, number) +
+              ": a line that begins with \"@@\" would split the message");
+      messages.refuse();
       continue;
     }
     const bool listed = result.warned < kListedLines;
@@ -321,9 +360,9 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
     }
     messages.body(line);
   }
-  const bool textLeft = messages.end();
-  if (stage) stage->flush();
-  result.count = static_cast<int>(starts.size()) + messages.beyond();
+  messages.end();
+  stage.flush();
+  result.leftOut = messages.leftOut();
   if (result.refused > kListedLines) {
     result.problems.push_back("glimber: " + name + ": " +
                               std::to_string(result.refused - kListedLines) +
@@ -333,9 +372,6 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
     result.warnings.push_back("glimber: warning: " + name + ": " +
                               std::to_string(result.warned - kListedLines) +
                               " more lines warned about");
-  }
-  if (shape == InputShape::OneMessage && !textLeft && result.problems.empty()) {
-    result.problems.push_back("glimber: " + name + " holds no message text");
   }
   return result;
 }
@@ -350,94 +386,207 @@ void spool(ChunkReader& in, int fd) {
   }
 }
 
-}  // namespace
+// Follows the lines and columns (in characters) of UTF-8 text as it is written.
+struct Utf8Position {
+  TextPosition at;
+  bool afterCr = false;
+  void pass(std::string_view bytes) {
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte == '\n' || byte == '\r') {
+        if (!(byte == '\n' && afterCr)) {
+          ++at.line;
+          at.column = 1;
+        }
+        afterCr = byte == '\r';
+        continue;
+      }
+      afterCr = false;
+      if ((byte & 0xC0) != 0x80) ++at.column;
+    }
+  }
+};
 
-IncomingText::~IncomingText() {
-  if (stage_ >= 0) ::close(stage_);
+// Makes the text at `from` (read from its start) into UTF-8 in a new scratch file, through
+// iconv. On a byte that is no character of the set, appends the refusal to `report` and
+// gives -1.
+int convertedToUtf8(int from, const std::string& charset, const std::string& name,
+                    std::vector<std::string>& report) {
+  if (::lseek(from, 0, SEEK_SET) != 0) raiseHostError(errno, {});
+  OwnedFd to{scratchFile()};
+  CharsetToUtf8 converter(charset);
+  ChunkReader in(from);
+  std::string chunk(kChunk, '\0');
+  std::size_t pending = 0;  // bytes of a character cut off by the chunk's end, kept at its front
+  std::string out;
+  Utf8Position position;
+  for (;;) {
+    const std::size_t n = in.read(chunk.data() + pending, chunk.size() - pending);
+    const std::size_t size = pending + n;
+    out.clear();
+    const CharsetToUtf8::Step step = converter.convert(std::string_view(chunk.data(), size), out);
+    writeAll(to.fd, out);
+    position.pass(out);
+    if (step.invalid || (n == 0 && step.used < size)) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X",
+                    static_cast<unsigned>(static_cast<unsigned char>(chunk[step.used])));
+      report.push_back("glimber: " + name + ":" + std::to_string(position.at.line) + ":" +
+                       std::to_string(position.at.column) + ": byte " + byte +
+                       " is no character of " + printable(charset));
+      return -1;
+    }
+    if (n == 0) break;
+    pending = size - step.used;
+    std::memmove(chunk.data(), chunk.data() + step.used, pending);
+  }
+  const int fd = to.fd;
+  to.fd = -1;
+  return fd;
 }
 
-bool IncomingText::read(const TextSource& source, InputShape shape, InputEncoding encoding,
-                        std::vector<std::string>& report) {
-  name_ = printable(source.shownName);
-  OwnedFd text;
+std::string moreThanMost(int count) {
+  return "holds " + std::to_string(count) + " messages, more than " + std::to_string(kMaxMessages) +
+         ": nothing was written; --sample=" + std::to_string(kMaxMessages) + " takes " +
+         std::to_string(kMaxMessages) + " of them at random";
+}
+
+}  // namespace
+
+std::string tooManyMessagesText(const std::string& what, int count) {
+  return what + " " + moreThanMost(count);
+}
+
+IncomingMessages::IncomingMessages(const ReadChoices& choices, int stageFd)
+    : choices_(choices), fd_(stageFd), kept_(choices.sample, choices.seed, kMaxMessages) {}
+
+IncomingMessages::~IncomingMessages() {
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+}
+
+int IncomingMessages::count() const {
+  return choices_.sample ? std::min(*choices_.sample, kept_.offered()) : kept_.offered();
+}
+
+bool IncomingMessages::holdsFinalDatabase() const {
+  return !choices_.sample && kept_.offered() <= kMaxMessages;
+}
+
+bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& report) {
+  const std::string name = printable(source.shownName);
+  const InputEncoding& encoding = choices_.encoding;
+  const KeptMessages keptBefore = kept_;
+  std::uint64_t textStart = size_;
   try {
+    if (fd_ < 0) {
+      fd_ = scratchFile();
+      ownsFd_ = true;
+    }
+    OwnedFd text;
     if (source.path) {
       text.fd = openForReading(*source.path);
+      struct stat st {};
+      if (::fstat(text.fd, &st) != 0) raiseHostError(errno, *source.path);
+      if (!S_ISREG(st.st_mode)) {
+        // A pipe, a FIFO, a terminal: read once, raw, into a file that can be read again.
+        OwnedFd raw{scratchFile()};
+        ChunkReader in(text.fd);
+        spool(in, raw.fd);
+        std::swap(text.fd, raw.fd);
+      }
     } else {
       text.fd = scratchFile();
       ChunkReader in = source.stream ? ChunkReader(*source.stream) : ChunkReader(STDIN_FILENO);
       spool(in, text.fd);
     }
-    stage_ = scratchFile();
-    ScanResult result;
+    if (encoding == InputEncoding::Named) {
+      OwnedFd utf8{convertedToUtf8(text.fd, encoding.charset, name, report)};
+      if (utf8.fd < 0) return false;
+      std::swap(text.fd, utf8.fd);
+    }
     TextEncoding textEncoding =
         encoding == InputEncoding::Cp437 ? TextEncoding::Cp437 : TextEncoding::Utf8;
-    {
-      // Read as UTF-8 while the guess learns from every sequence; a DOS text is read again as
-      // such.
-      EncodingGuess guess;
-      StageWriter stage(stage_);
-      result = scanText(text.fd, textEncoding, shape, name_,
-                        encoding == InputEncoding::Guess ? &guess : nullptr, &stage, starts_);
-      guess.finish();
-      if (encoding == InputEncoding::Guess && guess.mixed()) {
-        const TextPosition& at = guess.firstInvalid();
-        report.push_back("glimber: " + name_ + ":" + std::to_string(at.line) + ":" +
-                         std::to_string(at.column) +
-                         ": a byte that is not UTF-8 in a text that holds UTF-8: mend it, or "
-                         "give --encoding=cp437 if the file is DOS text");
-        return false;
-      }
-      if (encoding == InputEncoding::Guess && guess.encoding() == TextEncoding::Cp437) {
-        textEncoding = TextEncoding::Cp437;
-        if (!guess.ascii()) {
-          if (::ftruncate(stage_, 0) != 0) raiseHostError(errno, {});
-          if (::lseek(stage_, 0, SEEK_SET) != 0) raiseHostError(errno, {});
-          StageWriter again(stage_);
-          result = scanText(text.fd, textEncoding, shape, name_, nullptr, &again, starts_);
-        }
-      }
-    }
-    struct stat st {};
-    if (::fstat(stage_, &st) != 0) raiseHostError(errno, {});
-    size_ = static_cast<std::uint64_t>(st.st_size);
-    report.insert(report.end(), result.warnings.begin(), result.warnings.end());
-    if (!result.problems.empty()) {
-      report.insert(report.end(), result.problems.begin(), result.problems.end());
-      if (result.refused > 0 && textEncoding == TextEncoding::Utf8) {
-        report.push_back("glimber: " + name_ +
-                         " was read as UTF-8; give --encoding=cp437 if it is DOS text");
-      }
-      starts_.clear();
+    StageWriter stage(fd_, textStart);
+    const auto rewind = [&] {
+      stage.truncate(textStart);
+      kept_ = keptBefore;
+    };
+    // Read as UTF-8 while the guess learns from every sequence; a DOS text is read again as
+    // such, and the guess looks for the signs of Latin-1 meanwhile.
+    EncodingGuess guess;
+    const bool guessing = encoding == InputEncoding::Guess;
+    ScanResult result = scanText(text.fd, textEncoding, choices_.shape, name,
+                                 guessing ? &guess : nullptr, stage, kept_);
+    guess.finish();
+    if (guessing && guess.mixed() && !choices_.skipRefused) {
+      const TextPosition& at = guess.firstInvalid();
+      report.push_back("glimber: " + name + ":" + std::to_string(at.line) + ":" +
+                       std::to_string(at.column) +
+                       ": a byte that is not UTF-8 in a text that holds UTF-8: mend it, or "
+                       "give --encoding=cp437 if the file is DOS text");
+      rewind();
       return false;
     }
-    if (result.count > kMaxMessages) {
-      report.push_back("glimber: " + name_ + " holds " + std::to_string(result.count) +
-                       " messages, more than " + std::to_string(kMaxMessages) +
-                       ": nothing was written");
-      starts_.clear();
+    if (guessing && !guess.mixed() && guess.encoding() == TextEncoding::Cp437 && !guess.ascii()) {
+      textEncoding = TextEncoding::Cp437;
+      rewind();
+      result = scanText(text.fd, textEncoding, choices_.shape, name, &guess, stage, kept_);
+      if (guess.latin1()) {
+        const TextPosition& at = guess.firstLatin1();
+        report.push_back("glimber: " + name + ":" + std::to_string(at.line) + ":" +
+                         std::to_string(at.column) +
+                         ": a letter byte between two letters reads as Latin-1 text: give "
+                         "--encoding=latin1 if it is, or --encoding=cp437 if it is DOS text");
+        rewind();
+        return false;
+      }
+    }
+    size_ = stage.offset();
+    report.insert(report.end(), result.warnings.begin(), result.warnings.end());
+    if (result.mended > 0) {
+      report.push_back("glimber: " + name + ": mended " + std::to_string(result.mended) +
+                       (result.mended == 1 ? " overstruck character" : " overstruck characters") +
+                       " as a printer shows them");
+    }
+    const int taken = kept_.offered() - keptBefore.offered();
+    if (!result.problems.empty()) {
+      report.insert(report.end(), result.problems.begin(), result.problems.end());
+      if (!choices_.skipRefused) {
+        if (result.refused > 0 && textEncoding == TextEncoding::Utf8 && guessing) {
+          report.push_back("glimber: " + name +
+                           " was read as UTF-8; give --encoding=cp437 if it is DOS text");
+        }
+        rewind();
+        size_ = textStart;
+        return false;
+      }
+      leftOut_ += result.leftOut;
+    }
+    if (choices_.shape == InputShape::OneMessage && taken == 0 && result.leftOut == 0) {
+      report.push_back("glimber: " + name + " holds no message text");
+      return false;
+    }
+    if (!choices_.sample && taken > kMaxMessages) {
+      report.push_back("glimber: " + name + " " + moreThanMost(taken));
       return false;
     }
     return true;
   } catch (const RunTimeError& error) {
-    report.push_back("glimber: cannot read " + name_ + ": " + describeError(error.code()));
-    starts_.clear();
+    report.push_back("glimber: cannot read " + name + ": " + describeError(error.code()));
     return false;
   } catch (const ScratchFailure& failure) {
-    report.push_back("glimber: cannot keep " + name_ + " in the scratch directory " +
+    report.push_back("glimber: cannot keep " + name + " in the scratch directory " +
                      printable(scratchDirectory()) + ": " + describeError(failure.code) +
                      "; TMPDIR names another");
-    starts_.clear();
     return false;
   }
 }
 
-void IncomingText::send(MessageSink& sink) const {
-  // The stage holds whole, checked lines: each message's range goes over as it stands.
-  for (std::size_t i = 0; i < starts_.size(); ++i) {
+void IncomingMessages::send(MessageSink& sink) const {
+  // The file holds whole, checked lines: each message's body goes over as it stands.
+  for (const MessageRange& message : kept_.inFileOrder()) {
     sink.startMessage();
-    const std::uint64_t end = i + 1 < starts_.size() ? starts_[i + 1] : size_;
-    sink.bodyLinesOf(stage_, starts_[i], end - starts_[i]);
+    sink.bodyLinesOf(fd_, message.body, message.end - message.body);
   }
 }
 

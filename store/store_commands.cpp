@@ -2,7 +2,9 @@
 
 #include <iostream>
 #include <memory>
+#include <random>
 
+#include "base/charset.h"
 #include "base/run_time_error.h"
 #include "config/config_record.h"
 #include "files/host_path.h"
@@ -29,34 +31,42 @@ std::string messagesText(int count) {
   return std::to_string(count) + (count == 1 ? " message" : " messages");
 }
 
-using Texts = std::vector<std::unique_ptr<IncomingText>>;
-
 // Reads and checks the texts; false (with the report printed) when one was refused.
-bool readAll(const std::vector<TextSource>& sources, InputShape shape, InputEncoding encoding,
-             Texts& texts, GlimberIo& io) {
+bool readAll(const std::vector<TextSource>& sources, IncomingMessages& incoming, GlimberIo& io) {
   std::vector<std::string> report;
   bool ok = true;
-  for (const TextSource& source : sources) {
-    texts.push_back(std::make_unique<IncomingText>());
-    ok = texts.back()->read(source, shape, encoding, report) && ok;
-  }
+  for (const TextSource& source : sources) ok = incoming.read(source, report) && ok;
   printReport(io, report);
   return ok;
 }
 
-int addTexts(Texts& texts, bool replace, GlimberIo& io) {
-  int added = 0;
-  for (const auto& text : texts) added += text->count();
-  if (added > kMaxMessages) {
-    return storeFailure(io, "the texts hold " + std::to_string(added) + " messages, more than " +
-                                std::to_string(kMaxMessages) + ": nothing was written");
+std::string allTooManyText(int held, int added) {
+  std::string text = "the database holds " + messagesText(held) + " and the texts " +
+                     std::to_string(added) + ": that makes " + std::to_string(held + added) +
+                     ", more than " + std::to_string(kMaxMessages) + " in all: nothing was written";
+  if (held < kMaxMessages) {
+    const int room = kMaxMessages - held;
+    text += "; --sample=" + std::to_string(room) + " takes " + std::to_string(room) +
+            " of them at random";
   }
-  const MessageLines lines = [&](MessageSink& sink) {
-    for (const auto& text : texts) text->send(sink);
-  };
+  return text;
+}
+
+int addTexts(const IncomingMessages& incoming, bool replace, GlimberIo& io) {
+  const int added = incoming.count();
+  if (added > kMaxMessages) {
+    return storeFailure(io, tooManyMessagesText("the texts", added));
+  }
+  const MessageLines lines = [&](MessageSink& sink) { incoming.send(sink); };
   StoreChange change;
   change.write = [&](const std::filesystem::path& database, FileOps& ops) {
-    return replace ? replaceMessages(database, lines, ops) : appendMessages(database, lines, ops);
+    if (replace) return replaceMessages(database, lines, ops);
+    try {
+      return appendMessages(database, lines, ops);
+    } catch (const StoreRefusal& refusal) {
+      if (refusal.kind() != StoreRefusal::Kind::TooManyMessages) throw;
+      throw GlimberFailure(allTooManyText(refusal.number(), added));
+    }
   };
   change.nextMessage = [&](const ConfigRecord& old, int count) {
     return replace ? std::int16_t{1} : keptNext(old, count);
@@ -74,6 +84,19 @@ int addTexts(Texts& texts, bool replace, GlimberIo& io) {
 
 }  // namespace
 
+std::optional<InputEncoding> inputEncodingNamed(const std::string& name) {
+  std::string folded;
+  for (const char c : name) folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (folded == "utf-8" || folded == "utf8") return InputEncoding(InputEncoding::Utf8);
+  if (folded == "cp437" || folded == "ibm437" || folded == "437") {
+    return InputEncoding(InputEncoding::Cp437);
+  }
+  if (!CharsetToUtf8::known(name)) return std::nullopt;
+  InputEncoding named(InputEncoding::Named);
+  named.charset = name;
+  return named;
+}
+
 int runAdd(const std::optional<std::string>& file, InputEncoding encoding, GlimberIo& io) {
   return reportingFailures(io, [&] {
     readInstallationToChange(1);
@@ -83,27 +106,55 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
     } else {
       source = {"standard input", std::nullopt, io.in};
     }
-    Texts texts;
-    if (!readAll({source}, InputShape::OneMessage, encoding, texts, io)) return 1;
-    return addTexts(texts, false, io);
+    ReadChoices choices;
+    choices.shape = InputShape::OneMessage;
+    choices.encoding = encoding;
+    IncomingMessages incoming(choices);
+    if (!readAll({source}, incoming, io)) return 1;
+    return addTexts(incoming, false, io);
+  });
+}
+
+int runImport(const std::vector<std::string>& files, const ImportChoices& choices, GlimberIo& io) {
+  return reportingFailures(io, [&] {
+    readInstallationToChange(choices.replace ? std::nullopt : std::optional<int>(1));
+    std::vector<TextSource> sources;
+    for (const std::string& file : files) {
+      if (file == "-") {
+        sources.push_back({"standard input", std::nullopt, io.in});
+      } else {
+        sources.push_back({file, std::filesystem::path(file), nullptr});
+      }
+    }
+    ReadChoices reading;
+    reading.encoding = choices.encoding;
+    reading.skipRefused = choices.skipRefused;
+    reading.sample = choices.sample;
+    reading.seed = choices.seed ? *choices.seed : std::random_device()();
+    IncomingMessages incoming(reading);
+    if (!readAll(sources, incoming, io)) return 1;
+    const int added = incoming.count();
+    if (added == 0) {
+      if (choices.skipRefused) {
+        return storeFailure(io, "imported 0 messages, left out " +
+                                    std::to_string(incoming.leftOut()) + ": nothing was written");
+      }
+      return storeFailure(io, "the texts hold no message: nothing was written");
+    }
+    const int status = addTexts(incoming, choices.replace, io);
+    if (status == 0 && choices.skipRefused) {
+      io.out << "imported " << messagesText(added) << ", left out " << incoming.leftOut() << "\n";
+    }
+    return status;
   });
 }
 
 int runImport(const std::vector<std::string>& files, bool replace, InputEncoding encoding,
               GlimberIo& io) {
-  return reportingFailures(io, [&] {
-    readInstallationToChange(replace ? std::nullopt : std::optional<int>(1));
-    std::vector<TextSource> sources;
-    for (const std::string& file : files) {
-      sources.push_back({file, std::filesystem::path(file), nullptr});
-    }
-    Texts texts;
-    if (!readAll(sources, InputShape::Messages, encoding, texts, io)) return 1;
-    int added = 0;
-    for (const auto& text : texts) added += text->count();
-    if (added == 0) return storeFailure(io, "the texts hold no message: nothing was written");
-    return addTexts(texts, replace, io);
-  });
+  ImportChoices choices;
+  choices.replace = replace;
+  choices.encoding = encoding;
+  return runImport(files, choices, io);
 }
 
 int runRemove(int number, GlimberIo& io) {

@@ -35,7 +35,7 @@ expect() {
   }
 }
 
-options=$("$glimber" --help | grep -o -- '--[a-z]*' | sort -u)
+options=$("$glimber" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
 expect "$options" glimber --
 expect "$(printf '%s\n' $options -h -V | sort)" glimber -
 expect "$(printf '%s\n' always auto never)" glimber --show --color=
