@@ -1,13 +1,17 @@
 #include "files/temp_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
+#include "base/ascii.h"
 #include "base/host_errors.h"
 
 namespace glim {
@@ -40,7 +44,70 @@ int createUnique(const std::filesystem::path& target, std::filesystem::path& pat
   return fd;
 }
 
+constexpr char kStageEnd[] = ".stage";
+constexpr std::size_t kStageRandom = 6;
+
+// flock, retried when a signal cuts the wait short.
+int lockRetrying(int fd, int operation) {
+  int result;
+  do {
+    result = ::flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+bool sameInode(int fd, const std::filesystem::path& path) {
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 && open.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 }  // namespace
+
+bool TempFile::isStageName(const std::string& name, const std::string& target) {
+  const std::size_t head = target.size() + 2;  // "." target "."
+  if (name.size() != head + kStageRandom + sizeof kStageEnd - 1 || name[0] != '.' ||
+      name[head - 1] != '.' || !equalIgnoringAsciiCase(name.substr(1, target.size()), target) ||
+      !equalIgnoringAsciiCase(name.substr(head + kStageRandom), kStageEnd)) {
+    return false;
+  }
+  for (std::size_t i = head; i < head + kStageRandom; ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+void TempFile::removeDeadStages(const std::filesystem::path& target, FileOps& ops,
+                                const std::function<bool(const std::filesystem::path&)>& mayGo) {
+  std::filesystem::path directory = target.parent_path();
+  if (directory.empty()) directory = ".";
+  const std::string targetName = target.filename().string();
+  std::vector<std::string> names;
+  if (DIR* listing = ::opendir(directory.c_str())) {
+    while (const dirent* entry = ::readdir(listing)) {
+      if (isStageName(entry->d_name, targetName)) names.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+  } else {
+    if (errno == ENOENT) return;
+    raiseHostError(errno, directory);
+  }
+  for (const std::string& name : names) {
+    const std::filesystem::path path = directory / name;
+    const int fd = openRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;  // gone meanwhile, or not a file to look at
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (lockRetrying(fd, LOCK_EX | LOCK_NB) != 0) continue;  // its writer lives
+    if (sameInode(fd, path) && mayGo(path)) ops.remove(path);
+  }
+}
 
 std::filesystem::path TempFile::fixedPathFor(const std::filesystem::path& target) {
   return target.parent_path() / std::string(".").append(target.filename().string()).append(".new");
@@ -71,6 +138,36 @@ TempFile::TempFile(const std::filesystem::path& target, const WorkFile& work) : 
   fd_ = fd;
 }
 
+TempFile::TempFile(const std::filesystem::path& target, Stage) : target_(target) {
+  for (;;) {
+    std::string name =
+        (target.parent_path() /
+         std::string(".").append(target.filename().string()).append(".XXXXXX").append(kStageEnd))
+            .string();
+    const int fd = ::mkostemps(name.data(), sizeof kStageEnd - 1, O_CLOEXEC);
+    if (fd < 0) raiseHostError(errno, name);
+    if (lockRetrying(fd, LOCK_EX) != 0) {
+      const int err = errno;
+      ::close(fd);
+      ::unlink(name.c_str());
+      raiseHostError(err, name);
+    }
+    // A settler that found the new file before its lock may have removed it: then it is made
+    // anew. One that finds it after sees it locked.
+    if (!sameInode(fd, name)) {
+      ::close(fd);
+      continue;
+    }
+    path_ = name;
+    fd_ = fd;
+    // mkostemp creates the file for its owner only; a new file gets the usual bits.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    return;
+  }
+}
+
 TempFile::~TempFile() { discard(); }
 
 void TempFile::takeRightsOf(const std::filesystem::path& original) {
@@ -82,6 +179,8 @@ void TempFile::takeRightsOf(const std::filesystem::path& original) {
   }
   if (::chmod(path_.c_str(), old.st_mode & 07777) != 0) raiseHostError(errno, path_);
 }
+
+bool TempFile::stillNamed() const { return fd_ >= 0 && sameInode(fd_, path_); }
 
 int TempFile::releaseDescriptor() {
   int fd = fd_;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -31,19 +33,36 @@ class TempFile {
   };
   static WorkFile workFile(std::filesystem::path path) { return {std::move(path)}; }
 
+  // A stage: a new file made beside the target without the installation lock, under a unique
+  // name ".<name>.XXXXXX.stage", on which its writer holds an exclusive flock for as long as it
+  // lives (until the file is renamed, removed or closed). A stage whose lock can be taken was
+  // left by a writer that is gone; removeDeadStages takes those away.
+  struct Stage {};
+
   explicit TempFile(const std::filesystem::path& target);
   TempFile(const std::filesystem::path& target, const WorkFile& work);
+  TempFile(const std::filesystem::path& target, Stage);
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
   // ".<name>.new" beside the target.
   static std::filesystem::path fixedPathFor(const std::filesystem::path& target);
+  // Whether the file name `name` has the form of a stage of the file named `target` (letter case
+  // aside): ".<target>.XXXXXX.stage", X a letter or digit.
+  static bool isStageName(const std::string& name, const std::string& target);
+  // Removes, through `ops`, each stage beside `target` whose writer is gone and that `mayGo`
+  // lets go, holding its lock while it does, so that no writer ever takes a removed one for its
+  // own. A live stage is never touched. Failures raise the mapped RunTimeError.
+  static void removeDeadStages(const std::filesystem::path& target, FileOps& ops,
+                               const std::function<bool(const std::filesystem::path&)>& mayGo);
 
   const std::filesystem::path& path() const { return path_; }
   const std::filesystem::path& target() const { return target_; }
   // The open descriptor, -1 once closed or handed over.
   int fd() const { return fd_; }
+  // Whether the open file still stands under its name (nothing removed or replaced it).
+  bool stillNamed() const;
   // Hands the open descriptor to a writer that closes it; the guard still removes the file.
   int releaseDescriptor();
 

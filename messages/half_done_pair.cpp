@@ -92,9 +92,23 @@ void removeDatabaseLeftover(const std::string& installDir, const std::filesystem
   if (present(leftover) && !namedBy(record, installDir, leftover)) ops.remove(leftover);
 }
 
-}  // namespace
+// The stages of imports that were killed, beside the database; a live import's stays.
+void removeDeadStages(const std::string& installDir, const std::filesystem::path& config,
+                      FileOps& ops) {
+  const std::optional<ConfigRecord> record = readIfItReads(config);
+  if (!record || !plainName(record->databaseFile)) return;
+  std::filesystem::path database;
+  try {
+    database = followLinks(toHostPath(installDir + record->databaseFile));
+  } catch (const RunTimeError&) {
+    return;
+  }
+  TempFile::removeDeadStages(database, ops, [&](const std::filesystem::path& stage) {
+    return !namedBy(record, installDir, stage);
+  });
+}
 
-PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
+PairSettled settlePair(const std::string& installDir, FileOps& ops) {
   std::filesystem::path config;
   try {
     config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
@@ -146,6 +160,20 @@ PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
   const std::filesystem::path directory = config.parent_path();
   ops.syncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
   return PairSettled::Finished;
+}
+
+}  // namespace
+
+PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
+  const PairSettled settled = settlePair(installDir, ops);
+  std::filesystem::path config;
+  try {
+    config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
+  } catch (const RunTimeError&) {
+    return settled;  // links that loop: the program that reads GLIMBER.CFG says what is wrong
+  }
+  removeDeadStages(installDir, config, ops);
+  return settled;
 }
 
 }  // namespace glim

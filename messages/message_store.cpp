@@ -231,6 +231,19 @@ PreparedDatabase::PreparedDatabase(std::unique_ptr<TempFile> temp, std::filesyst
       count_(count),
       ops_(&ops) {}
 
+PreparedDatabase PreparedDatabase::adopt(std::unique_ptr<TempFile> temp, int count, FileOps& ops) {
+  const std::filesystem::path target = temp->target();
+  int oldFd = openOld(target, true);
+  try {
+    if (oldFd >= 0) temp->takeRightsOf(target);
+    temp->syncAndClose(ops);
+  } catch (...) {
+    closeFd(oldFd);
+    throw;
+  }
+  return PreparedDatabase(std::move(temp), target, oldFd, count, ops);
+}
+
 PreparedDatabase::PreparedDatabase(PreparedDatabase&& other) noexcept
     : temp_(std::move(other.temp_)),
       target_(std::move(other.target_)),

@@ -62,6 +62,12 @@ class TempFile;
 // commit, it is removed.
 class PreparedDatabase {
  public:
+  // The new database already written whole in `temp` (an import's stage beside the database,
+  // messages numbered from @@001 and nothing else), `count` messages: given the old one's
+  // rights and flushed, ready for the commit. The old database is kept open to put back.
+  static PreparedDatabase adopt(std::unique_ptr<TempFile> temp, int count,
+                                FileOps& ops = hostFileOps());
+
   PreparedDatabase(PreparedDatabase&&) noexcept;
   PreparedDatabase& operator=(PreparedDatabase&&) noexcept;
   ~PreparedDatabase();

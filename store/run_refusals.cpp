@@ -53,6 +53,14 @@ bool tempFileOf(const InstallationFile& a, const InstallationFile& b) {
   }
 }
 
+bool stageOf(const InstallationFile& a, const InstallationFile& database) {
+  try {
+    return isStageFileOf(a.path, database.path);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
 std::string withFix(std::string problem, const InstallationFile& file) {
   if (file.fix != nullptr) {
     problem += std::string(": give it another name with ") + file.fix + " of glimcfg";
@@ -144,6 +152,14 @@ std::vector<std::string> nameClashes(const GlimberFiles& files) {
       if (&file != &target && tempFileOf(file, target)) {
         problems.push_back(withFix(file.label + " is the temporary file of " + target.label, file));
       }
+    }
+  }
+  // An import that replaces the database stages it beside it first.
+  const InstallationFile& database = all[2];
+  for (const InstallationFile& file : all) {
+    if (&file != &database && stageOf(file, database)) {
+      problems.push_back(
+          withFix(file.label + " has the name of an import stage of " + database.label, file));
     }
   }
   return problems;

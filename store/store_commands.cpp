@@ -8,6 +8,8 @@
 #include "base/run_time_error.h"
 #include "config/config_record.h"
 #include "files/host_path.h"
+#include "files/replace_file.h"
+#include "files/temp_file.h"
 #include "messages/message_database.h"
 #include "messages/message_store.h"
 #include "store/glimber_files.h"
@@ -52,7 +54,28 @@ std::string allTooManyText(int held, int added) {
   return text;
 }
 
-int addTexts(const IncomingMessages& incoming, bool replace, GlimberIo& io) {
+// The stage of an import that replaces the database: its final bytes, written once beside it
+// while the texts are read. None where it cannot be made there; the messages then wait in
+// TMPDIR and are copied under the lock.
+std::unique_ptr<TempFile> stageFor(const GlimberFiles& files) {
+  try {
+    return std::make_unique<TempFile>(followLinks(files.databaseHostPath), TempFile::Stage{});
+  } catch (const RunTimeError&) {
+    return nullptr;
+  }
+}
+
+// Whether the stage still is where it was made, for the database as it is found under the lock.
+bool stageServes(const TempFile& stage, const std::filesystem::path& database) {
+  try {
+    return followLinks(database) == stage.target() && stage.stillNamed();
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+int addTexts(const IncomingMessages& incoming, bool replace, GlimberIo& io,
+             std::unique_ptr<TempFile> stage = nullptr) {
   const int added = incoming.count();
   if (added > kMaxMessages) {
     return storeFailure(io, tooManyMessagesText("the texts", added));
@@ -60,6 +83,9 @@ int addTexts(const IncomingMessages& incoming, bool replace, GlimberIo& io) {
   const MessageLines lines = [&](MessageSink& sink) { incoming.send(sink); };
   StoreChange change;
   change.write = [&](const std::filesystem::path& database, FileOps& ops) {
+    if (replace && stage && incoming.holdsFinalDatabase() && stageServes(*stage, database)) {
+      return PreparedDatabase::adopt(std::move(stage), added, ops);
+    }
     if (replace) return replaceMessages(database, lines, ops);
     try {
       return appendMessages(database, lines, ops);
@@ -117,7 +143,8 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
 
 int runImport(const std::vector<std::string>& files, const ImportChoices& choices, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallationToChange(choices.replace ? std::nullopt : std::optional<int>(1));
+    const Installation installation =
+        readInstallationToChange(choices.replace ? std::nullopt : std::optional<int>(1));
     std::vector<TextSource> sources;
     for (const std::string& file : files) {
       if (file == "-") {
@@ -131,7 +158,10 @@ int runImport(const std::vector<std::string>& files, const ImportChoices& choice
     reading.skipRefused = choices.skipRefused;
     reading.sample = choices.sample;
     reading.seed = choices.seed ? *choices.seed : std::random_device()();
-    IncomingMessages incoming(reading);
+    // Replacing the database, the messages are written once, as its new bytes, beside it.
+    std::unique_ptr<TempFile> stage;
+    if (choices.replace && !choices.sample) stage = stageFor(installation.files);
+    IncomingMessages incoming(reading, stage ? stage->fd() : -1);
     if (!readAll(sources, incoming, io)) return 1;
     const int added = incoming.count();
     if (added == 0) {
@@ -141,7 +171,7 @@ int runImport(const std::vector<std::string>& files, const ImportChoices& choice
       }
       return storeFailure(io, "the texts hold no message: nothing was written");
     }
-    const int status = addTexts(incoming, choices.replace, io);
+    const int status = addTexts(incoming, choices.replace, io, std::move(stage));
     if (status == 0 && choices.skipRefused) {
       io.out << "imported " << messagesText(added) << ", left out " << incoming.leftOut() << "\n";
     }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/temp_file.h"
 #include "tests/generator/glimber_fixture.h"
 
 namespace glim::test {
@@ -232,6 +233,44 @@ TEST_F(RealFiles, ALineLongerThan64KiBIsRefusedWithItsPlace) {
                             ":2: the line is longer than 65536 bytes, the most one line may "
                             "hold\n");
   EXPECT_EQ(snapshot(), before);
+}
+
+// Renames as they are asked for.
+class RecordingOps : public FileOps {
+ public:
+  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    renames.emplace_back(from.filename().string(), to.filename().string());
+    FileOps::rename(from, to);
+  }
+  std::vector<std::pair<std::string, std::string>> renames;
+};
+
+TEST_F(RealFiles, ImportReplaceWritesTheDatabaseOnceAsItsStage) {
+  dir.write("two", kTwo);
+  RecordingOps ops;
+  std::ostringstream out, err;
+  GlimberIo io{out, err, ops, 7, nullptr};
+  ASSERT_EQ(runGlimber({"--import", "--replace", path("two")}, io), 0) << err.str();
+  EXPECT_EQ(database(), kTwoStored);
+  ASSERT_EQ(ops.renames.size(), 2u);
+  EXPECT_TRUE(TempFile::isStageName(ops.renames[0].first, "GLIMBER.DAT")) << ops.renames[0].first;
+  EXPECT_EQ(ops.renames[0].second, "GLIMBER.DAT");
+  EXPECT_EQ(ops.renames[1],
+            (std::pair<std::string, std::string>{".GLIMBER.CFG.new", "GLIMBER.CFG"}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"GLIMBER.CFG", "GLIMBER.DAT", "two"}));
+  // A sample is numbered only once it is chosen: copied under the lock as before.
+  ops.renames.clear();
+  ASSERT_EQ(runGlimber({"--import", "--replace", path("two"), "--sample=1"}, io), 0);
+  EXPECT_EQ(ops.renames[0].first, ".GLIMBER.DAT.new");
+}
+
+TEST_F(RealFiles, TheStageOfAKilledImportIsSettledAndALiveOneIsLeftAlone) {
+  dir.write(".GLIMBER.DAT.k1lled.stage", "@@001\r\nhalf");
+  TempFile live(dir.path() / "GLIMBER.DAT", TempFile::Stage{});
+  const std::string liveName = live.path().filename().string();
+  const GlimberResult result = run({"--add"}, "a new one\n");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{liveName, "GLIMBER.CFG", "GLIMBER.DAT"}));
 }
 
 // A text without any line end is read in bounded memory, as one with lines is.
