@@ -154,8 +154,8 @@ CommitReport FileTransaction::commit() {
         report.copied.push_back(entry.given);
       }
       entry.backup = backup;
-    } catch (const RunTimeError& error) {
-      putBack(error, i);
+    } catch (...) {
+      putBack(std::current_exception(), i);
     }
   }
   // 2. The new files in place, in the stated order.
@@ -163,8 +163,8 @@ CommitReport FileTransaction::commit() {
     Entry& entry = entries_[i];
     try {
       ops_->rename(entry.temp->path(), entry.target);
-    } catch (const RunTimeError& error) {
-      putBack(error, i);
+    } catch (...) {
+      putBack(std::current_exception(), i);
     }
     entry.renamed = true;
     entry.temp->keep();
@@ -179,8 +179,8 @@ CommitReport FileTransaction::commit() {
     directories.push_back(directory);
     try {
       ops_->syncDirectory(directory);
-    } catch (const RunTimeError& error) {
-      putBack(error, i);
+    } catch (...) {
+      putBack(std::current_exception(), i);
     }
   }
   // 4. The change is made: the backups go, but for the kept ones.
@@ -209,7 +209,7 @@ CommitReport FileTransaction::commit() {
   return report;
 }
 
-void FileTransaction::putBack(const RunTimeError& cause, std::size_t failed) {
+void FileTransaction::putBack(std::exception_ptr cause, std::size_t failed) {
   bool allBack = true;
   for (std::size_t i = entries_.size(); i-- > 0;) {
     Entry& entry = entries_[i];
@@ -248,8 +248,15 @@ void FileTransaction::putBack(const RunTimeError& cause, std::size_t failed) {
   const std::filesystem::path target = entries_[failed].given;
   // The new files not yet renamed go with their guards.
   entries_.clear();
-  if (allBack) throw TransactionFailed(cause, target, std::move(files));
-  throw PutBackFailed(cause, target, std::move(files));
+  try {
+    std::rethrow_exception(cause);
+  } catch (const RunTimeError& error) {
+    if (allBack) throw TransactionFailed(error, target, std::move(files));
+    throw PutBackFailed(error, target, std::move(files));
+  } catch (...) {
+    if (allBack) throw;
+    throw PutBackFailed(RunTimeError(kPathFileAccessError), target, std::move(files));
+  }
 }
 
 }  // namespace glim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -109,7 +110,9 @@ class FileTransaction {
 
  private:
   struct Entry;
-  [[noreturn]] void putBack(const RunTimeError& cause, std::size_t failed);
+  // Puts back what was renamed after the failure `cause` of the step of entry `failed`, and
+  // raises: `cause` itself when it is no RunTimeError and everything is back.
+  [[noreturn]] void putBack(std::exception_ptr cause, std::size_t failed);
 
   FileOps* ops_;
   std::vector<Entry> entries_;
