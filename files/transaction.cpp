@@ -120,8 +120,7 @@ void FileTransaction::replace(std::unique_ptr<TempFile> prepared) {
   entries_.push_back(std::move(entry));
 }
 
-void FileTransaction::keepBackup(const std::filesystem::path& target,
-                                 const std::string& keptName) {
+void FileTransaction::keepBackup(const std::filesystem::path& target, const std::string& keptName) {
   if (keptName.empty() || keptName.find('/') != std::string::npos || endsWith(keptName, ".new") ||
       endsWith(keptName, ".tmp")) {
     throw std::invalid_argument("a kept backup's name: " + keptName);
@@ -243,7 +242,8 @@ void FileTransaction::putBack(std::exception_ptr cause, std::size_t failed) {
   for (Entry& entry : entries_) {
     // A backup of a file that is old again is a second name of it: it goes.
     if (!entry.renamed && !entry.backup.empty()) ::unlink(entry.backup.c_str());
-    files.push_back({entry.given, entry.renamed, entry.renamed ? entry.backup : std::filesystem::path()});
+    files.push_back(
+        {entry.given, entry.renamed, entry.renamed ? entry.backup : std::filesystem::path()});
   }
   const std::filesystem::path target = entries_[failed].given;
   // The new files not yet renamed go with their guards.

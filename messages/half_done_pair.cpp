@@ -53,9 +53,8 @@ bool plainName(const std::string& name) {
 
 // The files a record names: its database, TEMP.DAT and the bulletins.
 std::vector<std::string> namedFiles(const ConfigRecord& record, const std::string& installDir) {
-  const std::string destination = record.destinationPath.empty()
-                                      ? installDir
-                                      : withDirectorySeparator(record.destinationPath);
+  const std::string destination =
+      record.destinationPath.empty() ? installDir : withDirectorySeparator(record.destinationPath);
   return {installDir + record.databaseFile, installDir + "TEMP.DAT",
           destination + record.colorOutputFile, destination + record.monoOutputFile};
 }

@@ -129,8 +129,7 @@ constexpr Is N = Is::New;
 
 INSTANTIATE_TEST_SUITE_P(
     FailingEachStep, Transaction,
-    ::testing::Values(Row{"Nothing", 0, {}, N, N, N},
-                      Row{"FlushA", Ops::kSyncFile, {1}, O, O, O},
+    ::testing::Values(Row{"Nothing", 0, {}, N, N, N}, Row{"FlushA", Ops::kSyncFile, {1}, O, O, O},
                       Row{"FlushC", Ops::kSyncFile, {3}, O, O, O},
                       Row{"LinkA", Ops::kLink, {1}, O, O, O},
                       Row{"LinkB", Ops::kLink, {2}, O, O, O},

@@ -306,8 +306,8 @@ TEST_F(GlimberErrors, AFailedWriteAtAnyStepPutsTheOldFilesBack) {
 // fails: the colour and the mono bulletin are both old again, and GLIMBER.CFG.
 TEST_F(GlimberErrors, AFailedLinkOrDirectoryFlushPutsTheOldFilesBack) {
   using Ops = test::FailingFileOps;
-  for (const auto& [ops, nth] : {std::pair{Ops::kLink, 1}, std::pair{Ops::kLink, 3},
-                                 std::pair{Ops::kSyncDirectory, 1}}) {
+  for (const auto& [ops, nth] :
+       {std::pair{Ops::kLink, 1}, std::pair{Ops::kLink, 3}, std::pair{Ops::kSyncDirectory, 1}}) {
     SCOPED_TRACE(std::to_string(ops) + "/" + std::to_string(nth));
     Ops files(ops, nth, [](const std::filesystem::path&) { throw RunTimeError(kDiskFull); });
     expectRefused({}, "disk full (error 61)", files);
