@@ -121,7 +121,8 @@ void FileTransaction::replace(std::unique_ptr<TempFile> prepared) {
 }
 
 void FileTransaction::keepBackup(const std::filesystem::path& target, const std::string& keptName) {
-  if (keptName.empty() || keptName.find('/') != std::string::npos || endsWith(keptName, ".new") ||
+  if (keptName.empty() || keptName == "." || keptName == ".." ||
+      keptName.find('/') != std::string::npos || endsWith(keptName, ".new") ||
       endsWith(keptName, ".tmp")) {
     throw std::invalid_argument("a kept backup's name: " + keptName);
   }
@@ -193,14 +194,14 @@ CommitReport FileTransaction::commit() {
     try {
       ops_->rename(entry.backup, entry.backup.parent_path() / *entry.keptName);
       keptIn.push_back(directoryOf(entry.backup));
-    } catch (const RunTimeError&) {
+    } catch (...) {
       report.notKept.push_back(entry.backup);
     }
   }
   for (const std::filesystem::path& directory : keptIn) {
     try {
       ops_->syncDirectory(directory);
-    } catch (const RunTimeError&) {
+    } catch (...) {
       // The kept name is in place; a crash may yet lose it, never the change.
     }
   }
@@ -210,9 +211,14 @@ CommitReport FileTransaction::commit() {
 
 void FileTransaction::putBack(std::exception_ptr cause, std::size_t failed) {
   bool allBack = true;
+  std::vector<std::filesystem::path> directories;
   for (std::size_t i = entries_.size(); i-- > 0;) {
     Entry& entry = entries_[i];
     if (!entry.renamed) continue;
+    const std::filesystem::path directory = directoryOf(entry.target);
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(directory);
+    }
     try {
       if (entry.hadOld) {
         ops_->rename(entry.backup, entry.target);
@@ -221,20 +227,14 @@ void FileTransaction::putBack(std::exception_ptr cause, std::size_t failed) {
         ops_->remove(entry.target);
       }
       entry.renamed = false;
-    } catch (const RunTimeError&) {
+    } catch (...) {
       allBack = false;
     }
   }
-  std::vector<std::filesystem::path> directories;
-  for (const Entry& entry : entries_) {
-    const std::filesystem::path directory = directoryOf(entry.target);
-    if (std::find(directories.begin(), directories.end(), directory) != directories.end()) {
-      continue;
-    }
-    directories.push_back(directory);
+  for (const std::filesystem::path& directory : directories) {
     try {
       ops_->syncDirectory(directory);
-    } catch (const RunTimeError&) {
+    } catch (...) {
       // The old files are back under their names; only a crash now could tell otherwise.
     }
   }

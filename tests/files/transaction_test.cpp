@@ -51,7 +51,7 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.step; }
 // Three files replaced together: A, B through a link to b.real, and C, which is new, in a
 // directory of its own. The steps, in order: the three flushes, the links of A and b.real to
 // their backups, the three renames, the flush of each of the two directories; a put-back renames
-// B and then A back, and removes C.
+// B and then A back, removes C and flushes the directories again.
 class Transaction : public ::testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
@@ -139,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"RenameC", Ops::kRename, {3}, O, O, O},
                       Row{"FlushDirectory", Ops::kSyncDirectory, {1}, O, O, O},
                       Row{"FlushSecondDirectory", Ops::kSyncDirectory, {2}, O, O, O},
+                      Row{"FlushAfterPutBack", Ops::kSyncDirectory, {1, 2}, O, O, O},
                       Row{"PutBackB", Ops::kRename, {3, 4}, O, N, O, true},
                       Row{"PutBackA", Ops::kRename, {3, 5}, N, O, O, true},
                       Row{"PutBackC", Ops::kSyncDirectory | Ops::kRemove, {1, 2}, O, O, N, true}),
