@@ -20,7 +20,9 @@ namespace glim {
 // - otherwise, when GLIMBER.CFG's messageCount is not the number of messages the database holds
 //   and the new one's is, the new one is renamed over GLIMBER.CFG (finished); when not, it is
 //   removed (undone).
-// Then the stages of imports that were killed (".<database>.XXXXXX.stage" beside the database,
+// Then the backups a change cut short left beside GLIMBER.CFG and the database
+// (FileTransaction::backupPathFor) are removed.
+// And the stages of imports that were killed (".<database>.XXXXXX.stage" beside the database,
 // whose writer's lock can be taken) are removed; a live import's stage is never touched.
 // So a half-done save of GLIMBER.CFG alone (a glimber run, a glimcfg save), whose pair agrees,
 // is undone, as the next replacement of GLIMBER.CFG would undo it.
