@@ -87,9 +87,8 @@ Verdict verdictOf(const glim::EncodingGuess& guess) {
 
 void agree(const glim::EncodingGuess& guess, const Reference& want, const char* how) {
   if (verdictOf(guess) != want.verdict) fault(how);
-  if (want.verdict == Verdict::StrayByte &&
-      (guess.firstInvalid().line != want.invalidLine ||
-       guess.firstInvalid().column != want.invalidColumn)) {
+  if (want.verdict == Verdict::StrayByte && (guess.firstInvalid().line != want.invalidLine ||
+                                             guess.firstInvalid().column != want.invalidColumn)) {
     fault("another first invalid byte");
   }
 }

@@ -3,10 +3,9 @@
 // messages back: the messages a reference splitter finds (fortune "%" lines or "@@" lines, the
 // first line deciding; messages of blank lines left out), each line as the input held it apart
 // from its line end and the conversions (a leading byte-order mark dropped, overstrike mended,
-// typographic characters as ASCII, TAB as spaces, CP437 bytes as their glyphs). messageCount counts them and
-// nextMessage is 1. Importing the export again gives the same database bytes.
-// Input: byte 0 picks the encoding (0 guess, 1 UTF-8, 2 CP437; others guess); the rest is the
-// text.
+// typographic characters as ASCII, TAB as spaces, CP437 bytes as their glyphs). messageCount counts
+// them and nextMessage is 1. Importing the export again gives the same database bytes. Input: byte
+// 0 picks the encoding (0 guess, 1 UTF-8, 2 CP437; others guess); the rest is the text.
 #include <stdlib.h>
 
 #include <cstddef>

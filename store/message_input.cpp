@@ -446,15 +446,15 @@ int convertedToUtf8(int from, const std::string& charset, const std::string& nam
 }
 
 std::string moreThanMost(int count) {
-  return "holds " + std::to_string(count) + " messages, more than " + std::to_string(kMaxMessages) +
+  return std::to_string(count) + " messages, more than " + std::to_string(kMaxMessages) +
          ": nothing was written; --sample=" + std::to_string(kMaxMessages) + " takes " +
          std::to_string(kMaxMessages) + " of them at random";
 }
 
 }  // namespace
 
-std::string tooManyMessagesText(const std::string& what, int count) {
-  return what + " " + moreThanMost(count);
+std::string tooManyMessagesText(const std::string& whatHolds, int count) {
+  return whatHolds + " " + moreThanMost(count);
 }
 
 IncomingMessages::IncomingMessages(const ReadChoices& choices, int stageFd)
@@ -567,7 +567,7 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
       return false;
     }
     if (!choices_.sample && taken > kMaxMessages) {
-      report.push_back("glimber: " + name + " " + moreThanMost(taken));
+      report.push_back("glimber: " + tooManyMessagesText(name + " holds", taken));
       return false;
     }
     return true;

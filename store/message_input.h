@@ -41,8 +41,8 @@ struct ReadChoices {
 // shows, and low enough that a text without line ends is read in bounded memory.
 inline constexpr std::size_t kLongestLine = 64 << 10;
 
-// "<what> holds N messages, more than 999: nothing was written", and how to take 999 of them.
-std::string tooManyMessagesText(const std::string& what, int count);
+// "<whatHolds> N messages, more than 999: nothing was written", and how to take 999 of them.
+std::string tooManyMessagesText(const std::string& whatHolds, int count);
 
 // The new messages of the texts of one --add or --import. Each text is read whole, converted
 // and checked before the installation is locked. The messages wait in one file, never in

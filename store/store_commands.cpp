@@ -78,7 +78,7 @@ int addTexts(const IncomingMessages& incoming, bool replace, GlimberIo& io,
              std::unique_ptr<TempFile> stage = nullptr) {
   const int added = incoming.count();
   if (added > kMaxMessages) {
-    return storeFailure(io, tooManyMessagesText("the texts", added));
+    return storeFailure(io, tooManyMessagesText("the texts hold", added));
   }
   const MessageLines lines = [&](MessageSink& sink) { incoming.send(sink); };
   StoreChange change;

@@ -133,6 +133,15 @@ TEST_F(RealFiles, TheRefusalOfMoreThan999NamesSample) {
                             " holds 1200 messages, more than 999: nothing was written; "
                             "--sample=999 takes 999 of them at random\n");
   EXPECT_EQ(snapshot(), before);
+  // Counted over all the files.
+  dir.write("half", fortunes(600));
+  const auto before2 = snapshot();
+  const GlimberResult both = run({"--import", "--replace", path("half"), path("half")});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.err,
+            "glimber: the texts hold 1200 messages, more than 999: nothing was written; "
+            "--sample=999 takes 999 of them at random\n");
+  EXPECT_EQ(snapshot(), before2);
 }
 
 TEST_F(RealFiles, SkipRefusedLeavesOutTheRefusedMessageAndNamesIt) {
