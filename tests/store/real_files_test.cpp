@@ -160,6 +160,13 @@ TEST_F(RealFiles, SkipRefusedLeavesOutTheRefusedMessageAndNamesIt) {
             "imported 2 messages, left out 1\n");
   EXPECT_EQ(database(), threeLineMessages(1) + "@@002\r\nfine\r\n@@003\r\nalso fine\r\n");
 
+  // A sample counts the messages left after that: four of five, one refused, are all of them.
+  dir.write("five", "a\n%\nParty \xf0\x9f\x8e\x89\n%\nb\n%\nc\n%\nd\n");
+  const GlimberResult sampled =
+      run({"--import", "--replace", path("five"), "--skip-refused", "--sample=4"});
+  ASSERT_EQ(sampled.status, 0) << sampled.err;
+  EXPECT_EQ(bodies(database()), (std::vector<std::string>{"a", "b", "c", "d"}));
+
   // A stray byte in UTF-8 text, a line that would split the message, a line too long: each
   // leaves its message out. Nothing left: status 1, nothing written.
   dir.write("bad", "Caf\xc3\xa9\nna\xefve\n%\n@@ inside\n%\n" + std::string(70000, 'x') + "\n");
