@@ -335,8 +335,9 @@ int mendOverstrike(std::string_view line, TextEncoding encoding, std::string& ou
 // ---------------------------------------------------------------------------------------------
 // One line
 
-void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
+bool convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
                  std::vector<Refusal>& refusals, EncodingGuess* guess) {
+  bool backspace = false;
   // The CP437 form is never longer than the UTF-8 or CP437 bytes it comes from (an ellipsis is
   // three bytes either way), except where a TAB widens it: room is made there.
   const std::size_t start = out.size();
@@ -384,6 +385,7 @@ void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, s
       } else if (byte == kCtrlZ) {
         refusals.push_back({at, RefusalKind::CtrlZ, kCtrlZ});
       } else {
+        backspace = backspace || byte == '\b';
         *w++ = static_cast<char>(byte);
       }
       continue;
@@ -425,6 +427,7 @@ void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, s
     }
   }
   out.resize(static_cast<std::size_t>(w - out.data()));
+  return backspace;
 }
 
 }  // namespace glim

@@ -126,8 +126,9 @@ int mendOverstrike(std::string_view line, TextEncoding encoding, std::string& ou
 //   NUL and Ctrl-Z are refused.
 // `lineNumber` goes into the refusals. Read as UTF-8, every sequence decoded and every invalid
 // byte also goes to `guess`, when there is one: one pass over a text both converts it and
-// decides its encoding.
-void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
+// decides its encoding. Returns whether the line holds a backspace (see mendOverstrike), so that
+// no other pass has to look for one.
+bool convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
                  std::vector<Refusal>& refusals, EncodingGuess* guess = nullptr);
 
 }  // namespace glim

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/charset.h"
 #include "base/host_errors.h"
@@ -33,6 +34,7 @@ constexpr std::size_t kListedProblems = 2 * kListedLines;
 // A scratch file could not be made or written: its directory is named in the report.
 struct ScratchFailure {
   int code;
+  bool stage = false;  // the messages' file is the stage beside the database
 };
 
 std::string scratchDirectory() {
@@ -134,13 +136,19 @@ class LineSplitter {
       }
       const char* start = buffer_.data() + pos_;
       const char* end = buffer_.data() + size_;
-      // The first CR or LF, by two fast searches.
+      // The first CR or LF, by two fast searches; the next CR is remembered, so that a text of
+      // LF lines is searched for one once per chunk, not once per line.
       const char* stop =
           static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
       if (stop == nullptr) stop = end;
-      if (const void* cr = std::memchr(start, '\r', static_cast<std::size_t>(stop - start))) {
-        stop = static_cast<const char*>(cr);
+      if (!crKnown_ || cr_ < pos_) {
+        crKnown_ = true;
+        const void* cr = std::memchr(start, '\r', static_cast<std::size_t>(end - start));
+        cr_ = cr != nullptr
+                  ? static_cast<std::size_t>(static_cast<const char*>(cr) - buffer_.data())
+                  : size_;
       }
+      if (buffer_.data() + cr_ < stop) stop = buffer_.data() + cr_;
       std::string_view piece(start, static_cast<std::size_t>(stop - start));
       pos_ = static_cast<std::size_t>(stop - buffer_.data());
       if (carry_.size() + piece.size() > kLongestLine) {
@@ -170,6 +178,7 @@ class LineSplitter {
   bool refill() {
     size_ = in_.read(buffer_.data(), buffer_.size());
     pos_ = 0;
+    crKnown_ = false;
     return size_ > 0;
   }
 
@@ -177,19 +186,30 @@ class LineSplitter {
   std::string buffer_;
   std::size_t pos_ = 0;
   std::size_t size_ = 0;
+  // Where the next CR at or after pos_ stands in the chunk (size_: none), when known and not
+  // behind pos_.
+  std::size_t cr_ = 0;
+  bool crKnown_ = false;
   bool afterCr_ = false;
   bool tooLong_ = false;
   std::string carry_;
 };
 
-bool blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+bool blank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
 // Buffered writes at the end of the messages' file, counting the bytes.
 class StageWriter {
  public:
-  StageWriter(int fd, std::uint64_t at) : fd_(fd), written_(at) {}
+  // `stage`: the file is the stage beside the database, not a scratch file.
+  StageWriter(int fd, std::uint64_t at, bool stage) : fd_(fd), written_(at), stage_(stage) {}
   void line(std::string_view text) {
     buffer_ += text;
+    buffer_ += "\r\n";
+    if (buffer_.size() >= kChunk) flush();
+  }
+  // A line converted straight into the buffer: appended to lineBuffer(), then ended.
+  std::string& lineBuffer() { return buffer_; }
+  void endLine() {
     buffer_ += "\r\n";
     if (buffer_.size() >= kChunk) flush();
   }
@@ -203,12 +223,17 @@ class StageWriter {
     buffer_.clear();
     if (::ftruncate(fd_, static_cast<off_t>(at)) != 0 ||
         ::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) {
-      throw ScratchFailure{runTimeCodeOf(errno, scratchDirectory())};
+      throw ScratchFailure{runTimeCodeOf(errno, scratchDirectory()), stage_};
     }
     written_ = at;
   }
   void flush() {
-    writeAll(fd_, buffer_);
+    try {
+      writeAll(fd_, buffer_);
+    } catch (ScratchFailure& failure) {
+      failure.stage = stage_;
+      throw;
+    }
     written_ += buffer_.size();
     buffer_.clear();
   }
@@ -217,6 +242,7 @@ class StageWriter {
   int fd_;
   std::string buffer_;
   std::uint64_t written_ = 0;
+  bool stage_;
 };
 
 // Takes converted lines and writes whole messages, each after its separator line; a message
@@ -225,14 +251,22 @@ class MessageCollector {
  public:
   MessageCollector(StageWriter& stage, KeptMessages& kept) : stage_(stage), kept_(kept) {}
 
-  void body(const std::string& line) {
-    open();
+  // Opens the message (when it is not), before a line of it goes into the stage.
+  void begin() {
+    if (open_) return;
+    open_ = true;
+    start_ = stage_.offset();
+    stage_.line("@@" + formatMessageNumber(kept_.offered() + 1));
+    body_ = stage_.offset();
+  }
+  // Ends the body line that was converted into the stage's line buffer.
+  void endLine(std::string_view line) {
     text_ = text_ || !blank(line);
-    stage_.line(line);
+    stage_.endLine();
   }
   // The message being read is refused.
   void refuse() {
-    open();
+    begin();
     refused_ = true;
   }
   // Ends the message.
@@ -249,14 +283,6 @@ class MessageCollector {
   int leftOut() const { return leftOut_; }
 
  private:
-  void open() {
-    if (open_) return;
-    open_ = true;
-    start_ = stage_.offset();
-    stage_.line("@@" + formatMessageNumber(kept_.offered() + 1));
-    body_ = stage_.offset();
-  }
-
   StageWriter& stage_;
   KeptMessages& kept_;
   bool open_ = false;
@@ -294,7 +320,6 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
   bool fortune = true;
   const bool utf8 = encoding == TextEncoding::Utf8;
   std::string_view text;
-  std::string line;
   std::string mended;
   int number = 0;
   const auto problem = [&](std::string text) {
@@ -322,15 +347,20 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
       messages.refuse();
       continue;
     }
-    if (std::memchr(text.data(), '\b', text.size()) != nullptr) {
+    // Converted straight into the stage; a line with a backspace again, once mended.
+    messages.begin();
+    std::string& out = stage.lineBuffer();
+    const std::size_t at = out.size();
+    refusals.clear();
+    if (convertLine(text, encoding, number, out, refusals, guess)) {
       if (const int strikes = mendOverstrike(text, encoding, mended); strikes > 0) {
         result.mended += strikes;
-        text = mended;
+        out.resize(at);
+        refusals.clear();
+        convertLine(mended, encoding, number, out, refusals, guess);
       }
     }
-    line.clear();
-    refusals.clear();
-    convertLine(text, encoding, number, line, refusals, guess);
+    const std::string_view line(out.data() + at, out.size() - at);
     for (const Refusal& refusal : refusals) {
       if (++result.refused <= kListedLines) {
         result.problems.push_back("glimber: " + name + ":" + describeRefusal(refusal));
@@ -338,6 +368,7 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
     }
     if (!refusals.empty()) messages.refuse();
     if (isSeparatorLine(line)) {
+      out.resize(at);
       problem("glimber: " + positionText(name, number) +
               ": a line that begins with \"@@\" would split the message");
       messages.refuse();
@@ -345,7 +376,7 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
     }
     const bool listed = result.warned < kListedLines;
     const bool tooLong = line.size() > kShownColumns;
-    const bool holdsSeparator = line.find("@@") != std::string::npos;
+    const bool holdsSeparator = line.find("@@") != std::string_view::npos;
     if (tooLong || holdsSeparator) ++result.warned;
     if (listed && tooLong) {
       result.warnings.push_back("glimber: warning: " + positionText(name, number) +
@@ -358,7 +389,7 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
                                 ": the line holds \"@@\"; the preview and the bulletin end the "
                                 "message there");
     }
-    messages.body(line);
+    messages.endLine(line);
   }
   messages.end();
   stage.flush();
@@ -457,8 +488,12 @@ std::string tooManyMessagesText(const std::string& whatHolds, int count) {
   return whatHolds + " " + moreThanMost(count);
 }
 
-IncomingMessages::IncomingMessages(const ReadChoices& choices, int stageFd)
-    : choices_(choices), fd_(stageFd), kept_(choices.sample, choices.seed, kMaxMessages) {}
+IncomingMessages::IncomingMessages(const ReadChoices& choices, int stageFd,
+                                   std::string stageDirectory)
+    : choices_(choices),
+      fd_(stageFd),
+      stageDirectory_(std::move(stageDirectory)),
+      kept_(choices.sample, choices.seed, kMaxMessages) {}
 
 IncomingMessages::~IncomingMessages() {
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
@@ -506,7 +541,7 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
     }
     TextEncoding textEncoding =
         encoding == InputEncoding::Cp437 ? TextEncoding::Cp437 : TextEncoding::Utf8;
-    StageWriter stage(fd_, textStart);
+    StageWriter stage(fd_, textStart, !ownsFd_);
     const auto rewind = [&] {
       stage.truncate(textStart);
       kept_ = keptBefore;
@@ -575,6 +610,11 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
     report.push_back("glimber: cannot read " + name + ": " + describeError(error.code()));
     return false;
   } catch (const ScratchFailure& failure) {
+    if (failure.stage) {
+      report.push_back("glimber: cannot write the new database in " + printable(stageDirectory_) +
+                       ": " + describeError(failure.code));
+      return false;
+    }
     report.push_back("glimber: cannot keep " + name + " in the scratch directory " +
                      printable(scratchDirectory()) + ": " + describeError(failure.code) +
                      "; TMPDIR names another");

@@ -54,8 +54,10 @@ std::string tooManyMessagesText(const std::string& whatHolds, int count);
 // another character set is first made into UTF-8 there.
 class IncomingMessages {
  public:
-  // `stageFd`: an open, empty file to keep the messages in; -1 for a scratch file of its own.
-  explicit IncomingMessages(const ReadChoices& choices, int stageFd = -1);
+  // `stageFd`: an open, empty file to keep the messages in, the stage of the new database in
+  // `stageDirectory`; -1 for a scratch file of its own.
+  explicit IncomingMessages(const ReadChoices& choices, int stageFd = -1,
+                            std::string stageDirectory = {});
   IncomingMessages(const IncomingMessages&) = delete;
   IncomingMessages& operator=(const IncomingMessages&) = delete;
   ~IncomingMessages();
@@ -83,6 +85,7 @@ class IncomingMessages {
   ReadChoices choices_;
   int fd_ = -1;
   bool ownsFd_ = false;
+  std::string stageDirectory_;
   std::uint64_t size_ = 0;
   KeptMessages kept_;
   int leftOut_ = 0;
