@@ -97,4 +97,22 @@ std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOption
   return rows;
 }
 
+int framedRowCount(const ConfigRecord& record, std::size_t bodyLines) {
+  // Built as the run builds it, so that the count never drifts from the frame.
+  const DisplayOptions options = parseDisplayOptions(record.displayOptions);
+  const std::vector<FrameRow> rows =
+      buildFrame(record, options, false, std::vector<std::string>(bodyLines), kBulletinWidth);
+  return static_cast<int>(rows.size());
+}
+
+bool tallerThanCallersScreen(const ConfigRecord& record, std::size_t bodyLines) {
+  return framedRowCount(record, bodyLines) > kCallerScreenRows;
+}
+
+std::string tallBulletinText(const ConfigRecord& record, std::size_t bodyLines) {
+  return "its bulletin is " + std::to_string(framedRowCount(record, bodyLines)) +
+         " rows tall, taller than the " + std::to_string(kCallerScreenRows) +
+         " rows of a caller's screen";
+}
+
 }  // namespace glim

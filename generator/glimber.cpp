@@ -17,6 +17,7 @@
 #include "files/host_path.h"
 #include "files/installation_lock.h"
 #include "files/replace_file.h"
+#include "generator/bulletin_cat.h"
 #include "generator/check.h"
 #include "generator/command_line.h"
 #include "generator/message_choice.h"
@@ -233,6 +234,8 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
         return check(io);
       case Mode::Show:
         return showBulletin(command, io);
+      case Mode::Cat:
+        return catBulletin(colourWanted(command.colour, io.outIsTerminal), io);
       case Mode::Tonight:
       case Mode::Message:
         return writeBulletin(command, io);

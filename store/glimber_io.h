@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -21,6 +22,10 @@ struct GlimberIo {
   std::istream* in = nullptr;
   // Whether `out` is a terminal: --color=auto colours only then.
   bool outIsTerminal = false;
+  // Whether standard input is a terminal: --add then says how to end the message.
+  bool inIsTerminal = false;
+  // The system's configuration directory, where the service's units and boards are found.
+  std::filesystem::path etcDirectory = "/etc";
 };
 
 // Inside a catch block: reports the exception being handled as glimber's one line on `err`, in
