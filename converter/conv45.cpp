@@ -82,12 +82,10 @@ void showFailure(Console& console, std::optional<int> code, const std::string& f
 std::string failureLine(std::optional<int> code, const std::string& failedPath,
                         const std::string& configPath) {
   if (code == kFileNotFound) return "conv45: cannot find " + failedPath + ": check GLM";
-  if (!code) {
-    return "conv45: " + configPath +
-           " is not a version-4 GLIMBER.CFG (converted already?): nothing was changed";
-  }
-  return "conv45: " + (failedPath.empty() ? std::string() : failedPath + ": ") +
-         describeError(*code) + "; nothing was changed";
+  const std::string what =
+      code ? (failedPath.empty() ? configPath : failedPath) + ": " + describeError(*code)
+           : configPath + " is not a version-4 GLIMBER.CFG";
+  return "conv45: " + what + "; it may be converted already, and nothing was changed";
 }
 
 }  // namespace
