@@ -77,9 +77,9 @@ std::optional<ConfigRecord> readIfItReads(const std::filesystem::path& config) {
   }
 }
 
-// A new database left without a new GLIMBER.CFG was never renamed: it goes.
-void removeDatabaseLeftover(const std::string& installDir, const std::filesystem::path& config,
-                            FileOps& ops) {
+// A new database left without a complete new GLIMBER.CFG was never renamed: it goes.
+void planDatabaseLeftover(const std::string& installDir, const std::filesystem::path& config,
+                          HalfDonePlan& plan) {
   const std::optional<ConfigRecord> record = readIfItReads(config);
   // Without a record the program that reads GLIMBER.CFG next says what is wrong with it.
   if (!record || !plainName(record->databaseFile)) return;
@@ -89,47 +89,52 @@ void removeDatabaseLeftover(const std::string& installDir, const std::filesystem
   } catch (const RunTimeError&) {
     return;
   }
-  if (present(leftover) && !namedBy(record, installDir, leftover)) ops.remove(leftover);
+  if (present(leftover) && !namedBy(record, installDir, leftover)) plan.removed.push_back(leftover);
 }
 
 }  // namespace
 
-PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
+HalfDonePlan planHalfDonePair(const std::string& installDir) {
+  HalfDonePlan plan;
   std::filesystem::path config;
   try {
     config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
   } catch (const RunTimeError&) {
     // Links that loop: no pair to settle; the program that reads GLIMBER.CFG says what is wrong.
-    return PairSettled::Nothing;
+    return plan;
   }
   const std::filesystem::path newConfig = TempFile::fixedPathFor(config);
   if (!present(newConfig)) {
-    removeDatabaseLeftover(installDir, config, ops);
-    return PairSettled::Nothing;
+    planDatabaseLeftover(installDir, config, plan);
+    return plan;
   }
   std::optional<ConfigRecord> current = readIfItReads(config);
-  if (namedBy(current, installDir, newConfig)) return PairSettled::Nothing;
+  if (namedBy(current, installDir, newConfig)) return plan;
 
+  plan.settled = PairSettled::Undone;
   const std::optional<ConfigRecord> record = completeRecord(newConfig);
   if (!record) {
-    ops.remove(newConfig);
-    return PairSettled::Undone;
+    // Cut off while it was written: the database was not renamed either.
+    planDatabaseLeftover(installDir, config, plan);
+    plan.removed.push_back(newConfig);
+    return plan;
   }
   std::filesystem::path database;
   try {
     if (!plainName(record->databaseFile)) throw RunTimeError(kPathNotFound);
     database = followLinks(toHostPath(installDir + record->databaseFile));
   } catch (const RunTimeError&) {
-    ops.remove(newConfig);
-    return PairSettled::Undone;
+    plan.removed.push_back(newConfig);
+    return plan;
   }
   const std::filesystem::path newDatabase = TempFile::fixedPathFor(database);
-  if (namedBy(current, installDir, newDatabase) || namedBy(record, installDir, newDatabase))
-    return PairSettled::Nothing;
+  if (namedBy(current, installDir, newDatabase) || namedBy(record, installDir, newDatabase)) {
+    plan.settled = PairSettled::Nothing;
+    return plan;
+  }
   if (present(newDatabase)) {
-    ops.remove(newDatabase);
-    ops.remove(newConfig);
-    return PairSettled::Undone;
+    plan.removed = {newDatabase, newConfig};
+    return plan;
   }
   int count = -1;
   try {
@@ -139,13 +144,24 @@ PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
   }
   const bool currentAgrees = current && current->messageCount == count;
   if (count != record->messageCount || currentAgrees) {
-    ops.remove(newConfig);
-    return PairSettled::Undone;
+    plan.removed.push_back(newConfig);
+    return plan;
   }
-  ops.rename(newConfig, config);
-  const std::filesystem::path directory = config.parent_path();
-  ops.syncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
-  return PairSettled::Finished;
+  plan.settled = PairSettled::Finished;
+  plan.renamed = std::pair{newConfig, config};
+  return plan;
+}
+
+PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
+  const HalfDonePlan plan = planHalfDonePair(installDir);
+  for (const std::filesystem::path& leftover : plan.removed) ops.remove(leftover);
+  if (plan.renamed) {
+    const auto& [from, to] = *plan.renamed;
+    ops.rename(from, to);
+    const std::filesystem::path directory = to.parent_path();
+    ops.syncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
+  }
+  return plan.settled;
 }
 
 }  // namespace glim
