@@ -204,15 +204,6 @@ int showBulletin(const CommandLine& command, GlimberIo& io) {
   return 0;
 }
 
-int check(GlimberIo& io) {
-  std::vector<std::string> warnings;
-  std::vector<std::string> problems = checkInstallation(findInstallDir(), &warnings);
-  for (const std::string& problem : problems) io.out << printable(problem) << "\n";
-  for (const std::string& warning : warnings) io.out << "warning: " << printable(warning) << "\n";
-  if (problems.empty()) io.out << "ready for tonight's run\n";
-  return problems.empty() ? 0 : 1;
-}
-
 }  // namespace
 
 int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
@@ -231,7 +222,7 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
         io.out << versionText("glimber");
         return 0;
       case Mode::Check:
-        return check(io);
+        return runCheck(command.user, io);
       case Mode::Show:
         return showBulletin(command, io);
       case Mode::Cat:

@@ -23,7 +23,7 @@ TEST_F(GlimberCheck, AReadyInstallationPassesAndNothingIsWritten) {
   auto before = snapshot();
   auto result = glimber({"--check"});
   EXPECT_EQ(result.status, 0) << result.out;
-  EXPECT_EQ(result.out, "ready for tonight's run\n");
+  EXPECT_EQ(result.out, rootOwnerNote() + "ready for tonight's run\n");
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -122,10 +122,11 @@ TEST_F(GlimberCheck, ListsEachProblemOnALineOfItsOwn) {
     EXPECT_EQ(snapshot(), before);
     for (const std::string& text : c.says)
       EXPECT_NE(result.out.find(text), std::string::npos) << result.out;
-    // One line for each problem and no other.
-    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'),
-              static_cast<long>(c.says.size()))
+    // One line for each problem and no other, then the notes and the count.
+    const std::string findings = test::checkFindings(result.out);
+    EXPECT_EQ(std::count(findings.begin(), findings.end(), '\n'), static_cast<long>(c.says.size()))
         << result.out;
+    EXPECT_EQ(result.out, findings + rootOwnerNote() + summary(0, static_cast<int>(c.says.size())));
   }
 }
 
@@ -134,7 +135,7 @@ TEST_F(GlimberCheck, ConfigurationFileProblemsAreReportedAlone) {
             "BLT.ANS\r\nBLT.TXT\r\n\r\nToday\r\n11363737\r\n 1 \r\n 1 \r\n 0 \r\n 3 \r\n 1 \r\n");
   auto result = glimber({"--check"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(test::oneLine(result.out));
+  EXPECT_TRUE(test::oneLine(test::checkFindings(result.out)));
   EXPECT_NE(result.out.find("run conv45 first"), std::string::npos);
   dir.write("GLIMBER.CFG", "x\r\n");
   EXPECT_NE(glimber({"--check"}).out.find("is damaged"), std::string::npos);
@@ -154,7 +155,7 @@ TEST_F(GlimberCheck, AShortVersion4FileAndAnUnreadableOneAreToldApart) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--check"}}) {
       const auto result = glimber(args);
       EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(args.empty() ? result.err : result.out,
+      EXPECT_EQ(args.empty() ? result.err : test::checkFindings(result.out),
                 std::string(args.empty() ? "glimber: " : "") + shown +
                     " is a version-4 file: run conv45 first\n");
     }
@@ -179,12 +180,13 @@ TEST_F(GlimberCheck, AConfigurationFileTheHostCannotReadIsNotCalledDamaged) {
   const std::string said = config.string() + " cannot be read: access error (error 75)\n";
   std::filesystem::remove(config);
   std::filesystem::create_directory(config);
-  EXPECT_EQ(glimber({"--check"}).out, said);
+  const std::string listed = said + rootOwnerNote() + summary(0, 1);
+  EXPECT_EQ(glimber({"--check"}).out, listed);
   EXPECT_EQ(glimber({"--show"}).err, "glimber: " + said);
   std::filesystem::remove(config);
   std::filesystem::create_symlink("LOOP", config);
   std::filesystem::create_symlink("GLIMBER.CFG", dir.path() / "LOOP");
-  EXPECT_EQ(glimber({"--check"}).out, said);
+  EXPECT_EQ(glimber({"--check"}).out, listed);
   EXPECT_EQ(glimber({}).err, "glimber: " + said);
   EXPECT_EQ(glimber({"--remove", "1"}).err, "glimber: " + said);
 }
@@ -196,7 +198,8 @@ TEST_F(GlimberCheck, AReadOnlyConfigurationFileIsListedEvenForRoot) {
                                            std::filesystem::perms::others_read);
   auto result = glimber({"--check"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, config.string() + " is read-only: the next message cannot be saved\n");
+  EXPECT_EQ(result.out, config.string() + " is read-only: the next message cannot be saved\n" +
+                            rootOwnerNote() + summary(0, 1));
   // And the run it warns of does fail.
   EXPECT_EQ(glimber({}).status, 1);
 }

@@ -276,7 +276,8 @@ TEST_F(GlimberErrors, EveryOptionNamesTheMissingDriveMapping) {
     SCOPED_TRACE(args.empty() ? "tonight's run" : args.front());
     const auto result = glimber(args);
     EXPECT_EQ(result.status, 1);
-    const std::string& said = args == std::vector<std::string>{"--check"} ? result.out : result.err;
+    const std::string said =
+        args == std::vector<std::string>{"--check"} ? test::checkFindings(result.out) : result.err;
     EXPECT_TRUE(test::oneLine(said)) << said;
     EXPECT_NE(said.find("drive D: has no GLM_DRIVE_D"), std::string::npos) << said;
   }

@@ -428,7 +428,7 @@ TEST_F(StoreCommands, InitMakesAnInstallationThatCheckPasses) {
   EXPECT_EQ(readBack().messageCount, 1);
   EXPECT_EQ(readBack().nextMessage, 1);
   const GlimberResult checked = glimber({"--check"});
-  EXPECT_EQ(checked.out, "ready for tonight's run\n");
+  EXPECT_EQ(checked.out, rootOwnerNote() + "ready for tonight's run\n");
   EXPECT_EQ(glimber({}).status, 0);
   // A second time it refuses and changes nothing.
   const auto before = snapshot();
