@@ -30,8 +30,8 @@ CheckUser chooseCheckUser(const std::optional<std::string>& named, const std::st
     const std::optional<HostUser> user = userNamed(*named);
     if (!user) throw GlimberFailure("there is no user " + *named + " on this system");
     if (!root && user->uid != caller.uid) {
-      throw GlimberFailure("only root can check for another user: run glimber --check as " +
-                           user->name + ", or as root");
+      throw GlimberFailure("only root can check for another user: run glimber --check --user=" +
+                           user->name + " as root");
     }
     chosen.user = user;
     chosen.notes.push_back("checked for " + user->name + ", as --user names");
