@@ -1,5 +1,6 @@
 #include "bulletin/frame.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/pc_colors.h"
@@ -98,11 +99,14 @@ std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOption
 }
 
 int framedRowCount(const ConfigRecord& record, std::size_t bodyLines) {
-  // Built as the run builds it, so that the count never drifts from the frame.
-  const DisplayOptions options = parseDisplayOptions(record.displayOptions);
+  // The rows around the body built as the run builds them, so that the count never drifts from
+  // the frame; the blank lines and the body lines are a row each, counted without building them.
+  ConfigRecord around = record;
+  around.leadingBlankLines = around.trailingBlankLines = 0;
   const std::vector<FrameRow> rows =
-      buildFrame(record, options, false, std::vector<std::string>(bodyLines), kBulletinWidth);
-  return static_cast<int>(rows.size());
+      buildFrame(around, parseDisplayOptions(record.displayOptions), false, {}, kBulletinWidth);
+  return static_cast<int>(rows.size() + bodyLines) + std::max(0, int{record.leadingBlankLines}) +
+         std::max(0, int{record.trailingBlankLines});
 }
 
 bool tallerThanCallersScreen(const ConfigRecord& record, std::size_t bodyLines) {
