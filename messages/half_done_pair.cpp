@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
@@ -15,6 +16,7 @@
 #include "files/replace_file.h"
 #include "files/same_file.h"
 #include "files/temp_file.h"
+#include "files/transaction.h"
 #include "messages/message_store.h"
 
 namespace glim {
@@ -49,18 +51,21 @@ bool plainName(const std::string& name) {
          name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
 }
 
+// The files a record names: its database, TEMP.DAT and the bulletins.
+std::vector<std::string> namedFiles(const ConfigRecord& record, const std::string& installDir) {
+  const std::string destination =
+      record.destinationPath.empty() ? installDir : withDirectorySeparator(record.destinationPath);
+  return {installDir + record.databaseFile, installDir + "TEMP.DAT",
+          destination + record.colorOutputFile, destination + record.monoOutputFile};
+}
+
 // Whether `leftover` is itself a file that a record names: its database, TEMP.DAT or a bulletin.
 // A name chosen like a leftover (a database called .GLIMBER.CFG.new) is never taken for one; the
 // program that reads the record then refuses the clash.
 bool namedBy(const std::optional<ConfigRecord>& record, const std::string& installDir,
              const std::filesystem::path& leftover) {
   if (!record) return false;
-  const std::string destination = record->destinationPath.empty()
-                                      ? installDir
-                                      : withDirectorySeparator(record->destinationPath);
-  for (const std::string& name :
-       {installDir + record->databaseFile, installDir + "TEMP.DAT",
-        destination + record->colorOutputFile, destination + record->monoOutputFile}) {
+  for (const std::string& name : namedFiles(*record, installDir)) {
     try {
       if (isSameFile(leftover, toHostPath(name))) return true;
     } catch (const RunTimeError&) {
@@ -92,24 +97,62 @@ void planDatabaseLeftover(const std::string& installDir, const std::filesystem::
   if (present(leftover) && !namedBy(record, installDir, leftover)) plan.removed.push_back(leftover);
 }
 
-}  // namespace
+// The backups that a change cut short left beside GLIMBER.CFG and the database, with the pair
+// settled and so `config` the one in place: they are second names of the files or their old
+// versions, and go.
+void planStaleBackups(const std::string& installDir, const std::filesystem::path& config,
+                      HalfDonePlan& plan) {
+  const std::optional<ConfigRecord> record = readIfItReads(config);
+  std::filesystem::path inPlace;
+  try {
+    inPlace = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
+  } catch (const RunTimeError&) {
+    return;
+  }
+  std::vector<std::filesystem::path> backups{FileTransaction::backupPathFor(inPlace)};
+  if (record && plainName(record->databaseFile)) {
+    try {
+      backups.push_back(FileTransaction::backupPathFor(
+          followLinks(toHostPath(installDir + record->databaseFile))));
+    } catch (const RunTimeError&) {
+    }
+  }
+  // A backup is a second name of its file until the rename: only a file the record names by
+  // that very name stays.
+  const auto namedAs = [&](const std::filesystem::path& backup) {
+    if (!record) return false;
+    const auto plain = [](const std::filesystem::path& path) {
+      return std::filesystem::absolute(path).lexically_normal();
+    };
+    for (const std::string& name : namedFiles(*record, installDir)) {
+      try {
+        if (plain(toHostPath(name)) == plain(backup)) return true;
+      } catch (const RunTimeError&) {
+      }
+    }
+    return false;
+  };
+  for (const std::filesystem::path& backup : backups) {
+    if (present(backup) && !namedAs(backup)) plan.backups.push_back(backup);
+  }
+}
 
-HalfDonePlan planHalfDonePair(const std::string& installDir) {
-  HalfDonePlan plan;
+// The pair alone: what is removed and renamed to settle it.
+void planPair(const std::string& installDir, HalfDonePlan& plan) {
   std::filesystem::path config;
   try {
     config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
   } catch (const RunTimeError&) {
     // Links that loop: no pair to settle; the program that reads GLIMBER.CFG says what is wrong.
-    return plan;
+    return;
   }
   const std::filesystem::path newConfig = TempFile::fixedPathFor(config);
   if (!present(newConfig)) {
     planDatabaseLeftover(installDir, config, plan);
-    return plan;
+    return;
   }
   std::optional<ConfigRecord> current = readIfItReads(config);
-  if (namedBy(current, installDir, newConfig)) return plan;
+  if (namedBy(current, installDir, newConfig)) return;
 
   plan.settled = PairSettled::Undone;
   const std::optional<ConfigRecord> record = completeRecord(newConfig);
@@ -117,7 +160,7 @@ HalfDonePlan planHalfDonePair(const std::string& installDir) {
     // Cut off while it was written: the database was not renamed either.
     planDatabaseLeftover(installDir, config, plan);
     plan.removed.push_back(newConfig);
-    return plan;
+    return;
   }
   std::filesystem::path database;
   try {
@@ -125,16 +168,16 @@ HalfDonePlan planHalfDonePair(const std::string& installDir) {
     database = followLinks(toHostPath(installDir + record->databaseFile));
   } catch (const RunTimeError&) {
     plan.removed.push_back(newConfig);
-    return plan;
+    return;
   }
   const std::filesystem::path newDatabase = TempFile::fixedPathFor(database);
   if (namedBy(current, installDir, newDatabase) || namedBy(record, installDir, newDatabase)) {
     plan.settled = PairSettled::Nothing;
-    return plan;
+    return;
   }
   if (present(newDatabase)) {
     plan.removed = {newDatabase, newConfig};
-    return plan;
+    return;
   }
   int count = -1;
   try {
@@ -145,10 +188,24 @@ HalfDonePlan planHalfDonePair(const std::string& installDir) {
   const bool currentAgrees = current && current->messageCount == count;
   if (count != record->messageCount || currentAgrees) {
     plan.removed.push_back(newConfig);
-    return plan;
+    return;
   }
   plan.settled = PairSettled::Finished;
   plan.renamed = std::pair{newConfig, config};
+}
+
+}  // namespace
+
+HalfDonePlan planHalfDonePair(const std::string& installDir) {
+  HalfDonePlan plan;
+  planPair(installDir, plan);
+  std::filesystem::path config;
+  try {
+    config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
+  } catch (const RunTimeError&) {
+    return plan;
+  }
+  planStaleBackups(installDir, plan.renamed ? plan.renamed->first : config, plan);
   return plan;
 }
 
@@ -161,6 +218,7 @@ PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
     const std::filesystem::path directory = to.parent_path();
     ops.syncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
   }
+  for (const std::filesystem::path& backup : plan.backups) ops.remove(backup);
   return plan.settled;
 }
 

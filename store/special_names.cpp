@@ -8,6 +8,7 @@
 #include "base/run_time_error.h"
 #include "files/replace_file.h"
 #include "files/temp_file.h"
+#include "files/transaction.h"
 
 namespace glim {
 namespace {
@@ -35,6 +36,22 @@ Finder newFileOf(std::filesystem::path GlimberFiles::*target) {
   };
 }
 
+// The backup of `target` during a commit (".<name>.old.tmp" where its links end).
+Finder backupOf(std::filesystem::path GlimberFiles::*target) {
+  return [target](const GlimberFiles& files) -> std::optional<std::filesystem::path> {
+    try {
+      return FileTransaction::backupPathFor(followLinks(files.*target));
+    } catch (const RunTimeError&) {
+      return std::nullopt;
+    }
+  };
+}
+
+std::string backupFate(const std::filesystem::path& path, const HalfDonePlan& plan) {
+  if (std::find(plan.backups.begin(), plan.backups.end(), path) == plan.backups.end()) return "";
+  return "the next run removes it";
+}
+
 std::string pairFate(const std::filesystem::path& path, const HalfDonePlan& plan) {
   if (plan.renamed && plan.renamed->first == path) {
     return "the next run puts it in place of " + plan.renamed->second.filename().string() +
@@ -58,12 +75,22 @@ const std::vector<SpecialName>& specialNames() {
        newFileOf(&GlimberFiles::configHostPath), pairFate},
       {SpecialKind::Leftover, "the new database of a change that was killed",
        newFileOf(&GlimberFiles::databaseHostPath), pairFate},
+      {SpecialKind::Leftover, "the backup of GLIMBER.CFG of a change that was killed",
+       backupOf(&GlimberFiles::configHostPath), backupFate},
+      {SpecialKind::Leftover, "the backup of the database of a change that was killed",
+       backupOf(&GlimberFiles::databaseHostPath), backupFate},
       {SpecialKind::Leftover, "the new colour bulletin of a run that was killed",
        newFileOf(&GlimberFiles::colourPath),
        always("the next run removes it and writes the bulletin anew")},
       {SpecialKind::Leftover, "the new mono bulletin of a run that was killed",
        newFileOf(&GlimberFiles::monoPath),
        always("the next run removes it and writes the bulletin anew")},
+      {SpecialKind::Leftover, "the old colour bulletin of a run that could not put it back",
+       backupOf(&GlimberFiles::colourPath),
+       always("the next run writes over it, and removes it when it is done")},
+      {SpecialKind::Leftover, "the old mono bulletin of a run that could not put it back",
+       backupOf(&GlimberFiles::monoPath),
+       always("the next run writes over it, and removes it when it is done")},
       {SpecialKind::EditorsOwn, "the work file of a command 9 that was cut short",
        [](const GlimberFiles& files) { return std::optional(files.workFileHostPath); },
        always("the next command 9 writes it anew")},

@@ -354,6 +354,19 @@ TEST_F(GlimberCheck, NotesLeftoversWithWhatTheNextRunDoesWithThem) {
   }
   EXPECT_NE(result.out.find("the next run removes it, as the change did not reach the database"),
             std::string::npos);
+
+  // The backup a commit cut short left beside the database.
+  install(test::residentRecord(), test::threeLineMessages(3));
+  dir.write(".GLIMBER.DAT.old.tmp", test::threeLineMessages(2));
+  result = glimber({"--check"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_NE(result.out.find("note: " + at +
+                            ".GLIMBER.DAT.old.tmp is left over: the backup of the database of a "
+                            "change that was killed; the next run removes it\n"),
+            std::string::npos)
+      << result.out;
+  ASSERT_EQ(glimber({}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / ".GLIMBER.DAT.old.tmp"));
 }
 
 TEST(ShortFileName, DosRules) {
