@@ -79,34 +79,46 @@ bool TempFile::isStageName(const std::string& name, const std::string& target) {
   return true;
 }
 
-void TempFile::removeDeadStages(const std::filesystem::path& target, FileOps& ops,
-                                const std::function<bool(const std::filesystem::path&)>& mayGo) {
+std::vector<std::filesystem::path> TempFile::stagesOf(const std::filesystem::path& target) {
   std::filesystem::path directory = target.parent_path();
   if (directory.empty()) directory = ".";
   const std::string targetName = target.filename().string();
-  std::vector<std::string> names;
-  if (DIR* listing = ::opendir(directory.c_str())) {
-    while (const dirent* entry = ::readdir(listing)) {
-      if (isStageName(entry->d_name, targetName)) names.emplace_back(entry->d_name);
-    }
-    ::closedir(listing);
-  } else {
-    if (errno == ENOENT) return;
-    raiseHostError(errno, directory);
+  std::vector<std::filesystem::path> stages;
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return stages;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (isStageName(entry->d_name, targetName)) stages.push_back(directory / entry->d_name);
   }
-  for (const std::string& name : names) {
-    const std::filesystem::path path = directory / name;
-    const int fd = openRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;  // gone meanwhile, or not a file to look at
-    struct Closer {
-      int fd;
-      ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (lockRetrying(fd, LOCK_EX | LOCK_NB) != 0) continue;  // its writer lives
-    if (sameInode(fd, path) && mayGo(path)) ops.remove(path);
-  }
+  ::closedir(listing);
+  return stages;
+}
+
+namespace {
+
+// Runs `dead` with the stage locked when its writer is gone; false when it lives or cannot be
+// looked at (gone meanwhile, not a file).
+bool withDeadStage(const std::filesystem::path& stage, const std::function<void()>& dead) {
+  const int fd = openRetrying(stage, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (lockRetrying(fd, LOCK_EX | LOCK_NB) != 0 || !sameInode(fd, stage)) return false;
+  dead();
+  return true;
+}
+
+}  // namespace
+
+bool TempFile::isDeadStage(const std::filesystem::path& stage) {
+  return withDeadStage(stage, [] {});
+}
+
+void TempFile::removeIfDead(const std::filesystem::path& stage, FileOps& ops) {
+  withDeadStage(stage, [&] { ops.remove(stage); });
 }
 
 std::filesystem::path TempFile::fixedPathFor(const std::filesystem::path& target) {

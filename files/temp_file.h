@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "files/file_ops.h"
 
@@ -36,7 +37,7 @@ class TempFile {
   // A stage: a new file made beside the target without the installation lock, under a unique
   // name ".<name>.XXXXXX.stage", on which its writer holds an exclusive flock for as long as it
   // lives (until the file is renamed, removed or closed). A stage whose lock can be taken was
-  // left by a writer that is gone; removeDeadStages takes those away.
+  // left by a writer that is gone; removeIfDead takes it away.
   struct Stage {};
 
   explicit TempFile(const std::filesystem::path& target);
@@ -51,11 +52,14 @@ class TempFile {
   // Whether the file name `name` has the form of a stage of the file named `target` (letter case
   // aside): ".<target>.XXXXXX.stage", X a letter or digit.
   static bool isStageName(const std::string& name, const std::string& target);
-  // Removes, through `ops`, each stage beside `target` whose writer is gone and that `mayGo`
-  // lets go, holding its lock while it does, so that no writer ever takes a removed one for its
-  // own. A live stage is never touched. Failures raise the mapped RunTimeError.
-  static void removeDeadStages(const std::filesystem::path& target, FileOps& ops,
-                               const std::function<bool(const std::filesystem::path&)>& mayGo);
+  // The files beside `target` named as its stages, in no order.
+  static std::vector<std::filesystem::path> stagesOf(const std::filesystem::path& target);
+  // Whether the stage's writer is gone: no one holds its lock.
+  static bool isDeadStage(const std::filesystem::path& stage);
+  // Removes the stage through `ops` when its writer is gone, holding its lock meanwhile, so that
+  // no writer ever takes a removed one for its own; a live stage is never touched. Failures of
+  // the removal raise the mapped RunTimeError.
+  static void removeIfDead(const std::filesystem::path& stage, FileOps& ops);
 
   const std::filesystem::path& path() const { return path_; }
   const std::filesystem::path& target() const { return target_; }

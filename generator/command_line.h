@@ -15,6 +15,7 @@ enum class Mode {
   Tonight,
   Message,
   Show,
+  Cat,
   Check,
   Init,
   List,
@@ -38,7 +39,8 @@ struct CommandLine {
   std::optional<int> sample;                      // --sample N, with --import
   std::optional<std::uint64_t> seed;              // --seed S, with --sample
   bool skipRefused = false;                       // --skip-refused, with --import
-  ColourWhen colour = ColourWhen::Auto;           // --color, with --show or --list
+  ColourWhen colour = ColourWhen::Auto;           // --color, with --show, --list or --cat
+  std::optional<std::string> user;                // --user NAME, with --check
 };
 
 // A usage error: the getopt-style problem, without the program name.

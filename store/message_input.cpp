@@ -294,10 +294,11 @@ class MessageCollector {
 };
 
 struct ScanResult {
-  std::size_t refused = 0;  // characters refused
-  std::size_t warned = 0;   // lines warned about
-  int leftOut = 0;          // messages refused
-  int mended = 0;           // overstruck characters
+  std::size_t refused = 0;    // characters refused
+  std::size_t splitting = 0;  // lines refused for beginning with "@@"
+  std::size_t warned = 0;     // lines warned about
+  int leftOut = 0;            // messages refused
+  int mended = 0;             // overstruck characters
   std::vector<std::string> problems;
   std::vector<std::string> warnings;
 };
@@ -369,8 +370,10 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
     if (!refusals.empty()) messages.refuse();
     if (isSeparatorLine(line)) {
       out.resize(at);
-      problem("glimber: " + positionText(name, number) +
-              ": a line that begins with \"@@\" would split the message");
+      if (++result.splitting <= kListedLines) {
+        result.problems.push_back("glimber: " + positionText(name, number) +
+                                  ": a line that begins with \"@@\" would split the message");
+      }
       messages.refuse();
       continue;
     }
@@ -398,6 +401,11 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
     result.problems.push_back("glimber: " + name + ": " +
                               std::to_string(result.refused - kListedLines) +
                               " more characters refused");
+  }
+  if (result.splitting > kListedLines) {
+    result.problems.push_back("glimber: " + name + ": " +
+                              std::to_string(result.splitting - kListedLines) +
+                              " more lines that begin with \"@@\" refused");
   }
   if (result.warned > kListedLines) {
     result.warnings.push_back("glimber: warning: " + name + ": " +
@@ -522,6 +530,10 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
       text.fd = openForReading(*source.path);
       struct stat st {};
       if (::fstat(text.fd, &st) != 0) raiseHostError(errno, *source.path);
+      if (S_ISDIR(st.st_mode)) {
+        report.push_back("glimber: " + name + " is a directory: name the files in it");
+        return false;
+      }
       if (!S_ISREG(st.st_mode)) {
         // A pipe, a FIFO, a terminal: read once, raw, into a file that can be read again.
         OwnedFd raw{scratchFile()};

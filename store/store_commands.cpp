@@ -132,6 +132,7 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
     } else {
       source = {"standard input", std::nullopt, io.in};
     }
+    if (!file && io.inIsTerminal) io.err << "Type the message; end it with Ctrl-D\n" << std::flush;
     ReadChoices choices;
     choices.shape = InputShape::OneMessage;
     choices.encoding = encoding;

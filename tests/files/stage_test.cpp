@@ -70,21 +70,16 @@ TEST(Stage, AKilledWritersStageGoesAndALiveOneStays) {
   ::kill(writers[0], SIGKILL);
   ASSERT_EQ(::waitpid(writers[0], nullptr, 0), writers[0]);
 
-  std::vector<std::filesystem::path> asked;
-  TempFile::removeDeadStages(target, hostFileOps(), [&](const std::filesystem::path& path) {
-    asked.push_back(path);
-    return true;
-  });
-  EXPECT_EQ(asked.size(), 1u) << "only the dead one is offered";
+  const std::vector<std::filesystem::path> stages = TempFile::stagesOf(target);
+  ASSERT_EQ(stages.size(), 2u);
+  int dead = 0;
+  for (const std::filesystem::path& stage : stages) dead += TempFile::isDeadStage(stage) ? 1 : 0;
+  EXPECT_EQ(dead, 1) << "only the killed writer's stage is dead";
+  for (const std::filesystem::path& stage : stages) TempFile::removeIfDead(stage, hostFileOps());
   EXPECT_EQ(stagesIn(dir).size(), 1u) << "the live one stays";
-  // A stage the caller keeps (a file the record names) is not removed.
   ::kill(writers[1], SIGKILL);
   ASSERT_EQ(::waitpid(writers[1], nullptr, 0), writers[1]);
-  TempFile::removeDeadStages(target, hostFileOps(),
-                             [](const std::filesystem::path&) { return false; });
-  EXPECT_EQ(stagesIn(dir).size(), 1u);
-  TempFile::removeDeadStages(target, hostFileOps(),
-                             [](const std::filesystem::path&) { return true; });
+  for (const std::filesystem::path& stage : stages) TempFile::removeIfDead(stage, hostFileOps());
   EXPECT_TRUE(stagesIn(dir).empty());
   ::close(ready[0]);
   ::close(ready[1]);
