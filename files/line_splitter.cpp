@@ -72,7 +72,7 @@ bool LineSplitter::fill() {
   return n > 0;
 }
 
-bool LineSplitter::more() {
+inline bool LineSplitter::more() {
   if (pos_ < stop_) return true;
   if (stop_ < size_ || !fill()) return false;
   return pos_ < stop_;
@@ -88,7 +88,7 @@ void LineSplitter::findStop() {
   nextCr_ = nextLf_ = {};
 }
 
-std::size_t LineSplitter::nextByte(char byte, std::size_t from) {
+inline std::size_t LineSplitter::nextByte(char byte, std::size_t from) {
   Found& found = byte == '\r' ? nextCr_ : nextLf_;
   // What was found from an earlier position holds as long as it lies at or after `from`.
   if (!found.valid || found.at < from) {
@@ -106,7 +106,7 @@ void LineSplitter::takePendingLf() {
   if (more() && chunk_[pos_] == '\n') ++pos_;
 }
 
-LineSplitter::Piece LineSplitter::piece(std::string_view& bytes) {
+inline LineSplitter::Piece LineSplitter::piece(std::size_t& begin, std::size_t& end) {
   for (;;) {
     if (!more()) return Piece::End;
     if (!afterCr_) break;
@@ -114,8 +114,8 @@ LineSplitter::Piece LineSplitter::piece(std::string_view& bytes) {
     if (chunk_[pos_] == '\n') ++pos_;
   }
   const char* data = chunk_.get();
-  const std::size_t end = std::min(nextByte('\r', pos_), nextByte('\n', pos_));
-  bytes = std::string_view(data + pos_, end - pos_);
+  begin = pos_;
+  end = std::min(nextByte('\r', pos_), nextByte('\n', pos_));
   if (end == stop_) {
     pos_ = stop_;
     return Piece::Partial;
@@ -143,8 +143,12 @@ bool LineSplitter::finishLast(std::string& line) const {
 bool LineSplitter::next(std::string_view& line) {
   carry_.clear();
   for (;;) {
-    std::string_view bytes;
-    switch (piece(bytes)) {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    const Piece kind = piece(begin, end);
+    // Built from the two ends: a view stored by piece() would be read back whole, a stall.
+    const std::string_view bytes(chunk_.get() + begin, end - begin);
+    switch (kind) {
       case Piece::Line:
         if (carry_.empty()) {
           line = bytes;
@@ -167,8 +171,11 @@ bool LineSplitter::next(std::string_view& line) {
 bool LineSplitter::next(std::string& line) {
   line.clear();
   for (;;) {
-    std::string_view bytes;
-    switch (piece(bytes)) {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    const Piece kind = piece(begin, end);
+    const std::string_view bytes(chunk_.get() + begin, end - begin);
+    switch (kind) {
       case Piece::Line:
         line.append(bytes);
         takePendingLf();

@@ -62,9 +62,9 @@ class LineSplitter {
 
  private:
   enum class Piece { Line, Partial, End };
-  // The bytes up to the next line end, which is taken (Line), or up to the chunk's end when no
-  // line end comes before it (Partial); End when the text has ended.
-  Piece piece(std::string_view& bytes);
+  // The bytes [begin, end) of the chunk up to the next line end, which is taken (Line), or up
+  // to the chunk's end when no line end comes before it (Partial); End when the text has ended.
+  Piece piece(std::size_t& begin, std::size_t& end);
   // Makes a byte of the text available at pos_; false at its end.
   bool more();
   // Reads the next chunk; false at the end of the file.
@@ -79,11 +79,6 @@ class LineSplitter {
   // Remembered, so that a text without one of them is not searched again for every line.
   std::size_t nextByte(char byte, std::size_t from);
 
-  struct Found {
-    std::size_t at = 0;
-    bool valid = false;
-  };
-
   const Descriptor& file_;
   std::filesystem::path path_;
   std::size_t chunkSize_;
@@ -94,6 +89,11 @@ class LineSplitter {
   std::size_t stop_ = 0;  // where the text ends within the chunk
   std::uint64_t chunkStart_ = 0;
   bool afterCr_ = false;  // the chunk ended with a CR that ended a line
+  struct Found {
+    std::size_t at = 0;
+    bool valid = false;
+  };
+
   Found nextCr_;
   Found nextLf_;
   std::string carry_;  // a line that goes on past its chunk
