@@ -273,20 +273,24 @@ void TextWriter::writeNumberLine(std::int16_t value) {
   writeBytes("\r\n");
 }
 
-void TextWriter::close(bool syncToDisk) {
+void TextWriter::close() { closeFile(nullptr); }
+
+void TextWriter::syncAndClose(FileOps& ops) { closeFile(&ops); }
+
+void TextWriter::closeFile(FileOps* ops) {
   if (!fd_.valid()) return;
-  int err = 0;
+  Descriptor fd;
   try {
     flushBuffer();
-  } catch (const RunTimeError&) {
-    fd_.close();
+    fd = std::move(fd_);
+    if (ops != nullptr) ops->syncFile(fd.get());
+  } catch (RunTimeError& error) {
+    fd_.close();  // a failed send; after it, `fd` closes the file as it goes
+    // The flush names no file of its own: this one failed.
+    if (error.hostPath().empty()) throw RunTimeError(error.code(), path_, error.hostErrno());
     throw;
   }
-  Descriptor fd = std::move(fd_);
-  // EINVAL: the file is of a kind that cannot be synced (a pipe, a device); nothing is lost.
-  if (syncToDisk && ::fsync(fd.get()) != 0 && errno != EINVAL) err = errno;
-  if (const int closeErr = fd.close(); err == 0) err = closeErr;
-  if (err != 0) raiseHostError(err, path_);
+  if (const int err = fd.close()) raiseHostError(err, path_);
 }
 
 }  // namespace glim

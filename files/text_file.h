@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "files/descriptor.h"
+#include "files/file_ops.h"
 #include "files/line_splitter.h"
 
 namespace glim {
@@ -74,11 +75,15 @@ class TextWriter {
                      std::uint64_t offset, std::uint64_t length);
   // A sign position (space or "-"), the digits and one space.
   void writeNumberLine(std::int16_t value);
-  // Flushes to the disk (fsync) and closes, checking every step.
-  void close(bool syncToDisk = false);
+  // Sends what is buffered and closes, checking every step.
+  void close();
+  // The same, flushing the file to the disk through `ops` before it is closed.
+  void syncAndClose(FileOps& ops);
 
  private:
   void writeBytes(std::string_view bytes);
+  // close() and syncAndClose(): a flush to the disk only with `ops`.
+  void closeFile(FileOps* ops);
   // Sends the buffered bytes to the file.
   void flushBuffer();
   // Sends `first`, then `second`, to the file.
