@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -17,27 +18,19 @@
 namespace glim {
 namespace {
 
-int openRetrying(const std::filesystem::path& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // A unique name beside the target, for when another process holds the fixed one.
-int createUnique(const std::filesystem::path& target, std::filesystem::path& path) {
+Descriptor createUnique(const std::filesystem::path& target, std::filesystem::path& path) {
   std::string name = (target.parent_path() /
                       std::string(".").append(target.filename().string()).append(".XXXXXX.new"));
-  int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-  if (fd < 0) raiseHostError(errno, name);
+  Descriptor fd(::mkostemps(name.data(), 4, O_CLOEXEC));
+  if (!fd.valid()) raiseHostError(errno, name);
   path = name;
   // mkostemp creates the file for its owner only; a new file gets the usual bits.
   mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) {
+  if (::fchmod(fd.get(), 0666 & ~mask) != 0) {
     int err = errno;
-    ::close(fd);
+    fd.close();
     ::unlink(path.c_str());
     raiseHostError(err, path);
   }
@@ -47,13 +40,8 @@ int createUnique(const std::filesystem::path& target, std::filesystem::path& pat
 constexpr char kStageEnd[] = ".stage";
 constexpr std::size_t kStageRandom = 6;
 
-// flock, retried when a signal cuts the wait short.
-int lockRetrying(int fd, int operation) {
-  int result;
-  do {
-    result = ::flock(fd, operation);
-  } while (result != 0 && errno == EINTR);
-  return result;
+int lockFile(int fd, int operation) {
+  return retryInterrupted([&] { return ::flock(fd, operation); });
 }
 
 bool sameInode(int fd, const std::filesystem::path& path) {
@@ -98,15 +86,12 @@ namespace {
 // Runs `dead` with the stage locked when its writer is gone; false when it lives or cannot be
 // looked at (gone meanwhile, not a file).
 bool withDeadStage(const std::filesystem::path& stage, const std::function<void()>& dead) {
-  const int fd = openRetrying(stage, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const Descriptor file = Descriptor::tryOpen(stage, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (!file.valid()) return false;
+  const int fd = file.get();
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (lockRetrying(fd, LOCK_EX | LOCK_NB) != 0 || !sameInode(fd, stage)) return false;
+  if (lockFile(fd, LOCK_EX | LOCK_NB) != 0 || !sameInode(fd, stage)) return false;
   dead();
   return true;
 }
@@ -129,25 +114,23 @@ TempFile::TempFile(const std::filesystem::path& target) : target_(target) {
   std::filesystem::path fixed = fixedPathFor(target);
   // What a run cut short left behind; if it cannot go, the exclusive create says why.
   ::unlink(fixed.c_str());
-  int fd = openRetrying(fixed, O_WRONLY | O_CREAT | O_EXCL);
-  if (fd >= 0) {
+  Descriptor fd = Descriptor::tryOpen(fixed, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd.valid()) {
     path_ = fixed;
   } else if (errno == EEXIST) {
     fd = createUnique(target, path_);
   } else {
     raiseHostError(errno, fixed);
   }
-  fd_ = fd;
+  fd_ = std::move(fd);
 }
 
 TempFile::TempFile(const std::filesystem::path& target, const WorkFile& work) : target_(target) {
   // An old work file goes and a new one is created exclusively: a link planted under the name
   // (to GLIMBER.CFG, say) is never written through, nor a second name of another file emptied.
   if (::unlink(work.path.c_str()) != 0 && errno != ENOENT) raiseHostError(errno, work.path);
-  int fd = openRetrying(work.path, O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0) raiseHostError(errno, work.path);
+  fd_ = Descriptor::open(work.path, O_WRONLY | O_CREAT | O_EXCL);
   path_ = work.path;
-  fd_ = fd;
 }
 
 TempFile::TempFile(const std::filesystem::path& target, Stage) : target_(target) {
@@ -156,26 +139,23 @@ TempFile::TempFile(const std::filesystem::path& target, Stage) : target_(target)
         (target.parent_path() /
          std::string(".").append(target.filename().string()).append(".XXXXXX").append(kStageEnd))
             .string();
-    const int fd = ::mkostemps(name.data(), sizeof kStageEnd - 1, O_CLOEXEC);
-    if (fd < 0) raiseHostError(errno, name);
-    if (lockRetrying(fd, LOCK_EX) != 0) {
+    Descriptor fd(::mkostemps(name.data(), sizeof kStageEnd - 1, O_CLOEXEC));
+    if (!fd.valid()) raiseHostError(errno, name);
+    if (lockFile(fd.get(), LOCK_EX) != 0) {
       const int err = errno;
-      ::close(fd);
+      fd.close();
       ::unlink(name.c_str());
       raiseHostError(err, name);
     }
     // A settler that found the new file before its lock may have removed it: then it is made
     // anew. One that finds it after sees it locked.
-    if (!sameInode(fd, name)) {
-      ::close(fd);
-      continue;
-    }
-    path_ = name;
-    fd_ = fd;
+    if (!sameInode(fd.get(), name)) continue;
     // mkostemp creates the file for its owner only; a new file gets the usual bits.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd.get(), 0666 & ~mask);
+    path_ = name;
+    fd_ = std::move(fd);
     return;
   }
 }
@@ -192,31 +172,18 @@ void TempFile::takeRightsOf(const std::filesystem::path& original) {
   if (::chmod(path_.c_str(), old.st_mode & 07777) != 0) raiseHostError(errno, path_);
 }
 
-bool TempFile::stillNamed() const { return fd_ >= 0 && sameInode(fd_, path_); }
+bool TempFile::stillNamed() const { return fd_.valid() && sameInode(fd_.get(), path_); }
 
-int TempFile::releaseDescriptor() {
-  int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
+int TempFile::releaseDescriptor() { return fd_.release(); }
 
 void TempFile::write(std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      raiseHostError(errno, path_);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (const int err = fd_.writeAll(bytes)) raiseHostError(err, path_);
 }
 
 void TempFile::syncAndClose(FileOps& ops) {
-  if (fd_ < 0) return;
-  ops.syncFile(fd_);
-  int fd = releaseDescriptor();
-  if (::close(fd) != 0 && errno != EINTR) raiseHostError(errno, path_);
+  if (!fd_.valid()) return;
+  ops.syncFile(fd_.get());
+  if (const int err = fd_.close()) raiseHostError(err, path_);
 }
 
 void TempFile::commit(FileOps& ops) {
@@ -233,9 +200,7 @@ void TempFile::remove(FileOps& ops) {
   owned_ = false;
 }
 
-void TempFile::closeQuietly() {
-  if (fd_ >= 0) ::close(releaseDescriptor());
-}
+void TempFile::closeQuietly() { fd_.close(); }
 
 void TempFile::keep() {
   closeQuietly();

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/descriptor.h"
 #include "files/file_ops.h"
 
 namespace glim {
@@ -64,7 +65,8 @@ class TempFile {
   const std::filesystem::path& path() const { return path_; }
   const std::filesystem::path& target() const { return target_; }
   // The open descriptor, -1 once closed or handed over.
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
+  const Descriptor& descriptor() const { return fd_; }
   // Whether the open file still stands under its name (nothing removed or replaced it).
   bool stillNamed() const;
   // Hands the open descriptor to a writer that closes it; the guard still removes the file.
@@ -92,7 +94,7 @@ class TempFile {
 
   std::filesystem::path target_;
   std::filesystem::path path_;
-  int fd_ = -1;
+  Descriptor fd_;
   bool owned_ = true;  // false once renamed over the target
 };
 

@@ -16,6 +16,8 @@
 #include "base/printable.h"
 #include "base/run_time_error.h"
 #include "base/utf8_to_cp437.h"
+#include "files/descriptor.h"
+#include "files/line_splitter.h"
 #include "messages/message_database.h"
 #include "store/glimber_files.h"
 
@@ -27,7 +29,6 @@ constexpr std::size_t kChunk = 1 << 18;
 constexpr std::size_t kShownColumns = 76;
 // Refusals and warnings listed per file; a binary file would otherwise give one line per byte.
 constexpr std::size_t kListedLines = 50;
-constexpr char kCtrlZ = 0x1A;
 // Problems listed per text beyond the characters refused: lines too long, "@@" lines.
 constexpr std::size_t kListedProblems = 2 * kListedLines;
 
@@ -43,26 +44,21 @@ std::string scratchDirectory() {
 }
 
 // An unnamed file for the scratch copies: nothing is left behind, whatever ends the program.
-int scratchFile() {
+Descriptor scratchFile() {
   const std::string dir = scratchDirectory();
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
+  Descriptor fd = Descriptor::tryOpen(dir, O_TMPFILE | O_RDWR, 0600);
+  if (fd.valid()) return fd;
   std::string name = dir + "/glimber-XXXXXX";
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) throw ScratchFailure{runTimeCodeOf(errno, name)};
+  fd = Descriptor(::mkostemp(name.data(), O_CLOEXEC));
+  if (!fd.valid()) throw ScratchFailure{runTimeCodeOf(errno, name)};
   ::unlink(name.c_str());
   return fd;
 }
 
 // Writes into a scratch file.
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw ScratchFailure{runTimeCodeOf(errno, scratchDirectory())};
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+void writeAll(const Descriptor& fd, std::string_view bytes) {
+  if (const int err = fd.writeAll(bytes)) {
+    throw ScratchFailure{runTimeCodeOf(err, scratchDirectory())};
   }
 }
 
@@ -78,121 +74,14 @@ class ChunkReader {
       if (in_->bad()) throw RunTimeError(kPathFileAccessError);
       return static_cast<std::size_t>(in_->gcount());
     }
-    for (;;) {
-      const ssize_t n = ::read(fd_, data, size);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) raiseHostError(errno, {});
-    }
+    const ssize_t n = retryInterrupted([&] { return ::read(fd_, data, size); });
+    if (n < 0) raiseHostError(errno, {});
+    return static_cast<std::size_t>(n);
   }
 
  private:
   int fd_ = -1;
   std::istream* in_ = nullptr;
-};
-
-// A descriptor closed when it goes.
-struct OwnedFd {
-  int fd = -1;
-  ~OwnedFd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-int openForReading(const std::filesystem::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) raiseHostError(errno, path);
-  return fd;
-}
-
-// Splits the text into lines at CR LF, CR or LF. A Ctrl-Z at the very end is the end-of-file
-// mark of a DOS editor and is dropped; anywhere else it stays in its line (and is refused). A
-// line longer than kLongestLine is cut there and marked, its rest skipped up to its end, so
-// that no line is ever held whole however long it is.
-class LineSplitter {
- public:
-  explicit LineSplitter(ChunkReader& in) : in_(in), buffer_(kChunk, '\0') {}
-
-  // The next line, valid until the next call: a view into the chunk read when the line lies
-  // within it, otherwise pieced together in a string of its own.
-  bool next(std::string_view& line) {
-    carry_.clear();
-    tooLong_ = false;
-    bool carrying = false;
-    for (;;) {
-      if (pos_ == size_ && !refill()) {
-        if (!carrying) return false;
-        const std::size_t keep = carry_.find_last_not_of(kCtrlZ);
-        carry_.resize(keep == std::string::npos ? 0 : keep + 1);
-        line = carry_;
-        return !line.empty() || tooLong_;
-      }
-      if (afterCr_) {
-        afterCr_ = false;
-        if (buffer_[pos_] == '\n') ++pos_;
-        continue;
-      }
-      const char* start = buffer_.data() + pos_;
-      const char* end = buffer_.data() + size_;
-      // The first CR or LF, by two fast searches; the next CR is remembered, so that a text of
-      // LF lines is searched for one once per chunk, not once per line.
-      const char* stop =
-          static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
-      if (stop == nullptr) stop = end;
-      if (!crKnown_ || cr_ < pos_) {
-        crKnown_ = true;
-        const void* cr = std::memchr(start, '\r', static_cast<std::size_t>(end - start));
-        cr_ = cr != nullptr
-                  ? static_cast<std::size_t>(static_cast<const char*>(cr) - buffer_.data())
-                  : size_;
-      }
-      if (buffer_.data() + cr_ < stop) stop = buffer_.data() + cr_;
-      std::string_view piece(start, static_cast<std::size_t>(stop - start));
-      pos_ = static_cast<std::size_t>(stop - buffer_.data());
-      if (carry_.size() + piece.size() > kLongestLine) {
-        tooLong_ = true;
-        piece = piece.substr(0, kLongestLine - std::min(kLongestLine, carry_.size()));
-      }
-      if (stop < end) {
-        afterCr_ = *stop == '\r';
-        ++pos_;
-        if (carrying) {
-          carry_.append(piece);
-          line = carry_;
-        } else {
-          line = piece;
-        }
-        return true;
-      }
-      carry_.append(piece);
-      carrying = true;
-    }
-  }
-
-  // Whether the line last given was longer than kLongestLine (and cut).
-  bool tooLong() const { return tooLong_; }
-
- private:
-  bool refill() {
-    size_ = in_.read(buffer_.data(), buffer_.size());
-    pos_ = 0;
-    crKnown_ = false;
-    return size_ > 0;
-  }
-
-  ChunkReader& in_;
-  std::string buffer_;
-  std::size_t pos_ = 0;
-  std::size_t size_ = 0;
-  // Where the next CR at or after pos_ stands in the chunk (size_: none), when known and not
-  // behind pos_.
-  std::size_t cr_ = 0;
-  bool crKnown_ = false;
-  bool afterCr_ = false;
-  bool tooLong_ = false;
-  std::string carry_;
 };
 
 bool blank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
@@ -201,7 +90,8 @@ bool blank(std::string_view line) { return line.find_first_not_of(' ') == std::s
 class StageWriter {
  public:
   // `stage`: the file is the stage beside the database, not a scratch file.
-  StageWriter(int fd, std::uint64_t at, bool stage) : fd_(fd), written_(at), stage_(stage) {}
+  StageWriter(const Descriptor& fd, std::uint64_t at, bool stage)
+      : fd_(fd), written_(at), stage_(stage) {}
   void line(std::string_view text) {
     buffer_ += text;
     buffer_ += "\r\n";
@@ -221,8 +111,8 @@ class StageWriter {
       return;
     }
     buffer_.clear();
-    if (::ftruncate(fd_, static_cast<off_t>(at)) != 0 ||
-        ::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) {
+    if (::ftruncate(fd_.get(), static_cast<off_t>(at)) != 0 ||
+        ::lseek(fd_.get(), static_cast<off_t>(at), SEEK_SET) < 0) {
       throw ScratchFailure{runTimeCodeOf(errno, scratchDirectory()), stage_};
     }
     written_ = at;
@@ -239,7 +129,7 @@ class StageWriter {
   }
 
  private:
-  int fd_;
+  const Descriptor& fd_;
   std::string buffer_;
   std::uint64_t written_ = 0;
   bool stage_;
@@ -310,11 +200,14 @@ std::string positionText(const std::string& name, int line) {
 // One pass over the text from its beginning: every line mended, converted and checked, and the
 // messages written and kept. With `guess`, read as UTF-8 the pass tells it every sequence; read
 // as CP437, the signs of Latin-1 text.
-ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::string& name,
-                    EncodingGuess* guess, StageWriter& stage, KeptMessages& kept) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) raiseHostError(errno, {});
-  ChunkReader in(fd);
-  LineSplitter lines(in);
+ScanResult scanText(const Descriptor& fd, TextEncoding encoding, InputShape shape,
+                    const std::string& name, EncodingGuess* guess, StageWriter& stage,
+                    KeptMessages& kept) {
+  if (::lseek(fd.get(), 0, SEEK_SET) != 0) raiseHostError(errno, {});
+  // A Ctrl-Z at the very end is the end-of-file mark of a DOS editor and is dropped; anywhere
+  // else it stays in its line (and is refused). No line is held longer than the longest taken.
+  LineSplitter lines(fd, {}, kChunk, CtrlZRule::DroppedAtEnd);
+  lines.limitLines(kLongestLine);
   MessageCollector messages(stage, kept);
   ScanResult result;
   std::vector<Refusal> refusals;
@@ -342,7 +235,7 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
       messages.end();
       continue;
     }
-    if (lines.tooLong()) {
+    if (lines.lineCut()) {
       problem("glimber: " + positionText(name, number) + ": the line is longer than " +
               std::to_string(kLongestLine) + " bytes, the most one line may hold");
       messages.refuse();
@@ -416,7 +309,7 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
 }
 
 // Copies the stream into `fd`.
-void spool(ChunkReader& in, int fd) {
+void spool(ChunkReader& in, const Descriptor& fd) {
   std::string chunk(kChunk, '\0');
   for (;;) {
     const std::size_t n = in.read(chunk.data(), chunk.size());
@@ -448,13 +341,13 @@ struct Utf8Position {
 
 // Makes the text at `from` (read from its start) into UTF-8 in a new scratch file, through
 // iconv. On a byte that is no character of the set, appends the refusal to `report` and
-// gives -1.
-int convertedToUtf8(int from, const std::string& charset, const std::string& name,
-                    std::vector<std::string>& report) {
-  if (::lseek(from, 0, SEEK_SET) != 0) raiseHostError(errno, {});
-  OwnedFd to{scratchFile()};
+// gives no descriptor.
+Descriptor convertedToUtf8(const Descriptor& from, const std::string& charset,
+                           const std::string& name, std::vector<std::string>& report) {
+  if (::lseek(from.get(), 0, SEEK_SET) != 0) raiseHostError(errno, {});
+  Descriptor to = scratchFile();
   CharsetToUtf8 converter(charset);
-  ChunkReader in(from);
+  ChunkReader in(from.get());
   std::string chunk(kChunk, '\0');
   std::size_t pending = 0;  // bytes of a character cut off by the chunk's end, kept at its front
   std::string out;
@@ -464,7 +357,7 @@ int convertedToUtf8(int from, const std::string& charset, const std::string& nam
     const std::size_t size = pending + n;
     out.clear();
     const CharsetToUtf8::Step step = converter.convert(std::string_view(chunk.data(), size), out);
-    writeAll(to.fd, out);
+    writeAll(to, out);
     position.pass(out);
     if (step.invalid || (n == 0 && step.used < size)) {
       char byte[8];
@@ -473,15 +366,13 @@ int convertedToUtf8(int from, const std::string& charset, const std::string& nam
       report.push_back("glimber: " + name + ":" + std::to_string(position.at.line) + ":" +
                        std::to_string(position.at.column) + ": byte " + byte +
                        " is no character of " + printable(charset));
-      return -1;
+      return {};
     }
     if (n == 0) break;
     pending = size - step.used;
     std::memmove(chunk.data(), chunk.data() + step.used, pending);
   }
-  const int fd = to.fd;
-  to.fd = -1;
-  return fd;
+  return to;
 }
 
 std::string moreThanMost(int count) {
@@ -496,16 +387,14 @@ std::string tooManyMessagesText(const std::string& whatHolds, int count) {
   return whatHolds + " " + moreThanMost(count);
 }
 
-IncomingMessages::IncomingMessages(const ReadChoices& choices, int stageFd,
+IncomingMessages::IncomingMessages(const ReadChoices& choices, const Descriptor* stage,
                                    std::string stageDirectory)
     : choices_(choices),
-      fd_(stageFd),
+      file_(stage),
       stageDirectory_(std::move(stageDirectory)),
       kept_(choices.sample, choices.seed, kMaxMessages) {}
 
-IncomingMessages::~IncomingMessages() {
-  if (ownsFd_ && fd_ >= 0) ::close(fd_);
-}
+IncomingMessages::~IncomingMessages() = default;
 
 int IncomingMessages::count() const {
   return choices_.sample ? std::min(*choices_.sample, kept_.offered()) : kept_.offered();
@@ -521,39 +410,39 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
   const KeptMessages keptBefore = kept_;
   std::uint64_t textStart = size_;
   try {
-    if (fd_ < 0) {
-      fd_ = scratchFile();
-      ownsFd_ = true;
+    if (file_ == nullptr) {
+      scratch_ = scratchFile();
+      file_ = &scratch_;
     }
-    OwnedFd text;
+    Descriptor text;
     if (source.path) {
-      text.fd = openForReading(*source.path);
+      text = Descriptor::open(*source.path, O_RDONLY);
       struct stat st {};
-      if (::fstat(text.fd, &st) != 0) raiseHostError(errno, *source.path);
+      if (::fstat(text.get(), &st) != 0) raiseHostError(errno, *source.path);
       if (S_ISDIR(st.st_mode)) {
         report.push_back("glimber: " + name + " is a directory: name the files in it");
         return false;
       }
       if (!S_ISREG(st.st_mode)) {
         // A pipe, a FIFO, a terminal: read once, raw, into a file that can be read again.
-        OwnedFd raw{scratchFile()};
-        ChunkReader in(text.fd);
-        spool(in, raw.fd);
-        std::swap(text.fd, raw.fd);
+        Descriptor raw = scratchFile();
+        ChunkReader in(text.get());
+        spool(in, raw);
+        text = std::move(raw);
       }
     } else {
-      text.fd = scratchFile();
+      text = scratchFile();
       ChunkReader in = source.stream ? ChunkReader(*source.stream) : ChunkReader(STDIN_FILENO);
-      spool(in, text.fd);
+      spool(in, text);
     }
     if (encoding == InputEncoding::Named) {
-      OwnedFd utf8{convertedToUtf8(text.fd, encoding.charset, name, report)};
-      if (utf8.fd < 0) return false;
-      std::swap(text.fd, utf8.fd);
+      Descriptor utf8 = convertedToUtf8(text, encoding.charset, name, report);
+      if (!utf8.valid()) return false;
+      text = std::move(utf8);
     }
     TextEncoding textEncoding =
         encoding == InputEncoding::Cp437 ? TextEncoding::Cp437 : TextEncoding::Utf8;
-    StageWriter stage(fd_, textStart, !ownsFd_);
+    StageWriter stage(*file_, textStart, file_ != &scratch_);
     const auto rewind = [&] {
       stage.truncate(textStart);
       kept_ = keptBefore;
@@ -562,7 +451,7 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
     // such, and the guess looks for the signs of Latin-1 meanwhile.
     EncodingGuess guess;
     const bool guessing = encoding == InputEncoding::Guess;
-    ScanResult result = scanText(text.fd, textEncoding, choices_.shape, name,
+    ScanResult result = scanText(text, textEncoding, choices_.shape, name,
                                  guessing ? &guess : nullptr, stage, kept_);
     guess.finish();
     if (guessing && guess.mixed() && !choices_.skipRefused) {
@@ -577,7 +466,7 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
     if (guessing && !guess.mixed() && guess.encoding() == TextEncoding::Cp437 && !guess.ascii()) {
       textEncoding = TextEncoding::Cp437;
       rewind();
-      result = scanText(text.fd, textEncoding, choices_.shape, name, &guess, stage, kept_);
+      result = scanText(text, textEncoding, choices_.shape, name, &guess, stage, kept_);
       if (guess.latin1()) {
         const TextPosition& at = guess.firstLatin1();
         report.push_back("glimber: " + name + ":" + std::to_string(at.line) + ":" +
@@ -638,7 +527,7 @@ void IncomingMessages::send(MessageSink& sink) const {
   // The file holds whole, checked lines: each message's body goes over as it stands.
   for (const MessageRange& message : kept_.inFileOrder()) {
     sink.startMessage();
-    sink.bodyLinesOf(fd_, message.body, message.end - message.body);
+    sink.bodyLinesOf(file_->get(), message.body, message.end - message.body);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/utf8_to_cp437.h"
+#include "files/descriptor.h"
 #include "messages/message_store.h"
 #include "store/message_sample.h"
 #include "store/store_commands.h"
@@ -54,9 +55,9 @@ std::string tooManyMessagesText(const std::string& whatHolds, int count);
 // another character set is first made into UTF-8 there.
 class IncomingMessages {
  public:
-  // `stageFd`: an open, empty file to keep the messages in, the stage of the new database in
-  // `stageDirectory`; -1 for a scratch file of its own.
-  explicit IncomingMessages(const ReadChoices& choices, int stageFd = -1,
+  // `stage`: an open, empty file to keep the messages in, the stage of the new database in
+  // `stageDirectory`, that stays open while this lives; none: a scratch file of its own.
+  explicit IncomingMessages(const ReadChoices& choices, const Descriptor* stage = nullptr,
                             std::string stageDirectory = {});
   IncomingMessages(const IncomingMessages&) = delete;
   IncomingMessages& operator=(const IncomingMessages&) = delete;
@@ -83,8 +84,8 @@ class IncomingMessages {
 
  private:
   ReadChoices choices_;
-  int fd_ = -1;
-  bool ownsFd_ = false;
+  Descriptor scratch_;
+  const Descriptor* file_;  // scratch_ or the stage
   std::string stageDirectory_;
   std::uint64_t size_ = 0;
   KeptMessages kept_;

@@ -162,7 +162,7 @@ int runImport(const std::vector<std::string>& files, const ImportChoices& choice
     // Replacing the database, the messages are written once, as its new bytes, beside it.
     std::unique_ptr<TempFile> stage;
     if (choices.replace && !choices.sample) stage = stageFor(installation.files);
-    IncomingMessages incoming(reading, stage ? stage->fd() : -1,
+    IncomingMessages incoming(reading, stage ? &stage->descriptor() : nullptr,
                               stage ? stage->target().parent_path().string() : std::string());
     if (!readAll(sources, incoming, io)) return 1;
     const int added = incoming.count();
