@@ -6,6 +6,7 @@
 #include "base/pc_colors.h"
 #include "base/run_time_error.h"
 #include "config/config_record.h"
+#include "files/host_path.h"
 #include "files/installation_lock.h"
 #include "messages/half_done_pair.h"
 #include "screens/screen_helpers.h"
@@ -78,35 +79,37 @@ void showFailure(Console& console, std::optional<int> code, const std::string& f
 
 }  // namespace
 
-int runConv45(Console& console) {
+int runConv45(Console& console, const Environment& env) {
   console.setTextScreen();
   console.showCursor(false);
   std::string failedPath;
   std::optional<int> failure;
   bool failed = false;
   try {
-    const std::string installDir = findInstallDir();
+    const std::string installDir = findInstallDir(env);
     const std::string configPath = installDir + "GLIMBER.CFG";
     bool converted = false;
     {
       // No glimber run or glimcfg save may replace the file meanwhile; the lock goes before the
       // report's pause.
       bool waitShown = false;
-      InstallationLock lock(installDir, kInstallationLockWait, [&] {
-        if (!waitShown) showWaiting(console);
-        waitShown = true;
-        return true;
-      });
-      settleHalfDonePair(installDir);
+      const LockAttempt lock =
+          tryInstallationLock(toHostDirectory(installDir, env.drives), kInstallationLockWait, [&] {
+            if (!waitShown) showWaiting(console);
+            waitShown = true;
+            return true;
+          });
+      if (!lock.lock) throw InstallationBusy();  // reported as error 70
+      settleHalfDonePair(installDir, env.drives);
       if (waitShown) {
         console.clearScreen();
         console.present();
       }
-      ConfigRecord record = namingFile(configPath, [&] { return readVersion4Config(configPath); });
+      ConfigRecord record = namingFile(configPath, [&] { return readVersion4Config(configPath, env.drives); });
       if (isVersion4(record)) {
         if (record.displayOptions.size() < 10) record.displayOptions += "40";
         record.databaseFile = "GLIMBER.DAT";
-        namingFile(configPath, [&] { writeConfig(configPath, record); });
+        namingFile(configPath, [&] { writeConfig(configPath, record, hostFileOps(), env.drives); });
         converted = true;
       }
     }

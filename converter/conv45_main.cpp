@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "base/environment.h"
 #include "base/printable.h"
 #include "base/program_texts.h"
 #include "console/plain_output_backend.h"
@@ -62,13 +63,15 @@ int main(int argc, char** argv) {
   }
   if (optind < argc) return usageError(std::string("extra operand '") + argv[optind] + "'");
 
+  const glim::Environment environment = glim::readEnvironment();
   std::unique_ptr<glim::Backend> backend;
   try {
-    backend = glim::onTerminal() ? glim::openTerminalBackend() : glim::openPlainOutputBackend();
+    backend = glim::onTerminal() ? glim::openTerminalBackend(environment)
+                                 : glim::openPlainOutputBackend();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "conv45: %s\n", glim::printable(error.what()).c_str());
     return 2;
   }
   glim::Console console(*backend);
-  return glim::runConv45(console);
+  return glim::runConv45(console, environment);
 }

@@ -9,6 +9,7 @@
 #include "bulletin/frame.h"
 #include "config/config_record.h"
 #include "config/display_options.h"
+#include "files/host_path.h"
 #include "files/installation_lock.h"
 #include "generator/check_warnings.h"
 #include "store/glimber_files.h"
@@ -95,20 +96,19 @@ bool isShortFileName(const std::string& name) {
   return true;
 }
 
-std::vector<std::string> checkInstallation(const std::string& installDir,
+std::vector<std::string> checkInstallation(const std::string& installDir, const DriveMap& drives,
                                            std::vector<std::string>* warnings) {
   std::vector<std::string> problems;
   try {
     // Opened as the run's lock opens it; a lock that another program holds is no problem.
-    const InstallationLock probe(installDir, std::chrono::milliseconds(0));
-  } catch (const InstallationBusy&) {
+    tryInstallationLock(toHostDirectory(installDir, drives), std::chrono::milliseconds(0));
   } catch (const RunTimeError& error) {
     problems.push_back(installationDirectoryProblem(installDir, error));
     return problems;
   }
   ConfigRecord record;
   try {
-    record = readGlimberConfig(installDir + "GLIMBER.CFG");
+    record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
   } catch (const GlimberFailure& failure) {
     problems.push_back(failure.what());
     return problems;
@@ -117,7 +117,7 @@ std::vector<std::string> checkInstallation(const std::string& installDir,
   // is no file name is reported once, here.
   std::optional<GlimberFiles> files;
   try {
-    files = glimberFiles(installDir, record);
+    files = glimberFiles(installDir, record, drives);
   } catch (const GlimberFailure& failure) {
     problems.push_back(failure.what());
   }

@@ -285,10 +285,9 @@ std::variant<CommandLine, UsageProblem> parseCommandLine(const std::vector<std::
   return Parser(args).parse();
 }
 
-bool colourWanted(ColourWhen when, bool outIsTerminal) {
+bool colourWanted(ColourWhen when, bool outIsTerminal, const Environment& env) {
   if (when != ColourWhen::Auto) return when == ColourWhen::Always;
-  const char* noColour = std::getenv("NO_COLOR");
-  return outIsTerminal && (noColour == nullptr || *noColour == '\0');
+  return outIsTerminal && !env.noColour;
 }
 
 }  // namespace glim

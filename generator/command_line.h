@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/environment.h"
 #include "store/store_commands.h"
 
 namespace glim {
@@ -47,8 +48,8 @@ struct UsageProblem {
 std::variant<CommandLine, UsageProblem> parseCommandLine(const std::vector<std::string>& args);
 
 // Whether a mode that may colour standard output does: always, never, or (auto) when standard
-// output is a terminal and NO_COLOR is unset or empty.
-bool colourWanted(ColourWhen when, bool outIsTerminal);
+// output is a terminal and NO_COLOR is unset or empty (as `env` says).
+bool colourWanted(ColourWhen when, bool outIsTerminal, const Environment& env);
 
 // The text of --help, 80 columns at most.
 extern const char* const kGlimberHelp;

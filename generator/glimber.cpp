@@ -127,12 +127,13 @@ void commitOrFail(PreparedReplacement& replacement, const std::filesystem::path&
 }
 
 int writeBulletin(const CommandLine& command, GlimberIo& io) {
-  const std::string installDir = findInstallDir();
+  const std::string installDir = findInstallDir(io.environment);
+  const DriveMap& drives = io.environment.drives;
   std::optional<InstallationLock> lock;
-  lockInstallation(installDir, lock, io.files);
-  ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
+  lockInstallation(installDir, drives, lock, io.files);
+  ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
   refuseAny(blankLineProblems(record));
-  const GlimberFiles files = glimberFiles(installDir, record);
+  const GlimberFiles files = glimberFiles(installDir, record, drives);
   refuseAny(nameClashes(files));
   const Bulletin bulletin = frameMessage(files, record, command.message, io.seed);
   destinationDirectory(files);
@@ -178,17 +179,18 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
 }
 
 int showBulletin(const CommandLine& command, GlimberIo& io) {
-  const std::string installDir = findInstallDir();
-  const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
+  const std::string installDir = findInstallDir(io.environment);
+  const DriveMap& drives = io.environment.drives;
+  const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
   refuseAny(blankLineProblems(record));
   const Bulletin bulletin =
-      frameMessage(glimberFiles(installDir, record), record, command.message, io.seed);
+      frameMessage(glimberFiles(installDir, record, drives), record, command.message, io.seed);
   if (record.retrievalMode != 0 && !command.message) {
     // Standard error, so that a pipe into less still gets only the bulletin.
     io.err << "glimber: random retrieval draws tonight's message at run time; this is #"
            << formatMessageNumber(bulletin.number) << ", one it could draw\n";
   }
-  if (colourWanted(command.colour, io.outIsTerminal)) {
+  if (colourWanted(command.colour, io.outIsTerminal, io.environment)) {
     io.out << terminalText(bulletin.rows);
   } else {
     // Without colour it is the mono bulletin, on this terminal's line ends.
@@ -205,7 +207,7 @@ int showBulletin(const CommandLine& command, GlimberIo& io) {
 
 int check(GlimberIo& io) {
   std::vector<std::string> warnings;
-  std::vector<std::string> problems = checkInstallation(findInstallDir(), &warnings);
+  std::vector<std::string> problems = checkInstallation(findInstallDir(io.environment), io.environment.drives, &warnings);
   for (const std::string& problem : problems) io.out << printable(problem) << "\n";
   for (const std::string& warning : warnings) io.out << "warning: " << printable(warning) << "\n";
   if (problems.empty()) io.out << "ready for tonight's run\n";
@@ -239,7 +241,7 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
       case Mode::Init:
         return runInit(io);
       case Mode::List:
-        return runList(io, colourWanted(command.colour, io.outIsTerminal));
+        return runList(io, colourWanted(command.colour, io.outIsTerminal, io.environment));
       case Mode::Add:
         return runAdd(command.addFile, command.encoding, io);
       case Mode::Import:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/environment.h"
 #include "base/program_texts.h"
 #include "generator/glimber.h"
 
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   glim::GlimberIo io{std::cout, std::cerr, glim::hostFileOps(), std::nullopt};
   io.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  io.environment = glim::readEnvironment();
   return glim::closeStandardOutput("glimber", glim::runGlimber(args, io));
 }

@@ -31,7 +31,7 @@ bool present(const std::filesystem::path& path) {
 std::optional<ConfigRecord> completeRecord(const std::filesystem::path& path) {
   ConfigRecord record;
   try {
-    record = readConfig(std::filesystem::absolute(path).string());
+    record = readConfig(std::filesystem::absolute(path).string(), DriveMap{});
   } catch (const RunTimeError&) {
     return std::nullopt;
   }
@@ -53,7 +53,7 @@ bool plainName(const std::string& name) {
 // A name chosen like a leftover (a database called .GLIMBER.CFG.new) is never taken for one; the
 // program that reads the record then refuses the clash.
 bool namedBy(const std::optional<ConfigRecord>& record, const std::string& installDir,
-             const std::filesystem::path& leftover) {
+             const DriveMap& drives, const std::filesystem::path& leftover) {
   if (!record) return false;
   const std::string destination = record->destinationPath.empty()
                                       ? installDir
@@ -62,7 +62,7 @@ bool namedBy(const std::optional<ConfigRecord>& record, const std::string& insta
        {installDir + record->databaseFile, installDir + "TEMP.DAT",
         destination + record->colorOutputFile, destination + record->monoOutputFile}) {
     try {
-      if (isSameFile(leftover, toHostPath(name))) return true;
+      if (isSameFile(leftover, toHostPath(name, drives))) return true;
     } catch (const RunTimeError&) {
     }
   }
@@ -71,44 +71,45 @@ bool namedBy(const std::optional<ConfigRecord>& record, const std::string& insta
 
 std::optional<ConfigRecord> readIfItReads(const std::filesystem::path& config) {
   try {
-    return readConfig(std::filesystem::absolute(config).string());
+    return readConfig(std::filesystem::absolute(config).string(), DriveMap{});
   } catch (const RunTimeError&) {
     return std::nullopt;
   }
 }
 
 // A new database left without a new GLIMBER.CFG was never renamed: it goes.
-void removeDatabaseLeftover(const std::string& installDir, const std::filesystem::path& config,
-                            FileOps& ops) {
+void removeDatabaseLeftover(const std::string& installDir, const DriveMap& drives,
+                            const std::filesystem::path& config, FileOps& ops) {
   const std::optional<ConfigRecord> record = readIfItReads(config);
   // Without a record the program that reads GLIMBER.CFG next says what is wrong with it.
   if (!record || !plainName(record->databaseFile)) return;
   std::filesystem::path leftover;
   try {
-    leftover = TempFile::fixedPathFor(followLinks(toHostPath(installDir + record->databaseFile)));
+    leftover = TempFile::fixedPathFor(followLinks(toHostPath(installDir + record->databaseFile, drives)));
   } catch (const RunTimeError&) {
     return;
   }
-  if (present(leftover) && !namedBy(record, installDir, leftover)) ops.remove(leftover);
+  if (present(leftover) && !namedBy(record, installDir, drives, leftover)) ops.remove(leftover);
 }
 
 }  // namespace
 
-PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
+PairSettled settleHalfDonePair(const std::string& installDir, const DriveMap& drives,
+                               FileOps& ops) {
   std::filesystem::path config;
   try {
-    config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
+    config = followLinks(toHostPath(installDir + "GLIMBER.CFG", drives));
   } catch (const RunTimeError&) {
     // Links that loop: no pair to settle; the program that reads GLIMBER.CFG says what is wrong.
     return PairSettled::Nothing;
   }
   const std::filesystem::path newConfig = TempFile::fixedPathFor(config);
   if (!present(newConfig)) {
-    removeDatabaseLeftover(installDir, config, ops);
+    removeDatabaseLeftover(installDir, drives, config, ops);
     return PairSettled::Nothing;
   }
   std::optional<ConfigRecord> current = readIfItReads(config);
-  if (namedBy(current, installDir, newConfig)) return PairSettled::Nothing;
+  if (namedBy(current, installDir, drives, newConfig)) return PairSettled::Nothing;
 
   const std::optional<ConfigRecord> record = completeRecord(newConfig);
   if (!record) {
@@ -118,13 +119,14 @@ PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
   std::filesystem::path database;
   try {
     if (!plainName(record->databaseFile)) throw RunTimeError(kPathNotFound);
-    database = followLinks(toHostPath(installDir + record->databaseFile));
+    database = followLinks(toHostPath(installDir + record->databaseFile, drives));
   } catch (const RunTimeError&) {
     ops.remove(newConfig);
     return PairSettled::Undone;
   }
   const std::filesystem::path newDatabase = TempFile::fixedPathFor(database);
-  if (namedBy(current, installDir, newDatabase) || namedBy(record, installDir, newDatabase))
+  if (namedBy(current, installDir, drives, newDatabase) ||
+      namedBy(record, installDir, drives, newDatabase))
     return PairSettled::Nothing;
   if (present(newDatabase)) {
     ops.remove(newDatabase);

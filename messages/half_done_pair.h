@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/environment.h"
 #include "files/file_ops.h"
 
 namespace glim {
@@ -24,6 +25,7 @@ namespace glim {
 // is undone, as the next replacement of GLIMBER.CFG would undo it.
 // Failures raise the mapped RunTimeError; the files are then as they were.
 enum class PairSettled { Nothing, Finished, Undone };
-PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops = hostFileOps());
+PairSettled settleHalfDonePair(const std::string& installDir, const DriveMap& drives,
+                               FileOps& ops = hostFileOps());
 
 }  // namespace glim

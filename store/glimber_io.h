@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 
+#include "base/environment.h"
 #include "files/file_ops.h"
 
 namespace glim {
@@ -21,6 +22,8 @@ struct GlimberIo {
   std::istream* in = nullptr;
   // Whether `out` is a terminal: --color=auto colours only then.
   bool outIsTerminal = false;
+  // What main() read from the environment: GLM, the drives, NO_COLOR, TMPDIR.
+  Environment environment = {};
 };
 
 // Inside a catch block: reports the exception being handled as glimber's one line on `err`, in

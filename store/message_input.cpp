@@ -32,14 +32,9 @@ struct ScratchFailure {
   int code;
 };
 
-std::string scratchDirectory() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
-}
-
-// An unnamed file for the scratch copies: nothing is left behind, whatever ends the program.
-int scratchFile() {
-  const std::string dir = scratchDirectory();
+// An unnamed file for the scratch copies in `dir`: nothing is left behind, whatever ends the
+// program.
+int scratchFile(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
   std::string name = dir + "/glimber-XXXXXX";
@@ -55,7 +50,7 @@ void writeAll(int fd, std::string_view bytes) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw ScratchFailure{runTimeCodeOf(errno, scratchDirectory())};
+      throw ScratchFailure{runTimeCodeOf(errno, {})};  // no path: a write never misses one
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -190,7 +185,7 @@ class StageWriter {
     buffer_.clear();
     if (::ftruncate(fd_, static_cast<off_t>(at)) != 0 ||
         ::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) {
-      throw ScratchFailure{runTimeCodeOf(errno, scratchDirectory())};
+      throw ScratchFailure{runTimeCodeOf(errno, {})};  // no path: a write never misses one
     }
     written_ = at;
   }
@@ -352,6 +347,10 @@ void spool(ChunkReader& in, int fd) {
 
 }  // namespace
 
+std::string scratchDirectory(const Environment& env) {
+  return env.tmpDir && !env.tmpDir->empty() ? *env.tmpDir : "/tmp";
+}
+
 IncomingText::~IncomingText() {
   if (stage_ >= 0) ::close(stage_);
 }
@@ -364,11 +363,11 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
     if (source.path) {
       text.fd = openForReading(*source.path);
     } else {
-      text.fd = scratchFile();
+      text.fd = scratchFile(scratchDirectory_);
       ChunkReader in = source.stream ? ChunkReader(*source.stream) : ChunkReader(STDIN_FILENO);
       spool(in, text.fd);
     }
-    stage_ = scratchFile();
+    stage_ = scratchFile(scratchDirectory_);
     ScanResult result;
     TextEncoding textEncoding =
         encoding == InputEncoding::Cp437 ? TextEncoding::Cp437 : TextEncoding::Utf8;
@@ -425,7 +424,7 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
     return false;
   } catch (const ScratchFailure& failure) {
     report.push_back("glimber: cannot keep " + name_ + " in the scratch directory " +
-                     printable(scratchDirectory()) + ": " + describeError(failure.code) +
+                     printable(scratchDirectory_) + ": " + describeError(failure.code) +
                      "; TMPDIR names another");
     starts_.clear();
     return false;

@@ -13,19 +13,19 @@ int storeFailure(GlimberIo& io, const std::string& problem) {
   return 1;
 }
 
-Installation readInstallation() {
-  const std::string installDir = findInstallDir();
+Installation readInstallation(const Environment& env) {
+  const std::string installDir = findInstallDir(env);
   Installation installation;
   try {
-    installation.record = readGlimberConfig(installDir + "GLIMBER.CFG");
+    installation.record = readGlimberConfig(installDir + "GLIMBER.CFG", env.drives);
   } catch (const GlimberFailure& failure) {
     std::error_code ec;
-    const bool missing = !std::filesystem::exists(toHostPath(installDir + "GLIMBER.CFG"), ec);
+    const bool missing = !std::filesystem::exists(toHostPath(installDir + "GLIMBER.CFG", env.drives), ec);
     if (!missing || ec) throw;
     throw GlimberFailure(std::string(failure.what()) +
                          ", or make a new installation with glimber --init");
   }
-  installation.files = glimberFiles(installDir, installation.record);
+  installation.files = glimberFiles(installDir, installation.record, env.drives);
   return installation;
 }
 

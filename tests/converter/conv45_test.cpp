@@ -45,7 +45,8 @@ struct ConvRun {
   const Screen& screen() const { return console.screen(); }
 };
 
-void convert(ConvRun& run) { run.status = runConv45(run.console); }
+// The environment as main() would read it, with the test's GLM and drives.
+void convert(ConvRun& run) { run.status = runConv45(run.console, readEnvironment()); }
 
 // The row holds exactly `text` from `column`, in colour 7 on 0 unless told otherwise.
 void expectRow(const Screen& screen, int row, const std::string& text, int column,

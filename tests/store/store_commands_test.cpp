@@ -1,5 +1,6 @@
 // The database kept from the shell: --init, --add, --import, --export, --list and --remove, called
 // as the command line calls them, on an installation named by GLM.
+#include "base/environment.h"
 #include "store/store_commands.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ class StoreCommands : public GlimberFixture {
     std::ostringstream out, err;
     std::istringstream in(input);
     GlimberIo io{out, err, files, 7, &in};
+    io.environment = readEnvironment();
     GlimberResult result;
     result.status = command(io);
     result.out = out.str();
@@ -174,6 +176,7 @@ TEST_F(StoreCommands, AHugeTextIsReadInBoundedMemory) {
     ::getrusage(RUSAGE_SELF, &before);
     std::ostringstream out, err;
     GlimberIo io{out, err, hostFileOps(), 7, nullptr};
+    io.environment = readEnvironment();
     const int status = runImport({(dir.path() / "huge").string()}, false, InputEncoding::Guess, io);
     ::getrusage(RUSAGE_SELF, &after);
     std::ofstream(report) << status << "\n" << err.str();
