@@ -11,9 +11,7 @@
 #include <term.h>
 
 namespace glim {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void appendCap(std::string& out, const char* name) {
   const char* cap = tigetstr(name);

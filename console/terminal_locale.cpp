@@ -22,9 +22,8 @@ const char* orNull(const std::optional<std::string>& value) {
 void chooseTerminalLocale(const Environment& env) {
   const char* loaded = std::setlocale(LC_CTYPE, "");
   std::string name =
-      loaded != nullptr
-          ? std::string(loaded)
-          : requestedLocale(orNull(env.lcAll), orNull(env.lcCtype), orNull(env.lang));
+      loaded != nullptr ? std::string(loaded)
+                        : requestedLocale(orNull(env.lcAll), orNull(env.lcCtype), orNull(env.lang));
   if (!localeCharsetUsable(name, nl_langinfo(CODESET)))
     throw std::runtime_error(
         "needs a UTF-8 terminal; run it with LC_ALL=C.UTF-8 in a UTF-8 terminal");

@@ -105,7 +105,8 @@ int runConv45(Console& console, const Environment& env) {
         console.clearScreen();
         console.present();
       }
-      ConfigRecord record = namingFile(configPath, [&] { return readVersion4Config(configPath, env.drives); });
+      ConfigRecord record =
+          namingFile(configPath, [&] { return readVersion4Config(configPath, env.drives); });
       if (isVersion4(record)) {
         if (record.displayOptions.size() < 10) record.displayOptions += "40";
         record.databaseFile = "GLIMBER.DAT";

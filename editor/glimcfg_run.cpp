@@ -69,8 +69,8 @@ int runGlimcfg(Console& console, const EditorRunOptions& options) {
   state.workFilePath = state.installDir + "TEMP.DAT";
 
   try {
-    state.record = namingFile(state.configPath, [&] { return readConfig(state.configPath, state.environment.drives);
-    });
+    state.record = namingFile(
+        state.configPath, [&] { return readConfig(state.configPath, state.environment.drives); });
     state.databasePath = state.installDir + state.record.databaseFile;
 
     Next next = Next::MainScreen;

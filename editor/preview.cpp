@@ -107,8 +107,8 @@ void Preview::writeHelpRow() {
 void Preview::showMessage() {
   const ConfigRecord& record = state_.record;
   MessageScan message = namingFile(state_.databasePath, [&] {
-    return scanMessage(toHostPath(state_.databasePath, state_.environment.drives), record.nextMessage,
-                       false);
+    return scanMessage(toHostPath(state_.databasePath, state_.environment.drives),
+                       record.nextMessage, false);
   });
   lineCounter_ = 0;
 

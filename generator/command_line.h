@@ -38,13 +38,14 @@ struct CommandLine {
   ColourWhen colour = ColourWhen::Auto;           // --color, with --show or --list
 };
 
-// A usage error: the getopt-style problem, without the program name.
+// A usage error: the problem in getopt's words, without the program name.
 struct UsageProblem {
   std::string text;
 };
 
-// glimber's arguments (without the program name), read with getopt_long: unique abbreviations,
-// --opt=value and --opt value, "--" ends the options.
+// glimber's arguments (without the program name), read as GNU getopt_long reads them (unique
+// abbreviations, --opt=value and --opt value, "--" ends the options, operands anywhere) by a
+// parser of its own: no library state, no environment.
 std::variant<CommandLine, UsageProblem> parseCommandLine(const std::vector<std::string>& args);
 
 // Whether a mode that may colour standard output does: always, never, or (auto) when standard

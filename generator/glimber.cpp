@@ -207,7 +207,8 @@ int showBulletin(const CommandLine& command, GlimberIo& io) {
 
 int check(GlimberIo& io) {
   std::vector<std::string> warnings;
-  std::vector<std::string> problems = checkInstallation(findInstallDir(io.environment), io.environment.drives, &warnings);
+  std::vector<std::string> problems =
+      checkInstallation(findInstallDir(io.environment), io.environment.drives, &warnings);
   for (const std::string& problem : problems) io.out << printable(problem) << "\n";
   for (const std::string& warning : warnings) io.out << "warning: " << printable(warning) << "\n";
   if (problems.empty()) io.out << "ready for tonight's run\n";

@@ -85,7 +85,8 @@ void removeDatabaseLeftover(const std::string& installDir, const DriveMap& drive
   if (!record || !plainName(record->databaseFile)) return;
   std::filesystem::path leftover;
   try {
-    leftover = TempFile::fixedPathFor(followLinks(toHostPath(installDir + record->databaseFile, drives)));
+    leftover =
+        TempFile::fixedPathFor(followLinks(toHostPath(installDir + record->databaseFile, drives)));
   } catch (const RunTimeError&) {
     return;
   }

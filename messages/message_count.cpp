@@ -28,8 +28,8 @@ OpenedFiles openFiles(const DatabaseFiles& files) {
   opened.database = openDatabaseReader(files.databasePath, files.drives);
   opened.databaseHost =
       namingFile(files.databasePath, [&] { return toHostPath(files.databasePath, files.drives); });
-  opened.workHost = namingFile(files.workFilePath,
-                               [&] { return toHostPath(files.workFilePath, files.drives); });
+  opened.workHost =
+      namingFile(files.workFilePath, [&] { return toHostPath(files.workFilePath, files.drives); });
   // A database named TEMP.DAT is the work file itself: opening the work file would empty it.
   if (isSameFile(opened.databaseHost, opened.workHost)) {
     opened.database.reset();
@@ -101,7 +101,8 @@ CountReport countMessages(const DatabaseFiles& files, bool randomOrder,
   if (index.overLimit) return {LockOutcome::Acquired, CountOutcome::TooManyMessages, index.count};
   std::vector<std::int16_t> order = drawRandomOrder(index.count, seed);
   if (callbacks.reorderStarts) callbacks.reorderStarts();
-  writeReordered(files.databasePath, files.drives, *files.files, database, index, order, callbacks.reordered);
+  writeReordered(files.databasePath, files.drives, *files.files, database, index, order,
+                 callbacks.reordered);
   // The work file was not needed: the new order came straight from the database.
   namingFile(files.workFilePath, [&] { work.remove(*files.files); });
   return {LockOutcome::Acquired, CountOutcome::Done, index.count};

@@ -30,8 +30,7 @@ std::vector<std::int16_t> drawRandomOrder(int count, std::optional<std::uint32_t
 // again from it. Without any separator line the lines come out as they were. A failure names
 // the file it came from.
 void writeReordered(const std::string& databasePath, const DriveMap& drives, FileOps& ops,
-                    TextReader& database,
-                    const MessageIndex& index, const std::vector<std::int16_t>& order,
-                    const ReorderProgress& progress);
+                    TextReader& database, const MessageIndex& index,
+                    const std::vector<std::int16_t>& order, const ReorderProgress& progress);
 
 }  // namespace glim

@@ -116,19 +116,18 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
     throw GlimberFailure("the database " + files.databasePath +
                          " cannot be found: " + describeError(error.code()));
   }
-  files.colourPath = inDestination(
-      files.destination, [&] { return toHostPath(files.destination + record.colorOutputFile, drives);
-      });
-  files.monoPath = inDestination(
-      files.destination, [&] { return toHostPath(files.destination + record.monoOutputFile, drives);
-      });
+  files.colourPath = inDestination(files.destination, [&] {
+    return toHostPath(files.destination + record.colorOutputFile, drives);
+  });
+  files.monoPath = inDestination(files.destination, [&] {
+    return toHostPath(files.destination + record.monoOutputFile, drives);
+  });
   return files;
 }
 
 std::filesystem::path destinationDirectory(const GlimberFiles& files) {
-  const std::filesystem::path directory = inDestination(files.destination, [&] {
-    return toHostDirectory(files.destination, files.drives);
-  });
+  const std::filesystem::path directory = inDestination(
+      files.destination, [&] { return toHostDirectory(files.destination, files.drives); });
   struct stat st {};
   if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     throw GlimberFailure("the destination " + directory.string() + " is not an existing directory");

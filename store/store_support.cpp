@@ -20,7 +20,8 @@ Installation readInstallation(const Environment& env) {
     installation.record = readGlimberConfig(installDir + "GLIMBER.CFG", env.drives);
   } catch (const GlimberFailure& failure) {
     std::error_code ec;
-    const bool missing = !std::filesystem::exists(toHostPath(installDir + "GLIMBER.CFG", env.drives), ec);
+    const bool missing =
+        !std::filesystem::exists(toHostPath(installDir + "GLIMBER.CFG", env.drives), ec);
     if (!missing || ec) throw;
     throw GlimberFailure(std::string(failure.what()) +
                          ", or make a new installation with glimber --init");

@@ -147,8 +147,10 @@ TEST(HostPath, DrivesMapThroughTheirVariables) {
   ScopedEnv drive("GLM_DRIVE_C", dir.text());
   ScopedEnv unmapped("GLM_DRIVE_Q", std::nullopt);
   const DriveMap drives = readEnvironment().drives;
-  EXPECT_EQ(toHostPath("C:\\BULLETIN\\GLIMBER.CFG", drives), dir.path() / "BULLETIN" / "GLIMBER.CFG");
-  EXPECT_EQ(toHostPath("c:\\BULLETIN\\GLIMBER.CFG", drives), dir.path() / "BULLETIN" / "GLIMBER.CFG");
+  EXPECT_EQ(toHostPath("C:\\BULLETIN\\GLIMBER.CFG", drives),
+            dir.path() / "BULLETIN" / "GLIMBER.CFG");
+  EXPECT_EQ(toHostPath("c:\\BULLETIN\\GLIMBER.CFG", drives),
+            dir.path() / "BULLETIN" / "GLIMBER.CFG");
   EXPECT_EQ(toHostPath("C:GLIMBER.CFG", drives), dir.path() / "GLIMBER.CFG");
   EXPECT_EQ(toHostPath("GLIMBER.CFG", drives), std::filesystem::path("GLIMBER.CFG"));
   EXPECT_EQ(toHostPath("SUB\\GLIMBER.CFG", drives), std::filesystem::path("SUB/GLIMBER.CFG"));
@@ -159,7 +161,8 @@ TEST(HostPath, DrivesMapThroughTheirVariables) {
   ScopedEnv glm("GLM", "C:");
   EXPECT_EQ(readConfig(findInstallDir(readEnvironment()) + "GLIMBER.CFG", drives), sampleRecord());
   ScopedEnv glmQ("GLM", "Q:\\BBS");
-  EXPECT_EQ(codeOf([&] { readConfig(findInstallDir(readEnvironment()) + "GLIMBER.CFG", drives); }), 76);
+  EXPECT_EQ(codeOf([&] { readConfig(findInstallDir(readEnvironment()) + "GLIMBER.CFG", drives); }),
+            76);
 }
 
 TEST(HostPath, HostPathsWithAndWithoutTrailingSlash) {

@@ -46,7 +46,8 @@ TEST(InstallationLock, TheWaiterIsAskedWhileItWaitsAndMayGiveUp) {
   // When nobody holds it, the waiter is never asked.
   test::TempDir free;
   int calls = 0;
-  const LockAttempt taken = tryInstallationLock(free.text() + "/", 30s, [&] { return ++calls, true; });
+  const LockAttempt taken =
+      tryInstallationLock(free.text() + "/", 30s, [&] { return ++calls, true; });
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(taken.outcome, LockOutcome::Acquired);
 }

@@ -1,6 +1,5 @@
 // The database kept from the shell: --init, --add, --import, --export, --list and --remove, called
 // as the command line calls them, on an installation named by GLM.
-#include "base/environment.h"
 #include "store/store_commands.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/environment.h"
 #include "tests/generator/glimber_fixture.h"
 #include "tests/support/failing_file_ops.h"
 
