@@ -51,7 +51,7 @@ SaveOutcome saveConfig(EditorState& state, LockWaitScreen& wait) {
   const Environment& env = state.environment;
   const LockAttempt lock = tryInstallationLock(toHostDirectory(state.installDir, env.drives),
                                                state.installationLockWait, wait.keepWaiting());
-  if (!lock.lock) return {lock.outcome};
+  if (!lock.lock) return {lock.outcome, std::nullopt};
   settleHalfDonePair(state.installDir, env.drives, *state.files);
   const OperatorChanges changed = operatorChanges(state);
   const ConfigRecord toWrite = recordToSave(state.installDir, env.drives, state.record, changed);
