@@ -1,6 +1,7 @@
 // CONV45: converts the version-4 GLIMBER.CFG of the installation directory to version 5.
 // It takes no arguments but the usual --help and --version, which touch no file.
 #include <getopt.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -73,5 +74,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   glim::Console console(*backend);
-  return glim::runConv45(console, environment);
+  // Where no one reads the screen, a script that reads standard error learns of a failure too.
+  const bool stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  return glim::runConv45(console, environment, stdoutIsTerminal ? nullptr : &std::cerr);
 }

@@ -54,6 +54,15 @@ InstallationLock::InstallationLock(const std::filesystem::path& directory,
   attempt.lock->fd_ = -1;
 }
 
+InstallationLock& InstallationLock::operator=(InstallationLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
 InstallationLock::~InstallationLock() {
   if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }

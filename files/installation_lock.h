@@ -47,7 +47,7 @@ class InstallationLock {
   InstallationLock(const std::filesystem::path& directory, std::chrono::milliseconds wait);
   ~InstallationLock();
   InstallationLock(InstallationLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  InstallationLock& operator=(InstallationLock&&) = delete;
+  InstallationLock& operator=(InstallationLock&& other) noexcept;
   InstallationLock(const InstallationLock&) = delete;
   InstallationLock& operator=(const InstallationLock&) = delete;
 

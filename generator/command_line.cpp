@@ -13,7 +13,10 @@ const char* const kGlimberHelp =
     "With no option, write the next message into the colour and the mono bulletin.\n"
     "      --message=N        write message N; the next message stays as it is\n"
     "      --show[=N]         print the framed message (default: the next one)\n"
+    "      --cat              print the bulletin as the last run wrote it\n"
     "      --check            list what would make tonight's run fail or look wrong\n"
+    "      --user=NAME        with --check: check for this user (default: the\n"
+    "                         service's user or, for root, the directory's owner)\n"
     "      --init             make a new installation in GLM's directory\n"
     "      --list             print each message's number and first line\n"
     "      --add [FILE]       add one message from FILE (default: standard input)\n"
@@ -23,7 +26,7 @@ const char* const kGlimberHelp =
     "                         (default: guessed from the bytes)\n"
     "      --export           write every message to standard output as UTF-8\n"
     "      --remove=N         take message N out and renumber the rest\n"
-    "      --color[=WHEN]     colour --show and --list: always, never or auto\n"
+    "      --color[=WHEN]     colour --show, --list and --cat: always, never or auto\n"
     "                         (default: auto, a terminal without NO_COLOR)\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
@@ -40,7 +43,9 @@ enum class Takes { Nothing, Value, OptionalValue };
 enum class Id {
   Message,
   Show,
+  Cat,
   Check,
+  User,
   Init,
   List,
   Add,
@@ -61,13 +66,22 @@ struct LongOption {
 };
 
 constexpr LongOption kOptions[] = {
-    {"message", Takes::Value, Id::Message},       {"show", Takes::OptionalValue, Id::Show},
-    {"check", Takes::Nothing, Id::Check},         {"init", Takes::Nothing, Id::Init},
-    {"list", Takes::Nothing, Id::List},           {"add", Takes::OptionalValue, Id::Add},
-    {"import", Takes::OptionalValue, Id::Import}, {"replace", Takes::Nothing, Id::Replace},
-    {"encoding", Takes::Value, Id::Encoding},     {"export", Takes::Nothing, Id::Export},
-    {"remove", Takes::Value, Id::Remove},         {"color", Takes::OptionalValue, Id::Color},
-    {"help", Takes::Nothing, Id::Help},           {"version", Takes::Nothing, Id::Version},
+    {"message", Takes::Value, Id::Message},
+    {"show", Takes::OptionalValue, Id::Show},
+    {"cat", Takes::Nothing, Id::Cat},
+    {"check", Takes::Nothing, Id::Check},
+    {"user", Takes::Value, Id::User},
+    {"init", Takes::Nothing, Id::Init},
+    {"list", Takes::Nothing, Id::List},
+    {"add", Takes::OptionalValue, Id::Add},
+    {"import", Takes::OptionalValue, Id::Import},
+    {"replace", Takes::Nothing, Id::Replace},
+    {"encoding", Takes::Value, Id::Encoding},
+    {"export", Takes::Nothing, Id::Export},
+    {"remove", Takes::Value, Id::Remove},
+    {"color", Takes::OptionalValue, Id::Color},
+    {"help", Takes::Nothing, Id::Help},
+    {"version", Takes::Nothing, Id::Version},
 };
 
 const char* optionName(Mode mode) {
@@ -76,6 +90,8 @@ const char* optionName(Mode mode) {
       return "--message";
     case Mode::Show:
       return "--show";
+    case Mode::Cat:
+      return "--cat";
     case Mode::Check:
       return "--check";
     case Mode::Init:
@@ -241,17 +257,23 @@ class Parser {
         if (!takeMode(Mode::Import)) return problem_;
         if (value) line_.importFiles.push_back(*value);
         break;
+      case Id::Cat:
       case Id::Check:
       case Id::Init:
       case Id::List:
       case Id::Export: {
-        const Mode mode = id == Id::Check  ? Mode::Check
-                          : id == Id::Init ? Mode::Init
-                          : id == Id::List ? Mode::List
-                                           : Mode::Export;
+        const Mode mode = id == Id::Cat     ? Mode::Cat
+                          : id == Id::Check ? Mode::Check
+                          : id == Id::Init  ? Mode::Init
+                          : id == Id::List  ? Mode::List
+                                            : Mode::Export;
         if (!takeMode(mode)) return problem_;
         break;
       }
+      case Id::User:
+        if (value->empty()) return UsageProblem{invalidArgument(*value, "--user")};
+        line_.user = *value;
+        break;
       case Id::Replace:
         line_.replace = true;
         replaceSeen_ = true;
@@ -306,8 +328,12 @@ class Parser {
     if (encodingSeen_ && line_.mode != Mode::Add && line_.mode != Mode::Import) {
       return UsageProblem{"option '--encoding' is only for '--add' or '--import'"};
     }
-    if (colourSeen_ && line_.mode != Mode::Show && line_.mode != Mode::List) {
-      return UsageProblem{"option '--color' is only for '--show' or '--list'"};
+    if (colourSeen_ && line_.mode != Mode::Show && line_.mode != Mode::List &&
+        line_.mode != Mode::Cat) {
+      return UsageProblem{"option '--color' is only for '--show', '--list' or '--cat'"};
+    }
+    if (line_.user && line_.mode != Mode::Check) {
+      return UsageProblem{"option '--user' is only for '--check'"};
     }
     return line_;
   }

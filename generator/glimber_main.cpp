@@ -16,5 +16,6 @@ int main(int argc, char** argv) {
   glim::GlimberIo io{std::cout, std::cerr, glim::hostFileOps(), std::nullopt};
   io.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   io.environment = glim::readEnvironment();
+  io.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
   return glim::closeStandardOutput("glimber", glim::runGlimber(args, io));
 }

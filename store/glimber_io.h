@@ -1,14 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include "base/environment.h"
 #include "files/file_ops.h"
 
 namespace glim {
+
+// Where the packaged service is configured: the boards in <etc>/glimber/*.conf, the units and
+// their drop-ins in <etc>/systemd/system and the package's own unit directories.
+struct ServicePlaces {
+  std::filesystem::path etc = "/etc";
+  std::vector<std::filesystem::path> packagedUnits = {"/usr/lib/systemd/system",
+                                                      "/lib/systemd/system"};
+};
 
 // What glimber's run and its database options share: where they report, and what tests replace.
 struct GlimberIo {
@@ -24,6 +34,10 @@ struct GlimberIo {
   bool outIsTerminal = false;
   // What main() read from the environment: GLM, the drives, NO_COLOR, TMPDIR.
   Environment environment = {};
+  // Whether standard input is a terminal: --add then says how to end the message.
+  bool inIsTerminal = false;
+  // Where --check finds the packaged service's boards and units.
+  ServicePlaces service = {};
 };
 
 // Inside a catch block: reports the exception being handled as glimber's one line on `err`, in

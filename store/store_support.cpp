@@ -16,16 +16,7 @@ int storeFailure(GlimberIo& io, const std::string& problem) {
 Installation readInstallation(const Environment& env) {
   const std::string installDir = findInstallDir(env);
   Installation installation;
-  try {
-    installation.record = readGlimberConfig(installDir + "GLIMBER.CFG", env.drives);
-  } catch (const GlimberFailure& failure) {
-    std::error_code ec;
-    const bool missing =
-        !std::filesystem::exists(toHostPath(installDir + "GLIMBER.CFG", env.drives), ec);
-    if (!missing || ec) throw;
-    throw GlimberFailure(std::string(failure.what()) +
-                         ", or make a new installation with glimber --init");
-  }
+  installation.record = readGlimberConfig(installDir + "GLIMBER.CFG", env.drives);
   installation.files = glimberFiles(installDir, installation.record, env.drives);
   return installation;
 }

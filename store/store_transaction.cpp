@@ -69,8 +69,7 @@ void lockInstallation(const std::string& installDir, const DriveMap& drives,
     }
   }();
   if (!attempt.lock) {
-    throw GlimberFailure(
-        "the installation is busy (another glimber run, a glimcfg save or command 9)");
+    throw GlimberFailure(kInstallationBusy);
   }
   lock.emplace(std::move(*attempt.lock));
   try {
