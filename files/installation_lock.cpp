@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/host_errors.h"
+#include "files/descriptor.h"
 
 namespace glim {
 namespace {
@@ -30,9 +31,8 @@ LockAttempt tryInstallationLock(const std::filesystem::path& directory,
   const auto deadline = Clock::now() + wait;
   bool waiting = false;
   Clock::time_point asked;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  while (retryInterrupted([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
     const int err = errno;
-    if (err == EINTR) continue;
     if (err != EWOULDBLOCK) raiseHostError(err, opened);
     const auto now = Clock::now();
     if (now >= deadline) return {LockOutcome::Busy, std::nullopt};

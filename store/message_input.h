@@ -10,6 +10,7 @@
 
 #include "base/environment.h"
 #include "base/utf8_to_cp437.h"
+#include "files/descriptor.h"
 #include "messages/message_store.h"
 #include "store/store_commands.h"
 
@@ -41,7 +42,6 @@ class IncomingText {
       : scratchDirectory_(std::move(scratchDirectory)) {}
   IncomingText(const IncomingText&) = delete;
   IncomingText& operator=(const IncomingText&) = delete;
-  ~IncomingText();
 
   // Reads `source` whole, decides its encoding (unless given), converts and checks every line
   // and counts the messages (a message of blank lines only is left out). Appends to `report`
@@ -59,7 +59,7 @@ class IncomingText {
  private:
   std::string scratchDirectory_;
   std::string name_;
-  int stage_ = -1;
+  Descriptor stage_;
   // Where each message's body begins in the scratch file, and the file's size.
   std::vector<std::uint64_t> starts_;
   std::uint64_t size_ = 0;
