@@ -38,14 +38,9 @@ struct ScratchFailure {
   bool stage = false;  // the messages' file is the stage beside the database
 };
 
-std::string scratchDirectory() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
-}
-
-// An unnamed file for the scratch copies: nothing is left behind, whatever ends the program.
-Descriptor scratchFile() {
-  const std::string dir = scratchDirectory();
+// An unnamed file for the scratch copies in `dir`: nothing is left behind, whatever ends the
+// program.
+Descriptor scratchFile(const std::string& dir) {
   Descriptor fd = Descriptor::tryOpen(dir, O_TMPFILE | O_RDWR, 0600);
   if (fd.valid()) return fd;
   std::string name = dir + "/glimber-XXXXXX";
@@ -58,7 +53,7 @@ Descriptor scratchFile() {
 // Writes into a scratch file.
 void writeAll(const Descriptor& fd, std::string_view bytes) {
   if (const int err = fd.writeAll(bytes)) {
-    throw ScratchFailure{runTimeCodeOf(err, scratchDirectory())};
+    throw ScratchFailure{runTimeCodeOf(err, {})};  // no path: a write never misses one
   }
 }
 
@@ -113,7 +108,7 @@ class StageWriter {
     buffer_.clear();
     if (::ftruncate(fd_.get(), static_cast<off_t>(at)) != 0 ||
         ::lseek(fd_.get(), static_cast<off_t>(at), SEEK_SET) < 0) {
-      throw ScratchFailure{runTimeCodeOf(errno, scratchDirectory()), stage_};
+      throw ScratchFailure{runTimeCodeOf(errno, {}), stage_};
     }
     written_ = at;
   }
@@ -343,9 +338,10 @@ struct Utf8Position {
 // iconv. On a byte that is no character of the set, appends the refusal to `report` and
 // gives no descriptor.
 Descriptor convertedToUtf8(const Descriptor& from, const std::string& charset,
-                           const std::string& name, std::vector<std::string>& report) {
+                           const std::string& name, const std::string& scratchDirectory,
+                           std::vector<std::string>& report) {
   if (::lseek(from.get(), 0, SEEK_SET) != 0) raiseHostError(errno, {});
-  Descriptor to = scratchFile();
+  Descriptor to = scratchFile(scratchDirectory);
   CharsetToUtf8 converter(charset);
   ChunkReader in(from.get());
   std::string chunk(kChunk, '\0');
@@ -383,6 +379,10 @@ std::string moreThanMost(int count) {
 
 }  // namespace
 
+std::string scratchDirectory(const Environment& env) {
+  return env.tmpDir && !env.tmpDir->empty() ? *env.tmpDir : "/tmp";
+}
+
 std::string tooManyMessagesText(const std::string& whatHolds, int count) {
   return whatHolds + " " + moreThanMost(count);
 }
@@ -411,7 +411,7 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
   std::uint64_t textStart = size_;
   try {
     if (file_ == nullptr) {
-      scratch_ = scratchFile();
+      scratch_ = scratchFile(choices_.scratchDirectory);
       file_ = &scratch_;
     }
     Descriptor text;
@@ -425,18 +425,19 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
       }
       if (!S_ISREG(st.st_mode)) {
         // A pipe, a FIFO, a terminal: read once, raw, into a file that can be read again.
-        Descriptor raw = scratchFile();
+        Descriptor raw = scratchFile(choices_.scratchDirectory);
         ChunkReader in(text.get());
         spool(in, raw);
         text = std::move(raw);
       }
     } else {
-      text = scratchFile();
+      text = scratchFile(choices_.scratchDirectory);
       ChunkReader in = source.stream ? ChunkReader(*source.stream) : ChunkReader(STDIN_FILENO);
       spool(in, text);
     }
     if (encoding == InputEncoding::Named) {
-      Descriptor utf8 = convertedToUtf8(text, encoding.charset, name, report);
+      Descriptor utf8 =
+          convertedToUtf8(text, encoding.charset, name, choices_.scratchDirectory, report);
       if (!utf8.valid()) return false;
       text = std::move(utf8);
     }
@@ -517,7 +518,7 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
       return false;
     }
     report.push_back("glimber: cannot keep " + name + " in the scratch directory " +
-                     printable(scratchDirectory()) + ": " + describeError(failure.code) +
+                     printable(choices_.scratchDirectory) + ": " + describeError(failure.code) +
                      "; TMPDIR names another");
     return false;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/environment.h"
 #include "base/utf8_to_cp437.h"
 #include "files/descriptor.h"
 #include "messages/message_store.h"
@@ -36,7 +37,12 @@ struct ReadChoices {
   // Keep this many of the messages of all texts, chosen at random with `seed`.
   std::optional<int> sample;
   std::uint64_t seed = 0;
+  // Where scratch files go (scratchDirectory).
+  std::string scratchDirectory = "/tmp";
 };
+
+// Where scratch files go: TMPDIR, or /tmp when it is unset or empty.
+std::string scratchDirectory(const Environment& env);
 
 // The longest line a text may hold, in bytes as read: far above the 76 columns the bulletin
 // shows, and low enough that a text without line ends is read in bounded memory.

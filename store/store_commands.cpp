@@ -125,7 +125,7 @@ std::optional<InputEncoding> inputEncodingNamed(const std::string& name) {
 
 int runAdd(const std::optional<std::string>& file, InputEncoding encoding, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallationToChange(1);
+    readInstallationToChange(io.environment, 1);
     TextSource source;
     if (file) {
       source = {*file, std::filesystem::path(*file), nullptr};
@@ -136,6 +136,7 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
     ReadChoices choices;
     choices.shape = InputShape::OneMessage;
     choices.encoding = encoding;
+    choices.scratchDirectory = scratchDirectory(io.environment);
     IncomingMessages incoming(choices);
     if (!readAll({source}, incoming, io)) return 1;
     return addTexts(incoming, false, io);
@@ -144,8 +145,8 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
 
 int runImport(const std::vector<std::string>& files, const ImportChoices& choices, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    const Installation installation =
-        readInstallationToChange(choices.replace ? std::nullopt : std::optional<int>(1));
+    const Installation installation = readInstallationToChange(
+        io.environment, choices.replace ? std::nullopt : std::optional<int>(1));
     std::vector<TextSource> sources;
     for (const std::string& file : files) {
       if (file == "-") {
@@ -156,6 +157,7 @@ int runImport(const std::vector<std::string>& files, const ImportChoices& choice
     }
     ReadChoices reading;
     reading.encoding = choices.encoding;
+    reading.scratchDirectory = scratchDirectory(io.environment);
     reading.skipRefused = choices.skipRefused;
     reading.sample = choices.sample;
     reading.seed = choices.seed ? *choices.seed : std::random_device()();
@@ -191,7 +193,7 @@ int runImport(const std::vector<std::string>& files, bool replace, InputEncoding
 
 int runRemove(int number, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallationToChange(0);
+    readInstallationToChange(io.environment, 0);
     StoreChange change;
     change.write = [&](const std::filesystem::path& database, FileOps& ops) {
       PreparedDatabase removed = removeMessage(database, number, ops);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/environment.h"
 #include "files/temp_file.h"
 #include "tests/generator/glimber_fixture.h"
 
@@ -30,6 +31,7 @@ class RealFiles : public GlimberFixture {
     std::ostringstream out, err;
     std::istringstream in(input);
     GlimberIo io{out, err, hostFileOps(), 7, &in};
+    io.environment = readEnvironment();
     GlimberResult result;
     result.status = runGlimber(args, io);
     result.out = out.str();
@@ -266,6 +268,7 @@ TEST_F(RealFiles, ImportReplaceWritesTheDatabaseOnceAsItsStage) {
   RecordingOps ops;
   std::ostringstream out, err;
   GlimberIo io{out, err, ops, 7, nullptr};
+  io.environment = readEnvironment();
   ASSERT_EQ(runGlimber({"--import", "--replace", path("two")}, io), 0) << err.str();
   EXPECT_EQ(database(), kTwoStored);
   ASSERT_EQ(ops.renames.size(), 2u);
