@@ -34,6 +34,23 @@ TEST_F(GlimberCheck, AReadyInstallationPassesAndNothingIsWritten) {
   EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(GlimberCheck, NotesAPathOutsideTheUnitsSandboxWithoutCountingIt) {
+  test::TempDir etc;
+  std::filesystem::create_directories(etc.path() / "glimber");
+  const std::string install = std::filesystem::canonical(dir.path()).string();
+  etc.write("glimber/board.conf", "GLM=" + install + "\n");
+  std::ostringstream out, err;
+  GlimberIo io{out, err, hostFileOps(), std::nullopt};
+  io.units = {etc.path() / "glimber", etc.path() / "systemd"};
+  EXPECT_EQ(runGlimber({"--check"}, io), 0);
+  EXPECT_EQ(out.str(), "note: " + (etc.path() / "glimber" / "board.conf").string() + ": GLM " +
+                           install +
+                           " lies outside /srv/bbs, which glimber@board.service may write: add "
+                           "ReadWritePaths=" +
+                           install + " in a drop-in (systemctl edit glimber@board)\n" +
+                           "ready for tonight's run\n");
+}
+
 TEST_F(GlimberCheck, ListsEachProblemOnALineOfItsOwn) {
   struct Case {
     const char* name;
