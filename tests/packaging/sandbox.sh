@@ -52,14 +52,15 @@ sandboxed() {
   done
   (umask "${umask_value:-0022}"
    bwrap --ro-bind / / --dev /dev --proc /proc --tmpfs /tmp --tmpfs /home --tmpfs /root \
-     "${mounts[@]}" --ro-bind "$scratch/outside" "$elsewhere" \
+     --ro-bind "$glimber" /tmp/glimber "${mounts[@]}" --ro-bind "$scratch/outside" "$elsewhere" \
      --unshare-ipc --unshare-pid --unshare-net --unshare-uts --die-with-parent \
      setpriv --reuid=65534 --regid=65534 --clear-groups --no-new-privs --inh-caps=-all \
        --bounding-set=-all -- env -i "$@")
 }
 
 # Inside: the bulletins written, nextMessage advanced; nothing written outside the installation.
-if ! out=$(sandboxed GLM="$glm" "$glimber" 2>&1); then
+# The program is mounted into the sandbox's private /tmp, wherever it lies on the host.
+if ! out=$(sandboxed GLM="$glm" /tmp/glimber 2>&1); then
   fail "the run in /srv/bbs failed: $out"
 fi
 installation=$scratch/rw${glm#/srv/bbs}
@@ -73,7 +74,7 @@ sandboxed sh -c 'touch /srv/x || touch /var/tmp/x || touch /dev/shm/x' 2>/dev/nu
 
 # Outside: one line naming the path and the drop-in, status 1, nothing changed.
 before=$(cd "$scratch/outside" && find . -printf '%p %m %s %T@\n' | sort && cat board/*)
-err=$(sandboxed GLM="$elsewhere/board" "$glimber" 2>&1 >/dev/null)
+err=$(sandboxed GLM="$elsewhere/board" /tmp/glimber 2>&1 >/dev/null)
 status=$?
 after=$(cd "$scratch/outside" && find . -printf '%p %m %s %T@\n' | sort && cat board/*)
 [ $status -eq 1 ] || fail "the run outside the ReadWritePaths exited $status, not 1"
