@@ -103,6 +103,8 @@ for conffile in /etc/glimber/board.conf.example /etc/update-motd.d/50-glimber; d
 done
 [ "$(stat -c %a "$root/etc/update-motd.d/50-glimber")" = 755 ] || fail "50-glimber is not mode 755"
 sh -n "$root/etc/update-motd.d/50-glimber" || fail "50-glimber does not parse as sh"
+grep -q '^glimber=${2:-/usr/bin/glimber}$' "$root/etc/update-motd.d/50-glimber" ||
+  fail "50-glimber does not run /usr/bin/glimber"
 cmp -s "$root/etc/glimber/board.conf.example" "$root/usr/share/glimber/board.conf" ||
   fail "board.conf.example differs from /usr/share/glimber/board.conf"
 # README.Debian: the operator's guide, in these words among others.
@@ -119,9 +121,10 @@ cmp -s <(gzip -dc "$root/usr/share/doc/glimber/README.md.gz") README.md ||
 ddeb=$build/glimber-dbgsym_${version}-1_$(dpkg --print-architecture).ddeb
 if [ -f "$ddeb" ]; then
   [ "$(dpkg-deb -f "$ddeb" Depends)" = "glimber (= ${version}-1)" ] || fail "the .ddeb does not depend on glimber (= ${version}-1)"
+  ddeb_files=$(dpkg-deb -c "$ddeb")
   for program in glimber glimcfg conv45; do
     id=$(readelf -n "$root/usr/bin/$program" | sed -n 's/.*Build ID: //p')
-    dpkg-deb -c "$ddeb" | grep -q "usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ||
+    grep -q "usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$ddeb_files" ||
       fail "the .ddeb lacks the debug symbols of $program"
   done
 else
@@ -236,7 +239,8 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
      packaged 022 America/Adak; then
     cmp "$scratch/first.deb" "$clone/build/$name" || fail "two clean builds give different .debs"
     cmp "$scratch/first.ddeb" "$clone/build/$(basename "$ddeb")" || fail "two clean builds give different .ddebs"
-    dpkg-deb -c "$scratch/first.deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { bad = 1 } END { exit bad }' ||
+    listing=$(dpkg-deb -c "$scratch/first.deb")
+    awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { bad = 1 } END { exit bad }' <<<"$listing" ||
       fail "a directory of the package is not 0755"
     echo "check_deb: $(sha256sum <"$scratch/first.deb" | cut -c1-16) twice"
   else
