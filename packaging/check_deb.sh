@@ -216,8 +216,9 @@ elif need bwrap bubblewrap; then
          --unshare-net --die-with-parent true 2>/dev/null; then
     echo "check_deb: bubblewrap cannot overlay / here: the install and purge are SKIPPED"
   elif ! bwrap --overlay-src / --tmp-overlay / --dev /dev --proc /proc --tmpfs /tmp --tmpfs /run \
-           --ro-bind "$scratch/glimber.deb" /tmp/glimber.deb --unshare-pid --unshare-ipc --unshare-uts \
-           --unshare-net --die-with-parent bash tests/packaging/install_purge.sh /tmp/glimber.deb; then
+           --ro-bind "$scratch/glimber.deb" /tmp/glimber.deb \
+           --ro-bind tests/packaging/install_purge.sh /tmp/install_purge.sh --unshare-pid --unshare-ipc \
+           --unshare-uts --unshare-net --die-with-parent bash /tmp/install_purge.sh /tmp/glimber.deb; then
     fail "the install and purge test fails"
   fi
 fi
