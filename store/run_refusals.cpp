@@ -158,8 +158,8 @@ std::vector<std::string> nameClashes(const GlimberFiles& files) {
   const InstallationFile& database = all[2];
   for (const InstallationFile& file : all) {
     if (&file != &database && stageOf(file, database)) {
-      problems.push_back(
-          withFix(file.label + " has the name of an import stage of " + database.label, file));
+      problems.push_back(withFix(
+          file.label + " has the name of the stage of an import (.<database>.XXXXXX.stage)", file));
     }
   }
   return problems;

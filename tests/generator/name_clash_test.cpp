@@ -90,7 +90,7 @@ TEST_F(NameClash, TwoFilesOfTheInstallationThatAreOneAreRefusedBothWays) {
        },
        [&](const NameClash& t) {
          return "the mono bulletin " + t.at(".glimber.dat.a1B2c3.STAGE") +
-                " has the name of an import stage of the database " + t.at("GLIMBER.DAT") + fix2;
+                " has the name of the stage of an import (.<database>.XXXXXX.stage)" + fix2;
        }},
       {"colour file named TEMP.DAT",
        [](ConfigRecord& r, const std::filesystem::path&) { r.colorOutputFile = "TEMP.DAT"; },
