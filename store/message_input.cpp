@@ -29,7 +29,7 @@ constexpr std::size_t kChunk = 1 << 18;
 constexpr std::size_t kShownColumns = 76;
 // Refusals and warnings listed per file; a binary file would otherwise give one line per byte.
 constexpr std::size_t kListedLines = 50;
-// Problems listed per text beyond the characters refused: lines too long, "@@" lines.
+// Lines refused for their length, listed per text.
 constexpr std::size_t kListedProblems = 2 * kListedLines;
 
 // A scratch file could not be made or written: its directory is named in the report.
