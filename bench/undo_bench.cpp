@@ -54,12 +54,12 @@ int glimber(const fs::path& dir, const std::vector<std::string>& args) {
   return status;
 }
 
-// The median of `runs` --undo runs on the installation in `dir`.
+// The median of `runs` --undo runs on the installation in `dir`; negative when one fails.
 double medianUndo(const fs::path& dir, int runs) {
   std::vector<double> seconds;
   for (int i = 0; i < runs; ++i) {
     const auto start = Clock::now();
-    if (glimber(dir, {"--undo"}) != 0) std::exit(1);
+    if (glimber(dir, {"--undo"}) != 0) return -1;
     seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   }
   std::sort(seconds.begin(), seconds.end());
@@ -74,9 +74,18 @@ int main(int argc, char** argv) {
   if (argc >= 2) {
     root = argv[1];
   } else {
-    root = fs::current_path() / ("undo-bench-" + std::to_string(::getpid()));
+    root = fs::temp_directory_path() / ("undo-bench-" + std::to_string(::getpid()));
     removeRoot = true;
   }
+  // A scratch tree of 100 MB goes, whichever way the bench ends.
+  struct Scratch {
+    const fs::path& root;
+    const bool& remove;
+    ~Scratch() {
+      std::error_code ignored;
+      if (remove) fs::remove_all(root, ignored);
+    }
+  } scratch{root, removeRoot};
   const fs::path big = root / "big";
   const fs::path small = root / "small";
   install(big, 100ull << 20, 998);
@@ -89,6 +98,7 @@ int main(int argc, char** argv) {
   const int runs = 21;
   const double bigSeconds = medianUndo(big, runs);
   const double smallSeconds = medianUndo(small, runs);
+  if (bigSeconds < 0 || smallSeconds < 0) return 1;
   std::printf("--undo, median of %d runs:\n", runs);
   std::printf("  100 MB database (%llu bytes): %8.2f ms\n",
               static_cast<unsigned long long>(fs::file_size(big / "GLIMBER.DAT")),
@@ -97,6 +107,5 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(fs::file_size(small / "GLIMBER.DAT")),
               smallSeconds * 1000);
   std::printf("  ratio: %.2f (target <= 2)\n", bigSeconds / smallSeconds);
-  if (removeRoot) fs::remove_all(root);
   return 0;
 }
