@@ -46,13 +46,6 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
   return sameName(fileA, fileB);
 }
 
-bool isStageFileOf(const std::filesystem::path& path, const std::filesystem::path& target) {
-  const std::filesystem::path file = resolvedFile(path);
-  const std::filesystem::path resolvedTarget = resolvedFile(target);
-  return file.parent_path() == resolvedTarget.parent_path() &&
-         TempFile::isStageName(file.filename().string(), resolvedTarget.filename().string());
-}
-
 bool isTempFileOf(const std::filesystem::path& path, const std::filesystem::path& target) {
   return sameName(resolvedFile(path), TempFile::fixedPathFor(resolvedFile(target)));
 }

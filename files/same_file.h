@@ -18,8 +18,4 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // (".<name>.new" beside the file the target's links end at), letter case aside.
 bool isTempFileOf(const std::filesystem::path& path, const std::filesystem::path& target);
 
-// Whether `path` has the name of a stage of `target` (".<name>.XXXXXX.stage" beside the file the
-// target's links end at), letter case aside.
-bool isStageFileOf(const std::filesystem::path& path, const std::filesystem::path& target);
-
 }  // namespace glim

@@ -160,6 +160,9 @@ TempFile::TempFile(const std::filesystem::path& target, Stage) : target_(target)
   }
 }
 
+TempFile::TempFile(const std::filesystem::path& target, const Adopted& file)
+    : target_(target), path_(file.path) {}
+
 TempFile::~TempFile() { discard(); }
 
 void TempFile::takeRightsOf(const std::filesystem::path& original) {

@@ -35,6 +35,12 @@ class TempFile {
   };
   static WorkFile workFile(std::filesystem::path path) { return {std::move(path)}; }
 
+  // Takes over a file already made under its own name (a second name of another file, say), to be
+  // renamed over `target`; until then the guard removes it.
+  struct Adopted {
+    std::filesystem::path path;
+  };
+
   // A stage: a new file made beside the target without the installation lock, under a unique
   // name ".<name>.XXXXXX.stage", on which its writer holds an exclusive flock for as long as it
   // lives (until the file is renamed, removed or closed). A stage whose lock can be taken was
@@ -43,6 +49,7 @@ class TempFile {
 
   explicit TempFile(const std::filesystem::path& target);
   TempFile(const std::filesystem::path& target, const WorkFile& work);
+  TempFile(const std::filesystem::path& target, const Adopted& file);
   TempFile(const std::filesystem::path& target, Stage);
   ~TempFile();
   TempFile(const TempFile&) = delete;

@@ -32,6 +32,7 @@ namespace glim {
 // whose writer's lock can be taken) are removed; a live import's stage is never touched.
 // So a half-done save of GLIMBER.CFG alone (a glimber run, a glimcfg save), whose pair agrees,
 // is undone, as the next replacement of GLIMBER.CFG would undo it.
+// Then it settles an undo record that the change left half done (settleUndoState).
 // Failures raise the mapped RunTimeError; the files are then as they were.
 // A new database without a new GLIMBER.CFG beside it is removed too.
 enum class PairSettled { Nothing, Finished, Undone };
@@ -50,5 +51,9 @@ struct HalfDonePlan {
   std::vector<std::filesystem::path> stages;
 };
 HalfDonePlan planHalfDonePair(const std::string& installDir, const DriveMap& drives);
+
+// The installation directory on the host, where the undo state is kept ("." for the current one).
+std::filesystem::path installationHostDirectory(const std::string& installDir,
+                                                const DriveMap& drives);
 
 }  // namespace glim

@@ -387,11 +387,11 @@ std::string tooManyMessagesText(const std::string& whatHolds, int count) {
   return whatHolds + " " + moreThanMost(count);
 }
 
-IncomingMessages::IncomingMessages(const ReadChoices& choices, const Descriptor* stage,
-                                   std::string stageDirectory)
+IncomingMessages::IncomingMessages(const ReadChoices& choices, const TempFile* stage)
     : choices_(choices),
-      file_(stage),
-      stageDirectory_(std::move(stageDirectory)),
+      file_(stage ? &stage->descriptor() : nullptr),
+      reader_(stage ? Descriptor::open(stage->path(), O_RDONLY) : Descriptor()),
+      stageDirectory_(stage ? stage->target().parent_path().string() : std::string()),
       kept_(choices.sample, choices.seed, kMaxMessages) {}
 
 IncomingMessages::~IncomingMessages() = default;
@@ -528,7 +528,8 @@ void IncomingMessages::send(MessageSink& sink) const {
   // The file holds whole, checked lines: each message's body goes over as it stands.
   for (const MessageRange& message : kept_.inFileOrder()) {
     sink.startMessage();
-    sink.bodyLinesOf(file_->get(), message.body, message.end - message.body);
+    sink.bodyLinesOf(reader_.valid() ? reader_.get() : file_->get(), message.body,
+                     message.end - message.body);
   }
 }
 

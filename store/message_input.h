@@ -10,6 +10,7 @@
 #include "base/environment.h"
 #include "base/utf8_to_cp437.h"
 #include "files/descriptor.h"
+#include "files/temp_file.h"
 #include "messages/message_store.h"
 #include "store/message_sample.h"
 #include "store/store_commands.h"
@@ -61,10 +62,9 @@ std::string tooManyMessagesText(const std::string& whatHolds, int count);
 // another character set is first made into UTF-8 there.
 class IncomingMessages {
  public:
-  // `stage`: an open, empty file to keep the messages in, the stage of the new database in
-  // `stageDirectory`, that stays open while this lives; none: a scratch file of its own.
-  explicit IncomingMessages(const ReadChoices& choices, const Descriptor* stage = nullptr,
-                            std::string stageDirectory = {});
+  // `stage`: the stage of the new database, empty, to keep the messages in; it stays while this
+  // lives (the messages can be read even once it is the database). None: a scratch file.
+  explicit IncomingMessages(const ReadChoices& choices, const TempFile* stage = nullptr);
   IncomingMessages(const IncomingMessages&) = delete;
   IncomingMessages& operator=(const IncomingMessages&) = delete;
   ~IncomingMessages();
@@ -91,7 +91,8 @@ class IncomingMessages {
  private:
   ReadChoices choices_;
   Descriptor scratch_;
-  const Descriptor* file_;  // scratch_ or the stage
+  const Descriptor* file_;  // where the messages are written: scratch_ or the stage
+  Descriptor reader_;       // the stage, for reading
   std::string stageDirectory_;
   std::uint64_t size_ = 0;
   KeptMessages kept_;

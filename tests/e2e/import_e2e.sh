@@ -45,7 +45,7 @@ want_database() {
 
 reset
 glim --import --replace - < <(printf 'one\n%%\ntwo\n')
-check "--import - from a pipe" 0 "added messages 001 to 002" ""
+check "--import - from a pipe" 0 "with 2 (glimber --undo puts them back)" ""
 want_database $'@@001\r\none\r\n@@002\r\ntwo\r\n' "from a pipe"
 glim --import <(printf 'three\n')
 check "--import <(...)" 0 "added message 003" ""
@@ -60,7 +60,7 @@ for ((i = 0; i < 1200; i++)); do printf 'fortune %d\n%%\n' "$i"; done > "$WORK/m
 glim --import --replace "$WORK/many"
 check "more than 999" 1 "" "holds 1200 messages, more than 999: nothing was written; --sample=999"
 glim --import --replace "$WORK/many" --sample=999 --seed=5
-check "--sample=999" 0 "added messages 001 to 999" ""
+check "--sample=999" 0 "with 999 (glimber --undo" ""
 cp "$INST/GLIMBER.DAT" "$WORK/seed5"
 glim --import --replace "$WORK/many" --sample=999 --seed=5
 cmp -s "$WORK/seed5" "$INST/GLIMBER.DAT" || problem "--seed=5 twice: two choices"
@@ -76,22 +76,22 @@ want_database $'@@001\r\nfine\r\n@@002\r\nalso fine\r\n' "--skip-refused"
 
 printf '_\bH_\bi\n%%\nThe *__\b\bUN* way\n' > "$WORK/struck"
 glim --import --replace "$WORK/struck"
-check "overstrike" 0 "added messages 001 to 002" "mended 4 overstruck characters"
+check "overstrike" 0 "with 2 (glimber --undo" "mended 4 overstruck characters"
 want_database $'@@001\r\nHi\r\n@@002\r\nThe *UN* way\r\n' "overstrike"
 
 printf 'Caf\xe9 cr\xe8me\n' > "$WORK/latin1"
 glim --import --replace "$WORK/latin1"
 check "Latin-1 without --encoding" 1 "" "give --encoding=latin1 if it is, or --encoding=cp437"
 glim --import --replace "$WORK/latin1" --encoding=latin1
-check "--encoding=latin1" 0 "added message 001" ""
+check "--encoding=latin1" 0 "with 1 (glimber --undo" ""
 want_database $'@@001\r\nCaf\x82 cr\x8ame\r\n' "--encoding=latin1"
 printf '\x93quoted\x94 \x96 caf\xe9\n' > "$WORK/cp1252"
 glim --import --replace "$WORK/cp1252" --encoding=cp1252
-check "--encoding=cp1252" 0 "added message 001" ""
+check "--encoding=cp1252" 0 "with 1 (glimber --undo" ""
 want_database $'@@001\r\n"quoted" - caf\x82\r\n' "--encoding=cp1252"
 printf '\xc9\xcd\xcd\xcd\xcd\xbb\r\n\xc8\xcd\xcd\xcd\xcd\xbc\r\n' > "$WORK/box"
 glim --import --replace "$WORK/box"
-check "a DOS box" 0 "added message 001" ""
+check "a DOS box" 0 "with 1 (glimber --undo" ""
 want_database $'@@001\r\n\xc9\xcd\xcd\xcd\xcd\xbb\r\n\xc8\xcd\xcd\xcd\xcd\xbc\r\n' "a DOS box"
 
 # A kill while the text is read: the stage the import left beside the database goes at the
@@ -127,6 +127,19 @@ exec 5>&-
 wait "$LIVE" || problem "the live import: $(cat "$WORK/live.out")"
 want_database $'@@001\r\nlive\r\n' "the live import"
 (($(stages) == 0)) || problem "a stage left: $(ls -a "$INST")"
+
+# A dry run stages nothing: once it has opened its FIFO (the writer's open returns then), which
+# comes after the stage would have been made, there is none.
+mkfifo "$WORK/dry"
+"$GLIMBER" --import --replace --dry-run "$WORK/dry" > "$WORK/dry.out" 2>&1 &
+DRY=$!
+exec 6> "$WORK/dry"
+(($(stages) == 0)) || problem "a dry run staged: $(ls -a "$INST")"
+printf 'dry\n' >&6
+exec 6>&-
+wait "$DRY" || problem "the dry run: $(cat "$WORK/dry.out")"
+grep -qF "would replace" "$WORK/dry.out" || problem "the dry run: $(cat "$WORK/dry.out")"
+want_database $'@@001\r\nlive\r\n' "after the dry run"
 
 ((FAILED == 0)) && echo PASS
 exit $FAILED

@@ -7,7 +7,6 @@
 
 #include <fstream>
 
-#include "files/same_file.h"
 #include "files/temp_file.h"
 #include "tests/support/temp_install.h"
 
@@ -39,7 +38,6 @@ TEST(Stage, NamesOnlyItsOwnForm) {
   test::TempDir dir;
   TempFile stage(dir.path() / "GLIMBER.DAT", TempFile::Stage{});
   EXPECT_TRUE(TempFile::isStageName(stage.path().filename().string(), "GLIMBER.DAT"));
-  EXPECT_TRUE(isStageFileOf(stage.path(), dir.path() / "GLIMBER.DAT"));
   EXPECT_TRUE(stage.stillNamed());
   TempFile second(dir.path() / "GLIMBER.DAT", TempFile::Stage{});
   EXPECT_NE(stage.path(), second.path());
