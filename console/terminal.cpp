@@ -57,7 +57,8 @@ class TerminalBackend final : public Backend {
 
 TerminalBackend::TerminalBackend() {
   chooseTerminalLocale();
-  resetBytes_ = checkTerminalDescription();
+  // A fatal signal also turns the paste marks off again.
+  resetBytes_ = checkTerminalDescription() + std::string(kBracketedPasteOff);
   modes_.save();
   input_.emplace();
   // Our handlers go in before curses starts, so that curses installs none of its own, and the
@@ -88,6 +89,7 @@ TerminalBackend::TerminalBackend() {
   erase();
   curs_set(0);
   drawing_.cursorSetTo(0);
+  sendTerminalMode(kBracketedPasteOn);
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -100,6 +102,7 @@ void TerminalBackend::handleSignals() {
   if (repaintSignalled()) {
     clearRepaintSignal();
     modes_.reapplyRaw();  // after a stop and continue the modes may differ
+    sendTerminalMode(kBracketedPasteOn);
     drawing_.redrawAll();
   }
 }
@@ -132,6 +135,7 @@ KeyPress TerminalBackend::waitKey() {
 }
 
 void TerminalBackend::leaveScreen() {
+  sendTerminalMode(kBracketedPasteOff);
   curs_set(1);
   drawing_.cursorSetTo(1);
   endwin();
@@ -153,6 +157,7 @@ void TerminalBackend::suspend() {
   clearRepaintSignal();
   armTerminalRestore(modes_.saved(), resetBytes_);
   modes_.reapplyRaw();
+  sendTerminalMode(kBracketedPasteOn);
   drawing_.redrawAll();
 }
 

@@ -79,8 +79,8 @@ struct QuitEditor {};
 // Waits for one key the operator typed; Esc and Ctrl-C end the editor (throws QuitEditor).
 // Pasted text is passed over.
 std::string waitEditorKey(EditorState& state);
-// The same, for line input: also a printable character (32-126) of pasted text. Other pasted
-// keys (Enter, Esc, control and extended keys) are passed over.
-std::string waitEditorTextKey(EditorState& state);
+// The same, for line input: also a printable character (32-126) of pasted text, marked pasted.
+// Other pasted keys (Enter, Esc, control and extended keys) are passed over.
+KeyPress waitEditorTextKey(EditorState& state);
 
 }  // namespace glim
