@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -53,6 +54,8 @@ class TerminalBackend final : public Backend {
   std::optional<TerminalInput> input_;
   TerminalDrawing drawing_;
   bool down_ = false;
+  // Ended while stopped: the terminal is the shell's, and nothing may touch it any more.
+  bool shellsTerminal_ = false;
 };
 
 TerminalBackend::TerminalBackend() {
@@ -98,7 +101,10 @@ TerminalBackend::~TerminalBackend() {
 
 void TerminalBackend::handleSignals() {
   input_->drainWakes();
-  if (hangupSignalled()) input_->close();
+  if (endingSignal() != 0) {
+    input_->close();
+    return;
+  }
   if (repaintSignalled()) {
     clearRepaintSignal();
     modes_.reapplyRaw();  // after a stop and continue the modes may differ
@@ -116,7 +122,7 @@ void TerminalBackend::pump(int timeoutMs) {
         // reach the program so that an operator who cannot enlarge the terminal can leave.
         return drawing_.tooSmall() && !keys::isQuitKey(key.key);
       });
-  if (hangupSignalled()) input_->close();
+  if (endingSignal() != 0) input_->close();
 }
 
 std::optional<KeyPress> TerminalBackend::pollKey() {
@@ -151,6 +157,13 @@ void TerminalBackend::suspend() {
   // stop the program again on SIGTTOU.
   disarmTerminalRestore();
   stopUntilContinued();
+  if (endingSignal() != 0) {
+    // Killed while stopped (kill %1 continues the job to deliver the signal): the program ends
+    // without taking the terminal back.
+    shellsTerminal_ = true;
+    input_->close();
+    return;
+  }
   // Continued (or never stopped, in a shell without job control): the modes, the alternate
   // screen and every cell again, once.
   input_->drainWakes();
@@ -176,13 +189,20 @@ void TerminalBackend::sleepTicks(int ticks) {
 }
 
 void TerminalBackend::present(const Screen& screen) {
-  if (down_) return;
+  // Asked to end, the program shows nothing more: the next look at the input ends it.
+  if (down_ || endingSignal() != 0) return;
   if (repaintSignalled()) handleSignals();
   drawing_.present(screen);
 }
 
 void TerminalBackend::end(const Screen* visible) {
   down_ = true;
+  if (shellsTerminal_) {
+    signals_.remove();
+    input_->closePipe();
+    input_->close();
+    return;
+  }
   if (visible == nullptr && capOrEmpty("rmcup").empty()) {
     erase();  // no alternate screen to leave: blank the screen instead
     refresh();
@@ -211,5 +231,16 @@ void TerminalBackend::shutdown(const Screen& screen, bool leaveVisible) {
 }  // namespace
 
 std::unique_ptr<Backend> openTerminalBackend() { return std::make_unique<TerminalBackend>(); }
+
+void dieOfEndingSignal() {
+  const int sig = endingSignal();
+  if (sig == 0 || sig == SIGHUP) return;
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(sig);
+}
 
 }  // namespace glim

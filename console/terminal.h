@@ -14,4 +14,9 @@ bool onTerminal();
 // be used (standard input no terminal, an unknown TERM).
 std::unique_ptr<Backend> openTerminalBackend();
 
+// After a signal that asked the program to end, the input ends (InputClosed). Once the program
+// has done what it does then and its back end is shut down, this makes it die of that signal,
+// as it would have; a hang-up only ends the input, and so does nothing here.
+void dieOfEndingSignal();
+
 }  // namespace glim

@@ -70,5 +70,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   glim::Console console(*backend);
-  return glim::runConv45(console);
+  const int status = glim::runConv45(console);
+  glim::dieOfEndingSignal();  // a signal asked it to end: die of it once done
+  return status;
 }

@@ -63,5 +63,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   glim::Console console(*backend);
-  return glim::runGlimcfg(console, options);
+  const int status = glim::runGlimcfg(console, options);
+  // Ended by a signal: the changes are kept and the terminal is the shell's; now die of it.
+  glim::dieOfEndingSignal();
+  return status;
 }
