@@ -20,9 +20,10 @@ namespace {
 PromptBox textInPromptBox(Console& console, const std::string& text) {
   const int length = static_cast<int>(text.size());
   const int margin = std::max(1, (80 - length - 4) / 2);
+  PromptBox(console, margin).clear();
   const PromptBox box = openPromptBox(console, margin);
   console.setColor(pc::kLightGray, pc::kBlack);
-  console.locate(PromptBox::kTextRow, std::max(margin + 1, (81 - length) / 2));
+  console.locate(PromptBox::kTextRow, margin + 1 + std::max(0, (79 - 2 * margin - length) / 2));
   console.write(text);
   return box;
 }
