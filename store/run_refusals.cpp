@@ -9,6 +9,7 @@
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
 #include "bulletin/message_scan.h"
+#include "config/recovery_record.h"
 #include "files/host_path.h"
 #include "files/replace_file.h"
 #include "files/same_file.h"
@@ -144,6 +145,16 @@ std::vector<std::string> nameClashes(const GlimberFiles& files) {
       if (&file != &target && tempFileOf(file, target)) {
         problems.push_back(withFix(file.label + " is the temporary file of " + target.label, file));
       }
+    }
+  }
+  // glimcfg's own files of unsaved changes, and their temporary files.
+  for (const InstallationFile& file : all) {
+    std::string name = file.path.filename().string();
+    if (name.size() > 5 && name.front() == '.' && name.ends_with(".new"))
+      name = name.substr(1, name.size() - 5);
+    if (isRecoveryFileName(name)) {
+      problems.push_back(
+          withFix(file.label + " is named like glimcfg's unsaved changes (GLIMCFG-n)", file));
     }
   }
   return problems;

@@ -84,6 +84,18 @@ TEST_F(NameClash, TwoFilesOfTheInstallationThatAreOneAreRefusedBothWays) {
          return "the database " + t.at(".GLIMBER.CFG.new") +
                 " is the temporary file of GLIMBER.CFG " + t.at("GLIMBER.CFG") + fix4;
        }},
+      {"mono file named as glimcfg's unsaved changes",
+       [](ConfigRecord& r, const std::filesystem::path&) { r.monoOutputFile = "glimcfg-2"; },
+       [&](const NameClash& t) {
+         return "the mono bulletin " + t.at("glimcfg-2") +
+                " is named like glimcfg's unsaved changes (GLIMCFG-n)" + fix2;
+       }},
+      {"database named as the temporary file of unsaved changes",
+       [](ConfigRecord& r, const std::filesystem::path&) { r.databaseFile = ".GLIMCFG-1.new"; },
+       [&](const NameClash& t) {
+         return "the database " + t.at(".GLIMCFG-1.new") +
+                " is named like glimcfg's unsaved changes (GLIMCFG-n)" + fix4;
+       }},
       {"colour file named TEMP.DAT",
        [](ConfigRecord& r, const std::filesystem::path&) { r.colorOutputFile = "TEMP.DAT"; },
        [&](const NameClash& t) {
