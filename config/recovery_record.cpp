@@ -1,8 +1,4 @@
 #include "config/recovery_record.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -218,20 +214,13 @@ std::filesystem::path writeRecoveryFile(const std::string& installDir,
   for (int number = 1; number <= kMaxNumber; ++number) {
     const std::filesystem::path path =
         directory / (std::string(kRecoveryFilePrefix) + std::to_string(number));
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      raiseHostError(errno, path);
-    }
-    ::close(fd);
+    if (!claimNewFile(path)) continue;
     struct Unclaim {
       const std::filesystem::path& path;
       bool armed = true;
       ~Unclaim() {
-        if (armed) ::unlink(path.c_str());
+        std::error_code ignored;
+        if (armed) std::filesystem::remove(path, ignored);
       }
     } unclaim{path};
     TempFile temp(path);

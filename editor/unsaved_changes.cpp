@@ -1,7 +1,5 @@
 #include "editor/unsaved_changes.h"
 
-#include <unistd.h>
-
 #include <ctime>
 #include <filesystem>
 
@@ -28,7 +26,13 @@ PromptBox textInPromptBox(Console& console, const std::string& text) {
   return box;
 }
 
-void removeQuietly(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+// A file that cannot go is offered again at the next start.
+void removeQuietly(EditorState& state, const std::filesystem::path& path) {
+  try {
+    state.files->remove(path);
+  } catch (const RunTimeError&) {
+  }
+}
 
 }  // namespace
 
@@ -75,11 +79,11 @@ void offerUnsavedChanges(EditorState& state) {
     const char ch = key.size() == 1 ? key[0] : '\0';
     if (ch == 'Y' || ch == 'y') {
       putBack.armed = false;
-      removeQuietly(newest);
+      removeQuietly(state, newest);
       return;
     }
     if (ch == 'N' || ch == 'n' || ch == '\r') {
-      removeQuietly(newest);
+      removeQuietly(state, newest);
       return;
     }
   }

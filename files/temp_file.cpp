@@ -42,6 +42,16 @@ int createUnique(const std::filesystem::path& target, std::filesystem::path& pat
 
 }  // namespace
 
+bool claimNewFile(const std::filesystem::path& path) {
+  const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    raiseHostError(errno, path);
+  }
+  ::close(fd);
+  return true;
+}
+
 std::filesystem::path TempFile::fixedPathFor(const std::filesystem::path& target) {
   return target.parent_path() / std::string(".").append(target.filename().string()).append(".new");
 }
