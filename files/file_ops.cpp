@@ -18,6 +18,15 @@ void FileOps::remove(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) != 0) raiseHostError(errno, path);
 }
 
+void FileOps::link(const std::filesystem::path& existing, const std::filesystem::path& newName) {
+  if (::link(existing.c_str(), newName.c_str()) != 0) raiseHostError(errno, newName);
+}
+
+bool linksRefused(int hostErrno) {
+  return hostErrno == EPERM || hostErrno == EOPNOTSUPP || hostErrno == EMLINK ||
+         hostErrno == ENOSYS;
+}
+
 void FileOps::syncFile(int fd) {
   // EINVAL: a file that cannot be synced (a pipe, a device); nothing is lost.
   if (::fsync(fd) != 0 && errno != EINVAL) raiseHostError(errno, {});

@@ -26,9 +26,8 @@ std::filesystem::path followLinks(std::filesystem::path path) {
 
 bool isReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-PreparedReplacement::PreparedReplacement(const std::filesystem::path& hostPath,
-                                         std::string_view contents, FileOps& ops)
-    : ops_(&ops) {
+std::unique_ptr<TempFile> prepareReplacement(const std::filesystem::path& hostPath,
+                                             std::string_view contents, FileOps& ops) {
   std::filesystem::path target = followLinks(hostPath);
 
   struct stat old {};
@@ -41,20 +40,15 @@ PreparedReplacement::PreparedReplacement(const std::filesystem::path& hostPath,
     if (::access(target.c_str(), W_OK) != 0) raiseHostError(errno, target);
   }
 
-  temp_ = std::make_unique<TempFile>(target);
-  temp_->write(contents);
-  if (exists) temp_->takeRightsOf(target);
-  temp_->syncAndClose(ops);
+  auto temp = std::make_unique<TempFile>(target);
+  temp->write(contents);
+  if (exists) temp->takeRightsOf(target);
+  temp->syncAndClose(ops);
+  return temp;
 }
 
-PreparedReplacement::~PreparedReplacement() = default;
-PreparedReplacement::PreparedReplacement(PreparedReplacement&&) noexcept = default;
-PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&&) noexcept = default;
-
-void PreparedReplacement::commit() { temp_->commit(*ops_); }
-
 void replaceFile(const std::filesystem::path& hostPath, std::string_view contents, FileOps& ops) {
-  PreparedReplacement(hostPath, contents, ops).commit();
+  prepareReplacement(hostPath, contents, ops)->commit(ops);
 }
 
 }  // namespace glim

@@ -25,24 +25,12 @@ bool isReadOnlyMode(mode_t mode);
 
 class TempFile;
 
-// The first half of replaceFile, for replacing several files together: the new file is written
-// and flushed beside the target, which stays untouched until commit() renames it into place.
-// Dropped without a commit, the new file is removed. Raises as replaceFile does.
-class PreparedReplacement {
- public:
-  PreparedReplacement(const std::filesystem::path& hostPath, std::string_view contents,
-                      FileOps& ops = hostFileOps());
-  ~PreparedReplacement();
-  PreparedReplacement(PreparedReplacement&&) noexcept;
-  PreparedReplacement& operator=(PreparedReplacement&&) noexcept;
-
-  // Renames the new file over the target and flushes the directory.
-  void commit();
-
- private:
-  std::unique_ptr<TempFile> temp_;
-  FileOps* ops_;
-};
+// The first half of replaceFile, for replacing several files together (a FileTransaction): the
+// new file of `hostPath` (through links, of the file they end at) is written, given the old file's
+// rights and flushed beside it, closed; the target stays untouched. Raises as replaceFile does.
+std::unique_ptr<TempFile> prepareReplacement(const std::filesystem::path& hostPath,
+                                             std::string_view contents,
+                                             FileOps& ops = hostFileOps());
 
 // The file a chain of symbolic links ends at (which need not exist yet): the file that a
 // replacement of `path` writes.

@@ -473,22 +473,25 @@ void TextWriter::writeNumberLine(std::int16_t value) {
   writeBytes("\r\n");
 }
 
-void TextWriter::close(bool syncToDisk) {
+void TextWriter::close() { closeFile(nullptr); }
+
+void TextWriter::syncAndClose(FileOps& ops) { closeFile(&ops); }
+
+void TextWriter::closeFile(FileOps* ops) {
   if (fd_ < 0) return;
-  int err = 0;
+  int fd = fd_;
   try {
     flushBuffer();
-  } catch (const RunTimeError&) {
-    ::close(fd_);
     fd_ = -1;
+    if (ops != nullptr) ops->syncFile(fd);
+  } catch (RunTimeError& error) {
+    fd_ = -1;
+    ::close(fd);
+    // The flush names no file of its own: this one failed.
+    if (error.hostPath().empty()) throw RunTimeError(error.code(), path_, error.hostErrno());
     throw;
   }
-  int fd = fd_;
-  fd_ = -1;
-  // EINVAL: the file is of a kind that cannot be synced (a pipe, a device); nothing is lost.
-  if (syncToDisk && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
-  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-  if (err != 0) raiseHostError(err, path_);
+  if (::close(fd) != 0 && errno != EINTR) raiseHostError(errno, path_);
 }
 
 }  // namespace glim

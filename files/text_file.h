@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_ops.h"
+
 namespace glim {
 
 // Reads a text file of DOS or of Linux: a line ends at CR LF, at a lone CR or at a lone LF, and
@@ -91,11 +93,15 @@ class TextWriter {
                      std::uint64_t length);
   // A sign position (space or "-"), the digits and one space.
   void writeNumberLine(std::int16_t value);
-  // Flushes to the disk (fsync) and closes, checking every step.
-  void close(bool syncToDisk = false);
+  // Sends what is buffered and closes, checking every step.
+  void close();
+  // The same, flushing the file to the disk through `ops` before it is closed.
+  void syncAndClose(FileOps& ops);
 
  private:
   void writeBytes(std::string_view bytes);
+  // close() and syncAndClose(): a flush to the disk only with `ops`.
+  void closeFile(FileOps* ops);
   // Sends the buffered bytes to the file.
   void flushBuffer();
   // Sends `first`, then `second`, to the file.

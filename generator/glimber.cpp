@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <new>
 
 #include "base/cp437.h"
@@ -17,6 +16,7 @@
 #include "files/host_path.h"
 #include "files/installation_lock.h"
 #include "files/replace_file.h"
+#include "files/transaction.h"
 #include "generator/check.h"
 #include "generator/command_line.h"
 #include "generator/message_choice.h"
@@ -68,20 +68,13 @@ Bulletin frameMessage(const GlimberFiles& files, const ConfigRecord& record,
   return bulletin;
 }
 
-// A file's contents before the run, to put back when a later step fails.
-struct Saved {
-  std::filesystem::path path;
-  std::optional<std::string> contents;  // nothing: there was no file
-};
-
 // Only a regular file, or none yet, can be a bulletin. Through a link it is the file the link
-// ends at, which the replacement writes.
-Saved save(const std::filesystem::path& bulletin) {
-  Saved saved{followLinks(bulletin), std::nullopt};
-  const std::filesystem::path& path = saved.path;
+// ends at, which the replacement writes; the transaction keeps the old one until the end.
+void checkBulletin(const std::filesystem::path& bulletin) {
+  const std::filesystem::path path = followLinks(bulletin);
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return saved;
+  if (status.type() == std::filesystem::file_type::not_found) return;
   if (ec || status.type() != std::filesystem::file_type::regular) {
     throw GlimberFailure("the bulletin " + path.string() + " is not a file");
   }
@@ -91,36 +84,13 @@ Saved save(const std::filesystem::path& bulletin) {
     throw GlimberFailure("the bulletin " + path.string() +
                          " cannot be read: " + describeError(code));
   }
-  saved.contents = std::string(std::istreambuf_iterator<char>(in), {});
-  return saved;
-}
-
-void restore(const Saved& saved, FileOps& files) {
-  try {
-    if (saved.contents) {
-      replaceFile(saved.path, *saved.contents, files);
-    } else {
-      std::error_code ignored;
-      std::filesystem::remove(saved.path, ignored);
-    }
-  } catch (const RunTimeError&) {
-    // The new file stays; it is complete.
-  }
 }
 
 // Writes and flushes the new file beside `path`; nothing is in place yet.
-PreparedReplacement prepareOrFail(const std::filesystem::path& path, const std::string& contents,
-                                  FileOps& files) {
+void prepareOrFail(FileTransaction& transaction, const std::filesystem::path& path,
+                   const std::string& contents) {
   try {
-    return PreparedReplacement(path, contents, files);
-  } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot write " + path.string() + ": " + describeError(error.code()));
-  }
-}
-
-void commitOrFail(PreparedReplacement& replacement, const std::filesystem::path& path) {
-  try {
-    replacement.commit();
+    transaction.replace(path, contents);
   } catch (const RunTimeError& error) {
     throw GlimberFailure("cannot write " + path.string() + ": " + describeError(error.code()));
   }
@@ -141,33 +111,27 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   const bool advance = command.mode == Mode::Tonight;
   if (advance) refuseAny(configurationSaveProblems(files));
 
-  const Saved oldColour = save(files.colourPath);
-  const Saved oldMono = save(files.monoPath);
+  checkBulletin(files.colourPath);
+  checkBulletin(files.monoPath);
   if (advance) {
     record.nextMessage =
         static_cast<std::int16_t>(messageAfter(bulletin.number, record.messageCount));
   }
 
   // Every new file is written and flushed before any is put in place, so that a full disk or a
-  // failed write leaves all the old files as they were.
+  // failed write leaves all the old files as they were; a failure after the first rename puts
+  // back what was renamed.
   const std::filesystem::path& configHost = files.configHostPath;
-  PreparedReplacement colour =
-      prepareOrFail(files.colourPath, colourFileText(bulletin.rows), io.files);
-  PreparedReplacement mono = prepareOrFail(files.monoPath, monoFileText(bulletin.rows), io.files);
-  std::optional<PreparedReplacement> config;
-  if (advance) config.emplace(prepareOrFail(configHost, configFileText(record), io.files));
-
-  // Only a rename can fail now; the bulletins already renamed are put back then.
-  commitOrFail(colour, files.colourPath);
-  bool monoInPlace = false;
+  FileTransaction transaction(io.files);
+  prepareOrFail(transaction, files.colourPath, colourFileText(bulletin.rows));
+  prepareOrFail(transaction, files.monoPath, monoFileText(bulletin.rows));
+  if (advance) prepareOrFail(transaction, configHost, configFileText(record));
   try {
-    commitOrFail(mono, files.monoPath);
-    monoInPlace = true;
-    if (config) commitOrFail(*config, configHost);
-  } catch (const GlimberFailure&) {
-    if (monoInPlace) restore(oldMono, io.files);
-    restore(oldColour, io.files);
-    throw;
+    transaction.commit();
+  } catch (const TransactionFailed& failure) {
+    raiseCommitFailure(
+        "cannot write " + failure.target().string() + ": " + describeError(failure.code()),
+        failure);
   }
   io.out << printable("GLIMBER #" + formatMessageNumber(bulletin.number) + " written to " +
                       files.colourPath.string() + " and " + files.monoPath.filename().string() +

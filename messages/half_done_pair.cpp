@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
@@ -15,6 +16,7 @@
 #include "files/replace_file.h"
 #include "files/same_file.h"
 #include "files/temp_file.h"
+#include "files/transaction.h"
 #include "messages/message_store.h"
 
 namespace glim {
@@ -49,18 +51,21 @@ bool plainName(const std::string& name) {
          name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
 }
 
+// The files a record names: its database, TEMP.DAT and the bulletins.
+std::vector<std::string> namedFiles(const ConfigRecord& record, const std::string& installDir) {
+  const std::string destination =
+      record.destinationPath.empty() ? installDir : withDirectorySeparator(record.destinationPath);
+  return {installDir + record.databaseFile, installDir + "TEMP.DAT",
+          destination + record.colorOutputFile, destination + record.monoOutputFile};
+}
+
 // Whether `leftover` is itself a file that a record names: its database, TEMP.DAT or a bulletin.
 // A name chosen like a leftover (a database called .GLIMBER.CFG.new) is never taken for one; the
 // program that reads the record then refuses the clash.
 bool namedBy(const std::optional<ConfigRecord>& record, const std::string& installDir,
              const std::filesystem::path& leftover) {
   if (!record) return false;
-  const std::string destination = record->destinationPath.empty()
-                                      ? installDir
-                                      : withDirectorySeparator(record->destinationPath);
-  for (const std::string& name :
-       {installDir + record->databaseFile, installDir + "TEMP.DAT",
-        destination + record->colorOutputFile, destination + record->monoOutputFile}) {
+  for (const std::string& name : namedFiles(*record, installDir)) {
     try {
       if (isSameFile(leftover, toHostPath(name))) return true;
     } catch (const RunTimeError&) {
@@ -92,9 +97,45 @@ void removeDatabaseLeftover(const std::string& installDir, const std::filesystem
   if (present(leftover) && !namedBy(record, installDir, leftover)) ops.remove(leftover);
 }
 
-}  // namespace
+// The backups that a change cut short left beside GLIMBER.CFG and the database: with the pair
+// settled they are second names of the files or their old versions, and go.
+void removeStaleBackups(const std::string& installDir, FileOps& ops) {
+  std::filesystem::path config;
+  try {
+    config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
+  } catch (const RunTimeError&) {
+    return;
+  }
+  const std::optional<ConfigRecord> record = readIfItReads(config);
+  std::vector<std::filesystem::path> backups{FileTransaction::backupPathFor(config)};
+  if (record && plainName(record->databaseFile)) {
+    try {
+      backups.push_back(FileTransaction::backupPathFor(
+          followLinks(toHostPath(installDir + record->databaseFile))));
+    } catch (const RunTimeError&) {
+    }
+  }
+  // A backup is a second name of its file until the rename: only a file the record names by
+  // that very name stays.
+  const auto namedAs = [&](const std::filesystem::path& backup) {
+    if (!record) return false;
+    const auto plain = [](const std::filesystem::path& path) {
+      return std::filesystem::absolute(path).lexically_normal();
+    };
+    for (const std::string& name : namedFiles(*record, installDir)) {
+      try {
+        if (plain(toHostPath(name)) == plain(backup)) return true;
+      } catch (const RunTimeError&) {
+      }
+    }
+    return false;
+  };
+  for (const std::filesystem::path& backup : backups) {
+    if (present(backup) && !namedAs(backup)) ops.remove(backup);
+  }
+}
 
-PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
+PairSettled settlePair(const std::string& installDir, FileOps& ops) {
   std::filesystem::path config;
   try {
     config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
@@ -146,6 +187,14 @@ PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
   const std::filesystem::path directory = config.parent_path();
   ops.syncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
   return PairSettled::Finished;
+}
+
+}  // namespace
+
+PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
+  const PairSettled settled = settlePair(installDir, ops);
+  removeStaleBackups(installDir, ops);
+  return settled;
 }
 
 }  // namespace glim

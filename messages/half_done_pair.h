@@ -20,6 +20,8 @@ namespace glim {
 // - otherwise, when GLIMBER.CFG's messageCount is not the number of messages the database holds
 //   and the new one's is, the new one is renamed over GLIMBER.CFG (finished); when not, it is
 //   removed (undone).
+// Then the backups a change cut short left beside GLIMBER.CFG and the database
+// (FileTransaction::backupPathFor) are removed.
 // So a half-done save of GLIMBER.CFG alone (a glimber run, a glimcfg save), whose pair agrees,
 // is undone, as the next replacement of GLIMBER.CFG would undo it.
 // Failures raise the mapped RunTimeError; the files are then as they were.

@@ -9,6 +9,7 @@
 #include "files/host_path.h"
 #include "files/same_file.h"
 #include "files/temp_file.h"
+#include "files/transaction.h"
 #include "messages/half_done_pair.h"
 
 namespace glim {
@@ -43,9 +44,11 @@ OpenedFiles openFiles(const DatabaseFiles& files) {
 
 // Plain order: the flushed work file is renamed over the database, so the database is complete
 // under its name at every moment.
-void replaceDatabase(TempFile& work, FileOps& ops) {
-  work.takeRightsOf(work.target());
-  work.commit(ops);
+void replaceDatabase(std::unique_ptr<TempFile> work, FileOps& ops) {
+  work->takeRightsOf(work->target());
+  FileTransaction transaction(ops);
+  transaction.replace(std::move(work));
+  transaction.commit();
 }
 
 }  // namespace
@@ -75,12 +78,13 @@ CountReport countMessages(const DatabaseFiles& files, bool randomOrder,
     namingFile(files.workFilePath, [&] {
       TextWriter workFile(work.releaseDescriptor(), opened.workHost);
       try {
-        pass = renumberToWorkFile(database, workFile, callbacks.counted);
+        pass = renumberToWorkFile(database, workFile, callbacks.counted, true, kMaxMessages,
+                                  *files.files);
       } catch (RunTimeError& error) {
         if (error.hostPath() == opened.databaseHost) error.nameFile(files.databasePath);
         throw;
       }
-      if (!pass.overLimit) replaceDatabase(work, *files.files);
+      if (!pass.overLimit) replaceDatabase(std::move(opened.work), *files.files);
     });
     if (pass.overLimit) return {CountOutcome::TooManyMessages, pass.count};
     // A new order that a killed run left half written goes too.

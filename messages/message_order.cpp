@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <random>
 
 #include "base/run_time_error.h"
 #include "files/host_path.h"
 #include "files/temp_file.h"
+#include "files/transaction.h"
 
 namespace glim {
 namespace {
@@ -59,8 +61,8 @@ void writeInOrder(const std::filesystem::path& databaseHost, FileOps& ops, TextR
   const bool asTheyStand = starts == &index.messageStarts &&
                            index.messageEnds.size() == static_cast<std::size_t>(count) &&
                            index.crLfBodies.size() == static_cast<std::size_t>(count);
-  TempFile temp(databaseHost);
-  TextWriter output(temp.releaseDescriptor(), temp.path());
+  auto temp = std::make_unique<TempFile>(databaseHost);
+  TextWriter output(temp->releaseDescriptor(), temp->path());
   std::string line;
   database.seek(0);
   copyBody(database, output, line);  // the lines ahead of the first separator line
@@ -78,9 +80,11 @@ void writeInOrder(const std::filesystem::path& databaseHost, FileOps& ops, TextR
     if (progress) progress(formatMessageNumber(old), formatMessageNumber(i));
   }
   database.close();
-  output.close(true);
-  temp.takeRightsOf(databaseHost);
-  temp.commit(ops);
+  output.syncAndClose(ops);
+  temp->takeRightsOf(databaseHost);
+  FileTransaction transaction(ops);
+  transaction.replace(std::move(temp));
+  transaction.commit();
 }
 
 }  // namespace

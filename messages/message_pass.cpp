@@ -45,14 +45,19 @@ RenumberResult passOverMessages(TextReader& database, const CountProgress& progr
 }  // namespace
 
 RenumberResult renumberToWorkFile(TextReader& database, TextWriter& workFile,
-                                  const CountProgress& progress, bool flushToDisk, int limit) {
+                                  const CountProgress& progress, bool flushToDisk, int limit,
+                                  FileOps& ops) {
   RenumberResult result = passOverMessages(
       database, progress, limit, [&](std::string_view run) { workFile.writeLines(run); },
       [&](const std::string& line, bool separator, const std::string& label, std::uint64_t) {
         workFile.writeTextLine(separator ? "@@" + label : line);
       });
   database.close();
-  workFile.close(flushToDisk && !result.overLimit);
+  if (flushToDisk && !result.overLimit) {
+    workFile.syncAndClose(ops);
+  } else {
+    workFile.close();
+  }
   return result;
 }
 

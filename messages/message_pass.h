@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_ops.h"
 #include "files/text_file.h"
 #include "messages/message_format.h"
 
@@ -38,12 +39,12 @@ using CountProgress = std::function<void(const std::string&)>;
 
 // Copies the open database to the open work file, every separator line replaced by "@@" and
 // its new label, the other lines byte for byte with CR LF ends; `progress` follows each line
-// written. Closes both files; with `flushToDisk` the work file is flushed to the disk (it is
-// about to become the database). Stops without finishing the copy once a separator line past
-// `limit` has been met.
+// written. Closes both files; with `flushToDisk` the work file is flushed to the disk through
+// `ops` (it is about to become the database). Stops without finishing the copy once a separator
+// line past `limit` has been met.
 RenumberResult renumberToWorkFile(TextReader& database, TextWriter& workFile,
                                   const CountProgress& progress, bool flushToDisk = true,
-                                  int limit = kMaxMessages);
+                                  int limit = kMaxMessages, FileOps& ops = hostFileOps());
 
 // Reads the open database once and notes where each message's body starts; `progress`
 // follows each line read, with the label the line would be renumbered under. Stops at the

@@ -257,6 +257,8 @@ PreparedDatabase::~PreparedDatabase() { closeFd(oldFd_); }
 
 void PreparedDatabase::commit() { temp_->commit(*ops_); }
 
+std::unique_ptr<TempFile> PreparedDatabase::releaseNewFile() { return std::move(temp_); }
+
 bool PreparedDatabase::inPlace() const {
   struct stat st {};
   return ::lstat(temp_->path().c_str(), &st) != 0 && errno == ENOENT;

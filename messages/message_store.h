@@ -73,6 +73,9 @@ class PreparedDatabase {
   // After a commit: puts the old database back (its bytes are kept open until then), or removes
   // the new one when there was none. Raises the mapped RunTimeError when that fails.
   void putBack();
+  // Hands the new file, flushed and closed, to a transaction that renames it over the database
+  // (see FileTransaction); commit() and putBack() are no longer to be called then.
+  std::unique_ptr<TempFile> releaseNewFile();
 
  private:
   friend class DatabaseWriter;

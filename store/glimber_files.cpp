@@ -132,4 +132,22 @@ std::filesystem::path destinationDirectory(const GlimberFiles& files) {
   return directory;
 }
 
+void raiseCommitFailure(const std::string& what, const TransactionFailed& failure) {
+  if (dynamic_cast<const PutBackFailed*>(&failure) == nullptr) throw GlimberFailure(what);
+  std::string line = what + "; not all could be put back:";
+  const char* comma = " ";
+  for (const TransactionFile& file : failure.files()) {
+    line += comma + file.target.string();
+    if (!file.isNew) {
+      line += " is old";
+    } else if (file.oldAt.empty()) {
+      line += " is new (there was none before)";
+    } else {
+      line += " is new (the old one is " + file.oldAt.string() + ")";
+    }
+    comma = ", ";
+  }
+  throw GlimberPartlyDone(line);
+}
+
 }  // namespace glim

@@ -6,6 +6,7 @@
 
 #include "base/host_errors.h"
 #include "config/config_record.h"
+#include "files/transaction.h"
 
 namespace glim {
 
@@ -15,6 +16,17 @@ class GlimberFailure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A failure after which some files are new and some old, a put-back having failed too: the line
+// names each.
+class GlimberPartlyDone : public GlimberFailure {
+ public:
+  using GlimberFailure::GlimberFailure;
+};
+
+// The failure of a transaction's commit: `what` ("cannot write ...: ..."), as a GlimberFailure
+// when every file is old, as a GlimberPartlyDone naming each file new and old when not.
+[[noreturn]] void raiseCommitFailure(const std::string& what, const TransactionFailed& failure);
 
 // The fix for a database whose separators or count are wrong.
 inline constexpr char kCountAdvice[] = "count the messages with command 9 of glimcfg";

@@ -6,7 +6,7 @@
 #include "base/run_time_error.h"
 #include "config/config_record.h"
 #include "files/host_path.h"
-#include "files/replace_file.h"
+#include "files/transaction.h"
 #include "store/glimber_files.h"
 #include "store/store_commands.h"
 #include "store/store_transaction.h"
@@ -86,26 +86,18 @@ int runInit(GlimberIo& io) {
     }
     if (refused) return 1;
     // The database first, as every change of the pair is made (half_done_pair.h).
-    std::optional<PreparedReplacement> newDatabase;
-    std::optional<PreparedReplacement> newConfig;
+    const std::string failed = "cannot write the new installation in " + shownDir + ": ";
+    FileTransaction transaction(io.files);
     try {
-      newDatabase.emplace(database, kGreeting, io.files);
-      newConfig.emplace(config, configFileText(record), io.files);
-      newDatabase->commit();
+      transaction.replace(database, kGreeting);
+      transaction.replace(config, configFileText(record));
     } catch (const RunTimeError& error) {
-      std::error_code ignored;
-      if (present(database)) std::filesystem::remove(database, ignored);
-      throw GlimberFailure("cannot write the new installation in " + shownDir + ": " +
-                           describeError(error.code()));
+      throw GlimberFailure(failed + describeError(error.code()));
     }
     try {
-      newConfig->commit();
-    } catch (const RunTimeError& error) {
-      std::error_code ignored;
-      std::filesystem::remove(database, ignored);
-      if (present(config)) std::filesystem::remove(config, ignored);
-      throw GlimberFailure("cannot write the new installation in " + shownDir + ": " +
-                           describeError(error.code()));
+      transaction.commit();
+    } catch (const TransactionFailed& failure) {
+      raiseCommitFailure(failed + describeError(failure.code()), failure);
     }
     io.out << "A new installation in " << printable(shownDir)
            << ": GLIMBER.CFG with the sample settings and GLIMBER.DAT with one greeting.\n"

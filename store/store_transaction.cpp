@@ -1,12 +1,10 @@
 #include "store/store_transaction.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "base/run_time_error.h"
 #include "files/host_path.h"
 #include "files/replace_file.h"
 #include "files/temp_file.h"
+#include "files/transaction.h"
 #include "messages/half_done_pair.h"
 #include "messages/message_database.h"
 #include "store/glimber_files.h"
@@ -37,19 +35,6 @@ std::string refusalText(const StoreRefusal& refusal, const std::string& database
              std::to_string(refusal.number()) + (refusal.number() == 1 ? " message" : " messages");
   }
   return refusal.what();
-}
-
-std::string readBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw GlimberFailure("cannot read " + path.string());
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Whether a prepared replacement's new file is gone, that is renamed into place.
-bool renamed(const std::filesystem::path& target) {
-  std::error_code ec;
-  return !std::filesystem::exists(
-      std::filesystem::symlink_status(TempFile::fixedPathFor(target), ec));
 }
 
 void refuseAhead(const GlimberFiles& files, int adding) {
@@ -103,7 +88,6 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
   const GlimberFiles files = glimberFiles(installDir, result.before);
   refuseClashes(files);
   const std::filesystem::path configHost = followLinks(toHostPath(files.configPath));
-  const std::string oldConfig = readBytes(configHost);
   const std::string databaseName = files.databaseHostPath.string();
 
   std::optional<PreparedDatabase> database;
@@ -119,50 +103,22 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
   result.after.messageCount = static_cast<std::int16_t>(database->messageCount());
   result.after.nextMessage = change.nextMessage(result.before, database->messageCount());
 
-  std::optional<PreparedReplacement> config;
+  // The database first, then GLIMBER.CFG, in the order of a half-done pair (half_done_pair.h).
+  FileTransaction transaction(io.files);
+  transaction.replace(database->releaseNewFile());
   try {
-    config.emplace(configHost, configFileText(result.after), io.files);
+    transaction.replace(configHost, configFileText(result.after));
   } catch (const RunTimeError& error) {
     throw GlimberFailure("cannot write " + configHost.string() + ": " +
                          describeError(error.code()));
   }
-
-  // Both new files are on the disk; only the renames are left. What is renamed goes back when
-  // a later step fails.
   try {
-    database->commit();
-  } catch (const RunTimeError& error) {
-    if (database->inPlace()) {
-      try {
-        database->putBack();
-      } catch (const RunTimeError&) {
-        // The new database stays; GLIMBER.CFG follows it, so that the two agree.
-        std::string failure =
-            "cannot write the database " + databaseName + ": " + describeError(error.code());
-        try {
-          config->commit();
-          failure += "; the change is in place but may not survive a crash";
-        } catch (const RunTimeError&) {
-          failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountAdvice);
-        }
-        throw GlimberFailure(failure);
-      }
-    }
-    throw GlimberFailure("cannot write the database " + databaseName + ": " +
-                         describeError(error.code()));
-  }
-  try {
-    config->commit();
-  } catch (const RunTimeError& error) {
-    std::string failure =
-        "cannot write " + configHost.string() + ": " + describeError(error.code());
-    try {
-      if (renamed(configHost)) replaceFile(configHost, oldConfig, io.files);
-      database->putBack();
-    } catch (const RunTimeError&) {
-      failure += "; the database and GLIMBER.CFG may disagree: " + std::string(kCountAdvice);
-    }
-    throw GlimberFailure(failure);
+    transaction.commit();
+  } catch (const TransactionFailed& failure) {
+    const std::string what = failure.target() == configHost
+                                 ? "cannot write " + configHost.string()
+                                 : "cannot write the database " + databaseName;
+    raiseCommitFailure(what + ": " + describeError(failure.code()), failure);
   }
   return result;
 }

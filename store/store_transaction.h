@@ -18,8 +18,9 @@ namespace glim {
 // One change of the database from the shell, made as glimber's run makes its own: under the
 // installation lock (after settling what a killed program left half done), the database read
 // afresh and its new version written and flushed, then the new GLIMBER.CFG with the new
-// messageCount and nextMessage, then both renamed. A failure at any step puts back what was
-// already renamed and raises GlimberFailure; nothing is changed then.
+// messageCount and nextMessage, then both renamed in one FileTransaction. A failure at any step
+// puts back what was already renamed and raises GlimberFailure; nothing is changed then. When a
+// put-back fails too, GlimberPartlyDone names each file new and old.
 struct StoreChange {
   // Writes the new database from the one at `database`.
   std::function<PreparedDatabase(const std::filesystem::path& database, FileOps& ops)> write;

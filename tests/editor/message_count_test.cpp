@@ -185,6 +185,26 @@ TEST_F(MessageCount, AFailingRenameEndsInTheGeneralReport) {
   }
 }
 
+// The flush of the new database fails (its data never reached the disk): command 9 fails in the
+// general report, the database as it was and nothing of the work left beside it.
+TEST_F(MessageCount, AFailingFlushLeavesTheDatabaseAsItWas) {
+  for (const char* answer : {"n", "y"}) {
+    writeFile("GLIMBER.DAT", kThree);
+    test::FailingFileOps unflushed(test::FailingFileOps::kSyncFile, 0);
+    files = &unflushed;
+    press(std::string("9") + answer);
+    EXPECT_EQ(run(), 1) << answer;
+    EXPECT_EQ(row(1), "GLIMCFG has incurred an undefined error!") << answer;
+    EXPECT_GE(unflushed.calls(), 1) << answer;
+    EXPECT_EQ(readFile("GLIMBER.DAT"), kThree) << answer;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "GLIMBER.DAT" || name == "GLIMBER.CFG") << answer << ": " << name;
+    }
+    files = nullptr;
+  }
+}
+
 class MessageCountProgress : public MessageCount {
  protected:
   MessageCountProgress() {

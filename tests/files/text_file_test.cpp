@@ -210,7 +210,7 @@ TEST(TextWriter, WritesCrLfLinesAndNumberLines) {
     writer.writeTextLine("");
     for (int v : {0, 6, 125, -1, -32768, 32767})
       writer.writeNumberLine(static_cast<std::int16_t>(v));
-    writer.close(true);
+    writer.syncAndClose(hostFileOps());
   }
   EXPECT_EQ(TempDir::readFile(file),
             "abc\r\n\r\n 0 \r\n 6 \r\n 125 \r\n-1 \r\n-32768 \r\n 32767 \r\n");
@@ -231,7 +231,7 @@ TEST(TextWriter, FullDiskIsReportedAtClose) {
   TextWriter writer("/dev/full", TextWriter::Mode::Create);
   writer.writeTextLine("x");
   try {
-    writer.close(true);
+    writer.syncAndClose(hostFileOps());
     ADD_FAILURE() << "a full disk was reported as success";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.code(), 61);

@@ -302,6 +302,48 @@ TEST_F(GlimberErrors, AFailedWriteAtAnyStepPutsTheOldFilesBack) {
   expectRefused({}, "cannot write", files);
 }
 
+// A link to a backup, or the directory's flush after both bulletins and GLIMBER.CFG are renamed,
+// fails: the colour and the mono bulletin are both old again, and GLIMBER.CFG.
+TEST_F(GlimberErrors, AFailedLinkOrDirectoryFlushPutsTheOldFilesBack) {
+  using Ops = test::FailingFileOps;
+  for (const auto& [ops, nth] :
+       {std::pair{Ops::kLink, 1}, std::pair{Ops::kLink, 3}, std::pair{Ops::kSyncDirectory, 1}}) {
+    SCOPED_TRACE(std::to_string(ops) + "/" + std::to_string(nth));
+    Ops files(ops, nth, [](const std::filesystem::path&) { throw RunTimeError(kDiskFull); });
+    expectRefused({}, "disk full (error 61)", files);
+  }
+}
+
+// Putting the mono bulletin back fails too: the one line says which file is new, where its old
+// one is, and which are old.
+TEST_F(GlimberErrors, AFailedPutBackNamesEachFileNewAndOld) {
+  // Renames 1 to 3 put the bulletins and GLIMBER.CFG in place; 4 puts the mono bulletin back.
+  int renames = 0;
+  test::FailingFileOps files(test::FailingFileOps::kRename, 0,
+                             [&renames](const std::filesystem::path&) {
+                               ++renames;
+                               if (renames == 3 || renames == 4) throw RunTimeError(kDiskFull);
+                             });
+  const auto result = glimber({}, files);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(test::oneLine(result.err)) << result.err;
+  const std::string mono = (dir.path() / "BLT.TXT").string();
+  const std::string oldMono = (dir.path() / ".BLT.TXT.old.tmp").string();
+  EXPECT_NE(result.err.find("cannot write " + (dir.path() / "GLIMBER.CFG").string() +
+                            ": disk full (error 61); not all could be put back:"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find(mono + " is new (the old one is " + oldMono + ")"), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find((dir.path() / "BLT.ANS").string() + " is old"), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find((dir.path() / "GLIMBER.CFG").string() + " is old"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(read("BLT.ANS"), "old colour\r\n");
+  EXPECT_EQ(read(".BLT.TXT.old.tmp"), "old mono\r\n");
+  EXPECT_NE(read("BLT.TXT"), "old mono\r\n");
+}
+
 TEST_F(GlimberErrors, AFullDiskAtAnyWriteChangesNothing) {
   // Syncs 1 to 3 flush the colour file, the mono file and GLIMBER.CFG; the disk is full from
   // the k-th on, so restoring an old bulletin would fail as well.

@@ -467,10 +467,10 @@ TEST_F(StoreCommands, AFailureAtEachStepLeavesBothFilesOld) {
     unsigned ops;
     int nth;
   };
-  // The two flushes, the two renames, the two directory flushes.
+  // The two flushes, the two links to the backups, the two renames, the directory's flush.
   for (const Step& step :
-       {Step{Ops::kSyncFile, 1}, Step{Ops::kSyncFile, 2}, Step{Ops::kRename, 1},
-        Step{Ops::kRename, 2}, Step{Ops::kSyncDirectory, 1}, Step{Ops::kSyncDirectory, 2}}) {
+       {Step{Ops::kSyncFile, 1}, Step{Ops::kSyncFile, 2}, Step{Ops::kLink, 1}, Step{Ops::kLink, 2},
+        Step{Ops::kRename, 1}, Step{Ops::kRename, 2}, Step{Ops::kSyncDirectory, 1}}) {
     Ops failing(step.ops, step.nth, diskFull);
     const GlimberResult result = import({"quotes"}, false, failing);
     EXPECT_EQ(result.status, 1) << step.ops << "/" << step.nth;

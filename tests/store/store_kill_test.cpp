@@ -76,12 +76,15 @@ TEST_P(StoreKill, EachFileIsCompleteAndTheNextLockedRunMakesThePairAgree) {
 
 INSTANTIATE_TEST_SUITE_P(
     AtEachStep, StoreKill,
+    // The transaction's steps: both files flushed, both old files linked to their backups, both
+    // renamed, the directory flushed. Right after the database's rename comes GLIMBER.CFG's.
     ::testing::Values(KillPoint{"DatabaseWritten", Ops::kSyncFile, 1, false},
                       KillPoint{"ConfigWritten", Ops::kSyncFile, 2, false},
+                      KillPoint{"DatabaseLinked", Ops::kLink, 2, false},
                       KillPoint{"DatabaseRename", Ops::kRename, 1, false},
-                      KillPoint{"DatabaseRenamed", Ops::kSyncDirectory, 1, true},
+                      KillPoint{"DatabaseRenamed", Ops::kRename, 2, true},
                       KillPoint{"ConfigRename", Ops::kRename, 2, true},
-                      KillPoint{"ConfigRenamed", Ops::kSyncDirectory, 2, true, true}),
+                      KillPoint{"ConfigRenamed", Ops::kSyncDirectory, 1, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

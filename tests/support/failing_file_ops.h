@@ -14,8 +14,9 @@ namespace glim::test {
 // a fault that returns lets the operation go on.
 class FailingFileOps : public FileOps {
  public:
-  enum Op : unsigned { kRename = 1, kRemove = 2, kSyncFile = 4, kSyncDirectory = 8 };
-  // The path the operation was given (for a rename its target; empty for a file sync).
+  enum Op : unsigned { kRename = 1, kRemove = 2, kSyncFile = 4, kSyncDirectory = 8, kLink = 16 };
+  // The path the operation was given (for a rename or a link its new name; empty for a file
+  // sync).
   using Fault = std::function<void(const std::filesystem::path&)>;
 
   explicit FailingFileOps(unsigned ops, int nth = 1, Fault fault = refuse)
@@ -28,6 +29,10 @@ class FailingFileOps : public FileOps {
   void remove(const std::filesystem::path& path) override {
     step(kRemove, path);
     FileOps::remove(path);
+  }
+  void link(const std::filesystem::path& existing, const std::filesystem::path& newName) override {
+    step(kLink, newName);
+    FileOps::link(existing, newName);
   }
   void syncFile(int fd) override {
     step(kSyncFile, {});
