@@ -54,6 +54,26 @@ std::string terminalText(const std::vector<FrameRow>& rows) {
       "\n");
 }
 
+std::string terminalLine(std::string_view line) {
+  std::string text;
+  std::size_t plain = 0;  // where the bytes shown as glyphs begin
+  for (std::size_t at = 0; at < line.size();) {
+    if (line[at] != kEscape) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = escapeSequenceLength(line.substr(at));
+    const std::string_view sequence = line.substr(at, length);
+    if (isColourSequence(sequence)) {
+      text += cp437ToUtf8(line.substr(plain, at - plain));
+      text += sequence;
+      plain = at + length;
+    }
+    at += length;
+  }
+  return text + cp437ToUtf8(line.substr(plain));
+}
+
 std::string monoFileText(const std::vector<FrameRow>& rows) {
   std::string text;
   for (const FrameRow& row : rows) {

@@ -29,6 +29,10 @@ std::string colourFileText(const std::vector<FrameRow>& rows);
 // answer.
 std::string terminalText(const std::vector<FrameRow>& rows);
 
+// One line of a colour file as it stands on the disk, for the same terminal: its SGR sequences
+// as they stand, every other byte (an escape sequence's included) as its glyph in UTF-8.
+std::string terminalLine(std::string_view line);
+
 // The mono file: the rows without any escape sequence (the message's own ones included) and
 // without the two edge rows of the coloured block, trailing blanks dropped, CR LF after each.
 std::string monoFileText(const std::vector<FrameRow>& rows);

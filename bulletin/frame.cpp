@@ -1,5 +1,6 @@
 #include "bulletin/frame.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/pc_colors.h"
@@ -95,6 +96,27 @@ std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOption
   }
   for (int i = 0; i < record.trailingBlankLines; ++i) rows.push_back({});
   return rows;
+}
+
+int framedRowCount(const ConfigRecord& record, std::size_t bodyLines) {
+  // The rows around the body built as the run builds them, so that the count never drifts from
+  // the frame; the blank lines and the body lines are a row each, counted without building them.
+  ConfigRecord around = record;
+  around.leadingBlankLines = around.trailingBlankLines = 0;
+  const std::vector<FrameRow> rows =
+      buildFrame(around, parseDisplayOptions(record.displayOptions), false, {}, kBulletinWidth);
+  return static_cast<int>(rows.size() + bodyLines) + std::max(0, int{record.leadingBlankLines}) +
+         std::max(0, int{record.trailingBlankLines});
+}
+
+bool tallerThanCallersScreen(const ConfigRecord& record, std::size_t bodyLines) {
+  return framedRowCount(record, bodyLines) > kCallerScreenRows;
+}
+
+std::string tallBulletinText(const ConfigRecord& record, std::size_t bodyLines) {
+  return "its bulletin is " + std::to_string(framedRowCount(record, bodyLines)) +
+         " rows tall, taller than the " + std::to_string(kCallerScreenRows) +
+         " rows of a caller's screen";
 }
 
 }  // namespace glim

@@ -43,4 +43,17 @@ std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOption
                                  bool prefaceUnderline, const std::vector<std::string>& body,
                                  int width, FrameCut cut = FrameCut::WholeSequences);
 
+// The rows of a caller's screen: a bulletin taller than that scrolls its top away before the
+// caller can read it.
+inline constexpr int kCallerScreenRows = 24;
+
+// The rows of the bulletin that frames a message of `bodyLines` shown lines (the colour file's,
+// the edges of the coloured block included).
+int framedRowCount(const ConfigRecord& record, std::size_t bodyLines);
+
+// Whether that bulletin is taller than a caller's screen, and the words that say so ("its
+// bulletin is 30 rows tall, taller than the 24 rows of a caller's screen").
+bool tallerThanCallersScreen(const ConfigRecord& record, std::size_t bodyLines);
+std::string tallBulletinText(const ConfigRecord& record, std::size_t bodyLines);
+
 }  // namespace glim

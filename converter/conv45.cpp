@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "base/host_errors.h"
 #include "base/pc_colors.h"
+#include "base/printable.h"
 #include "base/run_time_error.h"
 #include "config/config_record.h"
 #include "files/installation_lock.h"
@@ -76,17 +78,28 @@ void showFailure(Console& console, std::optional<int> code, const std::string& f
   console.pause(kResultSeconds);
 }
 
+// The failure in one line, for standard error: what failed and that nothing was changed.
+std::string failureLine(std::optional<int> code, const std::string& failedPath,
+                        const std::string& configPath) {
+  if (code == kFileNotFound) return "conv45: cannot find " + failedPath + ": check GLM";
+  const std::string what =
+      code ? (failedPath.empty() ? configPath : failedPath) + ": " + describeError(*code)
+           : configPath + " is not a version-4 GLIMBER.CFG";
+  return "conv45: " + what + "; it may be converted already, and nothing was changed";
+}
+
 }  // namespace
 
-int runConv45(Console& console) {
+int runConv45(Console& console, std::ostream* failures) {
   console.setTextScreen();
   console.showCursor(false);
   std::string failedPath;
+  std::string configPath = "GLIMBER.CFG";
   std::optional<int> failure;
   bool failed = false;
   try {
     const std::string installDir = findInstallDir();
-    const std::string configPath = installDir + "GLIMBER.CFG";
+    configPath = installDir + "GLIMBER.CFG";
     bool converted = false;
     {
       // No glimber run or glimcfg save may replace the file meanwhile; the lock goes before the
@@ -128,6 +141,9 @@ int runConv45(Console& console) {
     failure = kPathFileAccessError;
   }
   if (failed) {
+    if (failures != nullptr) {
+      *failures << printable(failureLine(failure, failedPath, configPath)) << '\n' << std::flush;
+    }
     try {
       showFailure(console, failure, failedPath);
     } catch (...) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ostream>
+
 #include "console/console.h"
 
 namespace glim {
@@ -7,6 +9,8 @@ namespace glim {
 // The whole converter run on `console`: reads the version-4 GLIMBER.CFG of the installation
 // directory (GLM), writes it back as version 5 and shows the result, or one of the two failure
 // reports, for 5 seconds. Returns the exit status: 0 after a conversion, 1 after a report.
-int runConv45(Console& console);
+// `failures`, when given, also receives a failure as one line "conv45: ...", for a script that
+// reads standard error.
+int runConv45(Console& console, std::ostream* failures = nullptr);
 
 }  // namespace glim

@@ -1,6 +1,7 @@
 // CONV45: converts the version-4 GLIMBER.CFG of the installation directory to version 5.
 // It takes no arguments but the usual --help and --version, which touch no file.
 #include <getopt.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -70,7 +71,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   glim::Console console(*backend);
-  const int status = glim::runConv45(console);
+  // Where no one reads the screen, a script that reads standard error learns of a failure too.
+  const bool stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  const int status = glim::runConv45(console, stdoutIsTerminal ? nullptr : &std::cerr);
   glim::dieOfEndingSignal();  // a signal asked it to end: die of it once done
   return status;
 }

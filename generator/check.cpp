@@ -5,14 +5,21 @@
 #include <optional>
 
 #include "base/cp437.h"
+#include "base/host_errors.h"
+#include "base/printable.h"
 #include "base/run_time_error.h"
 #include "bulletin/frame.h"
 #include "config/config_record.h"
 #include "config/display_options.h"
+#include "files/host_path.h"
+#include "files/host_user.h"
 #include "files/installation_lock.h"
+#include "generator/check_user.h"
 #include "generator/check_warnings.h"
+#include "messages/half_done_pair.h"
 #include "store/glimber_files.h"
 #include "store/run_refusals.h"
+#include "store/special_names.h"
 
 namespace glim {
 namespace {
@@ -67,6 +74,23 @@ void checkDisplayOptions(const ConfigRecord& record, std::vector<std::string>& p
   }
 }
 
+std::string counted(std::size_t count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+std::string specialFileNote(const SpecialFile& special) {
+  const std::string path = special.path.string();
+  switch (special.kind) {
+    case SpecialKind::Leftover:
+      return path + " is left over: " + special.what + "; " + special.fate;
+    case SpecialKind::KeptOnPurpose:
+      return path + " is kept on purpose: " + special.what + "; " + special.fate;
+    case SpecialKind::EditorsOwn:
+      return path + " is glimcfg's own: " + special.what + "; " + special.fate;
+  }
+  return path;
+}
+
 void checkDestination(const GlimberFiles& files, std::vector<std::string>& problems) {
   try {
     destinationDirectory(files);
@@ -95,23 +119,35 @@ bool isShortFileName(const std::string& name) {
   return true;
 }
 
-std::vector<std::string> checkInstallation(const std::string& installDir,
-                                           std::vector<std::string>* warnings) {
-  std::vector<std::string> problems;
+CheckReport checkTonight(const std::string& installDir) {
+  CheckReport report;
+  std::vector<std::string>& problems = report.problems;
+  // Held for the reads only, as long as a change holds it: a change in progress is waited for.
+  std::optional<InstallationLock> lock;
   try {
-    // Opened as the run's lock opens it; a lock that another program holds is no problem.
-    const InstallationLock probe(installDir, std::chrono::milliseconds(0));
+    lock.emplace(installDir, kInstallationLockWait);
   } catch (const InstallationBusy&) {
+    problems.push_back(kInstallationBusy);
+    return report;
   } catch (const RunTimeError& error) {
     problems.push_back(installationDirectoryProblem(installDir, error));
-    return problems;
+    return report;
   }
+  // What a killed change left is read as the next run, which settles it first, will read it.
+  HalfDonePlan plan;
+  try {
+    plan = planHalfDonePair(installDir);
+  } catch (const RunTimeError&) {
+    // What cannot be looked at is named by the reads that follow.
+  }
+  const std::string configPath =
+      plan.renamed ? plan.renamed->first.string() : installDir + "GLIMBER.CFG";
   ConfigRecord record;
   try {
-    record = readGlimberConfig(installDir + "GLIMBER.CFG");
+    record = readGlimberConfig(configPath);
   } catch (const GlimberFailure& failure) {
     problems.push_back(failure.what());
-    return problems;
+    return report;
   }
   // Without the paths of the files only the settings themselves can be looked at; a name that
   // is no file name is reported once, here.
@@ -140,15 +176,61 @@ std::vector<std::string> checkInstallation(const std::string& installDir,
     for (const auto& found : {nameClashes(*files), databaseProblems(*files, record)}) {
       problems.insert(problems.end(), found.begin(), found.end());
     }
-    if (warnings != nullptr) *warnings = messageWarnings(files->databaseHostPath);
+    report.warnings = messageWarnings(files->databaseHostPath, &record);
     checkDestination(*files, problems);
     const std::vector<std::string> save = configurationSaveProblems(*files);
     problems.insert(problems.end(), save.begin(), save.end());
+    for (const SpecialFile& special : specialFiles(*files, plan)) {
+      report.notes.push_back(specialFileNote(special));
+    }
   }
   checkDisplayOptions(record, problems);
   const std::vector<std::string> blankLines = blankLineProblems(record);
   problems.insert(problems.end(), blankLines.begin(), blankLines.end());
-  return problems;
+  return report;
+}
+
+std::vector<std::string> checkInstallation(const std::string& installDir,
+                                           std::vector<std::string>* warnings) {
+  CheckReport report = checkTonight(installDir);
+  if (warnings != nullptr) *warnings = std::move(report.warnings);
+  return std::move(report.problems);
+}
+
+std::string checkReportText(const CheckReport& report) {
+  std::string text;
+  for (const std::string& problem : report.problems) text += printable(problem) + "\n";
+  for (const std::string& warning : report.warnings) {
+    text += "warning: " + printable(warning) + "\n";
+  }
+  for (const std::string& note : report.notes) text += "note: " + printable(note) + "\n";
+  if (report.problems.empty()) text += "ready for tonight's run\n";
+  if (!report.problems.empty() || !report.warnings.empty()) {
+    text += counted(report.warnings.size(), "warning") + ", " +
+            counted(report.problems.size(), "problem") + "\n";
+  }
+  return text;
+}
+
+int runCheck(const std::optional<std::string>& user, GlimberIo& io) {
+  const std::string installDir = findInstallDir();
+  const CheckUser checkUser = chooseCheckUser(user, installDir, io.service);
+  CheckReport report;
+  {
+    std::optional<FileRightsOf> rights;
+    try {
+      if (checkUser.user) rights.emplace(*checkUser.user);
+    } catch (const RunTimeError& error) {
+      throw GlimberFailure("cannot check for " + checkUser.user->name + ": " +
+                           describeError(error.code()));
+    }
+    report = checkTonight(installDir);
+  }
+  report.problems.insert(report.problems.begin(), checkUser.problems.begin(),
+                         checkUser.problems.end());
+  report.notes.insert(report.notes.begin(), checkUser.notes.begin(), checkUser.notes.end());
+  io.out << checkReportText(report);
+  return report.problems.empty() ? 0 : 1;
 }
 
 }  // namespace glim

@@ -92,6 +92,8 @@ struct Finding {
 
 class Scan {
  public:
+  explicit Scan(const ConfigRecord* frame) : frame_(frame) {}
+
   void onLine(std::string_view line) {
     if (isSeparatorLine(line)) {
       finishMessage();
@@ -117,6 +119,12 @@ class Scan {
 
   std::vector<std::string> finish() {
     finishMessage();
+    if (tall_ > kListedTallMessages) {
+      const int more = tall_ - kListedTallMessages;
+      warnings_.push_back(std::to_string(more) + " more message" + (more == 1 ? "" : "s") +
+                          " whose bulletin is taller than " + std::to_string(kCallerScreenRows) +
+                          " rows");
+    }
     return std::move(warnings_);
   }
 
@@ -147,9 +155,18 @@ class Scan {
                           ": ANSI viewers skip cells there, so the coloured block breaks; put "
                           "blanks in its place (glimber --import does)");
     }
+    if (message_ > 0 && frame_ != nullptr &&
+        tallerThanCallersScreen(*frame_, static_cast<std::size_t>(lineNumber_)) &&
+        ++tall_ <= kListedTallMessages) {
+      warnings_.push_back("message " + std::to_string(message_) + ": " +
+                          tallBulletinText(*frame_, static_cast<std::size_t>(lineNumber_)) +
+                          ", so its top scrolls away: shorten it or split it in two");
+    }
     utf8_ = long_ = tab_ = Finding{};
   }
 
+  const ConfigRecord* frame_;
+  int tall_ = 0;  // messages taller than a caller's screen
   std::vector<std::string> warnings_;
   int message_ = 0;  // before the first separator: no message
   int lineNumber_ = 0;
@@ -159,8 +176,9 @@ class Scan {
 
 }  // namespace
 
-std::vector<std::string> messageWarnings(const std::filesystem::path& database) {
-  Scan scan;
+std::vector<std::string> messageWarnings(const std::filesystem::path& database,
+                                         const ConfigRecord* frame) {
+  Scan scan(frame);
   try {
     forEachDatabaseLine(database, [&scan](std::string_view line) {
       scan.onLine(line);

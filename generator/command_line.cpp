@@ -17,7 +17,10 @@ const char* const kGlimberHelp =
     "With no option, write the next message into the colour and the mono bulletin.\n"
     "      --message=N        write message N; the next message stays as it is\n"
     "      --show[=N]         print the framed message (default: the next one)\n"
+    "      --cat              print the bulletin as the last run wrote it\n"
     "      --check            list what would make tonight's run fail or look wrong\n"
+    "      --user=NAME        with --check: check for this user (default: the\n"
+    "                         service's user or, for root, the directory's owner)\n"
     "      --init             make a new installation in GLM's directory\n"
     "      --list             print each message's number and first line\n"
     "      --add [FILE]       add one message from FILE (default: standard input)\n"
@@ -27,7 +30,7 @@ const char* const kGlimberHelp =
     "                         (default: guessed from the bytes)\n"
     "      --export           write every message to standard output as UTF-8\n"
     "      --remove=N         take message N out and renumber the rest\n"
-    "      --color[=WHEN]     colour --show and --list: always, never or auto\n"
+    "      --color[=WHEN]     colour --show, --list and --cat: always, never or auto\n"
     "                         (default: auto, a terminal without NO_COLOR)\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
@@ -42,7 +45,9 @@ namespace {
 enum : int {
   kMessage = 256,
   kShow,
+  kCat,
   kCheck,
+  kUser,
   kInit,
   kList,
   kAdd,
@@ -59,7 +64,9 @@ enum : int {
 const option kOptions[] = {
     {"message", required_argument, nullptr, kMessage},
     {"show", optional_argument, nullptr, kShow},
+    {"cat", no_argument, nullptr, kCat},
     {"check", no_argument, nullptr, kCheck},
+    {"user", required_argument, nullptr, kUser},
     {"init", no_argument, nullptr, kInit},
     {"list", no_argument, nullptr, kList},
     {"add", optional_argument, nullptr, kAdd},
@@ -80,6 +87,8 @@ const char* optionName(Mode mode) {
       return "--message";
     case Mode::Show:
       return "--show";
+    case Mode::Cat:
+      return "--cat";
     case Mode::Check:
       return "--check";
     case Mode::Init:
@@ -177,17 +186,23 @@ class Parser {
           if (!takeMode(Mode::Import)) return problem_;
           if (optarg != nullptr) line_.importFiles.push_back(optarg);
           break;
+        case kCat:
         case kCheck:
         case kInit:
         case kList:
         case kExport: {
-          const Mode mode = c == kCheck  ? Mode::Check
-                            : c == kInit ? Mode::Init
-                            : c == kList ? Mode::List
-                                         : Mode::Export;
+          const Mode mode = c == kCat     ? Mode::Cat
+                            : c == kCheck ? Mode::Check
+                            : c == kInit  ? Mode::Init
+                            : c == kList  ? Mode::List
+                                          : Mode::Export;
           if (!takeMode(mode)) return problem_;
           break;
         }
+        case kUser:
+          if (*optarg == '\0') return UsageProblem{invalidArgument(optarg, "--user")};
+          line_.user = optarg;
+          break;
         case kReplace:
           line_.replace = true;
           replaceSeen = true;
@@ -246,8 +261,12 @@ class Parser {
     if (encodingSeen && line_.mode != Mode::Add && line_.mode != Mode::Import) {
       return UsageProblem{"option '--encoding' is only for '--add' or '--import'"};
     }
-    if (colourSeen && line_.mode != Mode::Show && line_.mode != Mode::List) {
-      return UsageProblem{"option '--color' is only for '--show' or '--list'"};
+    if (colourSeen && line_.mode != Mode::Show && line_.mode != Mode::List &&
+        line_.mode != Mode::Cat) {
+      return UsageProblem{"option '--color' is only for '--show', '--list' or '--cat'"};
+    }
+    if (line_.user && line_.mode != Mode::Check) {
+      return UsageProblem{"option '--user' is only for '--check'"};
     }
     return line_;
   }

@@ -14,6 +14,7 @@ enum class Mode {
   Tonight,
   Message,
   Show,
+  Cat,
   Check,
   Init,
   List,
@@ -34,7 +35,8 @@ struct CommandLine {
   std::vector<std::string> importFiles;           // --import FILE...
   bool replace = false;                           // --replace, with --import
   InputEncoding encoding = InputEncoding::Guess;  // --encoding, with --add or --import
-  ColourWhen colour = ColourWhen::Auto;           // --color, with --show or --list
+  ColourWhen colour = ColourWhen::Auto;           // --color, with --show, --list or --cat
+  std::optional<std::string> user;                // --user NAME, with --check
 };
 
 // A usage error: the getopt-style problem, without the program name.

@@ -17,6 +17,7 @@
 #include "files/installation_lock.h"
 #include "files/replace_file.h"
 #include "files/transaction.h"
+#include "generator/bulletin_cat.h"
 #include "generator/check.h"
 #include "generator/command_line.h"
 #include "generator/message_choice.h"
@@ -167,15 +168,6 @@ int showBulletin(const CommandLine& command, GlimberIo& io) {
   return 0;
 }
 
-int check(GlimberIo& io) {
-  std::vector<std::string> warnings;
-  std::vector<std::string> problems = checkInstallation(findInstallDir(), &warnings);
-  for (const std::string& problem : problems) io.out << printable(problem) << "\n";
-  for (const std::string& warning : warnings) io.out << "warning: " << printable(warning) << "\n";
-  if (problems.empty()) io.out << "ready for tonight's run\n";
-  return problems.empty() ? 0 : 1;
-}
-
 }  // namespace
 
 int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
@@ -194,9 +186,11 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
         io.out << versionText("glimber");
         return 0;
       case Mode::Check:
-        return check(io);
+        return runCheck(command.user, io);
       case Mode::Show:
         return showBulletin(command, io);
+      case Mode::Cat:
+        return catBulletin(colourWanted(command.colour, io.outIsTerminal), io);
       case Mode::Tonight:
       case Mode::Message:
         return writeBulletin(command, io);

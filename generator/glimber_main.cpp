@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   glim::GlimberIo io{std::cout, std::cerr, glim::hostFileOps(), std::nullopt};
   io.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  io.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
   return glim::closeStandardOutput("glimber", glim::runGlimber(args, io));
 }

@@ -82,9 +82,9 @@ std::optional<ConfigRecord> readIfItReads(const std::filesystem::path& config) {
   }
 }
 
-// A new database left without a new GLIMBER.CFG was never renamed: it goes.
-void removeDatabaseLeftover(const std::string& installDir, const std::filesystem::path& config,
-                            FileOps& ops) {
+// A new database left without a complete new GLIMBER.CFG was never renamed: it goes.
+void planDatabaseLeftover(const std::string& installDir, const std::filesystem::path& config,
+                          HalfDonePlan& plan) {
   const std::optional<ConfigRecord> record = readIfItReads(config);
   // Without a record the program that reads GLIMBER.CFG next says what is wrong with it.
   if (!record || !plainName(record->databaseFile)) return;
@@ -94,20 +94,22 @@ void removeDatabaseLeftover(const std::string& installDir, const std::filesystem
   } catch (const RunTimeError&) {
     return;
   }
-  if (present(leftover) && !namedBy(record, installDir, leftover)) ops.remove(leftover);
+  if (present(leftover) && !namedBy(record, installDir, leftover)) plan.removed.push_back(leftover);
 }
 
-// The backups that a change cut short left beside GLIMBER.CFG and the database: with the pair
-// settled they are second names of the files or their old versions, and go.
-void removeStaleBackups(const std::string& installDir, FileOps& ops) {
-  std::filesystem::path config;
+// The backups that a change cut short left beside GLIMBER.CFG and the database, with the pair
+// settled and so `config` the one in place: they are second names of the files or their old
+// versions, and go.
+void planStaleBackups(const std::string& installDir, const std::filesystem::path& config,
+                      HalfDonePlan& plan) {
+  const std::optional<ConfigRecord> record = readIfItReads(config);
+  std::filesystem::path inPlace;
   try {
-    config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
+    inPlace = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
   } catch (const RunTimeError&) {
     return;
   }
-  const std::optional<ConfigRecord> record = readIfItReads(config);
-  std::vector<std::filesystem::path> backups{FileTransaction::backupPathFor(config)};
+  std::vector<std::filesystem::path> backups{FileTransaction::backupPathFor(inPlace)};
   if (record && plainName(record->databaseFile)) {
     try {
       backups.push_back(FileTransaction::backupPathFor(
@@ -131,46 +133,51 @@ void removeStaleBackups(const std::string& installDir, FileOps& ops) {
     return false;
   };
   for (const std::filesystem::path& backup : backups) {
-    if (present(backup) && !namedAs(backup)) ops.remove(backup);
+    if (present(backup) && !namedAs(backup)) plan.backups.push_back(backup);
   }
 }
 
-PairSettled settlePair(const std::string& installDir, FileOps& ops) {
+// The pair alone: what is removed and renamed to settle it.
+void planPair(const std::string& installDir, HalfDonePlan& plan) {
   std::filesystem::path config;
   try {
     config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
   } catch (const RunTimeError&) {
     // Links that loop: no pair to settle; the program that reads GLIMBER.CFG says what is wrong.
-    return PairSettled::Nothing;
+    return;
   }
   const std::filesystem::path newConfig = TempFile::fixedPathFor(config);
   if (!present(newConfig)) {
-    removeDatabaseLeftover(installDir, config, ops);
-    return PairSettled::Nothing;
+    planDatabaseLeftover(installDir, config, plan);
+    return;
   }
   std::optional<ConfigRecord> current = readIfItReads(config);
-  if (namedBy(current, installDir, newConfig)) return PairSettled::Nothing;
+  if (namedBy(current, installDir, newConfig)) return;
 
+  plan.settled = PairSettled::Undone;
   const std::optional<ConfigRecord> record = completeRecord(newConfig);
   if (!record) {
-    ops.remove(newConfig);
-    return PairSettled::Undone;
+    // Cut off while it was written: the database was not renamed either.
+    planDatabaseLeftover(installDir, config, plan);
+    plan.removed.push_back(newConfig);
+    return;
   }
   std::filesystem::path database;
   try {
     if (!plainName(record->databaseFile)) throw RunTimeError(kPathNotFound);
     database = followLinks(toHostPath(installDir + record->databaseFile));
   } catch (const RunTimeError&) {
-    ops.remove(newConfig);
-    return PairSettled::Undone;
+    plan.removed.push_back(newConfig);
+    return;
   }
   const std::filesystem::path newDatabase = TempFile::fixedPathFor(database);
-  if (namedBy(current, installDir, newDatabase) || namedBy(record, installDir, newDatabase))
-    return PairSettled::Nothing;
+  if (namedBy(current, installDir, newDatabase) || namedBy(record, installDir, newDatabase)) {
+    plan.settled = PairSettled::Nothing;
+    return;
+  }
   if (present(newDatabase)) {
-    ops.remove(newDatabase);
-    ops.remove(newConfig);
-    return PairSettled::Undone;
+    plan.removed = {newDatabase, newConfig};
+    return;
   }
   int count = -1;
   try {
@@ -180,21 +187,39 @@ PairSettled settlePair(const std::string& installDir, FileOps& ops) {
   }
   const bool currentAgrees = current && current->messageCount == count;
   if (count != record->messageCount || currentAgrees) {
-    ops.remove(newConfig);
-    return PairSettled::Undone;
+    plan.removed.push_back(newConfig);
+    return;
   }
-  ops.rename(newConfig, config);
-  const std::filesystem::path directory = config.parent_path();
-  ops.syncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
-  return PairSettled::Finished;
+  plan.settled = PairSettled::Finished;
+  plan.renamed = std::pair{newConfig, config};
 }
 
 }  // namespace
 
+HalfDonePlan planHalfDonePair(const std::string& installDir) {
+  HalfDonePlan plan;
+  planPair(installDir, plan);
+  std::filesystem::path config;
+  try {
+    config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
+  } catch (const RunTimeError&) {
+    return plan;
+  }
+  planStaleBackups(installDir, plan.renamed ? plan.renamed->first : config, plan);
+  return plan;
+}
+
 PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
-  const PairSettled settled = settlePair(installDir, ops);
-  removeStaleBackups(installDir, ops);
-  return settled;
+  const HalfDonePlan plan = planHalfDonePair(installDir);
+  for (const std::filesystem::path& leftover : plan.removed) ops.remove(leftover);
+  if (plan.renamed) {
+    const auto& [from, to] = *plan.renamed;
+    ops.rename(from, to);
+    const std::filesystem::path directory = to.parent_path();
+    ops.syncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
+  }
+  for (const std::filesystem::path& backup : plan.backups) ops.remove(backup);
+  return plan.settled;
 }
 
 }  // namespace glim

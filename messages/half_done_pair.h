@@ -1,6 +1,10 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files/file_ops.h"
 
@@ -14,7 +18,8 @@ namespace glim {
 //
 // Every program that takes the installation lock calls this right after taking it:
 // - no ".GLIMBER.CFG.new": nothing to do;
-// - one that is not a complete GLIMBER.CFG (cut off while written): it is removed;
+// - one that is not a complete GLIMBER.CFG (cut off while written): it is removed, and so is the
+//   database's own new file (it was never renamed);
 // - the database's own new file still there: the database was not replaced; both new files go
 //   (undone);
 // - otherwise, when GLIMBER.CFG's messageCount is not the number of messages the database holds
@@ -25,7 +30,18 @@ namespace glim {
 // So a half-done save of GLIMBER.CFG alone (a glimber run, a glimcfg save), whose pair agrees,
 // is undone, as the next replacement of GLIMBER.CFG would undo it.
 // Failures raise the mapped RunTimeError; the files are then as they were.
+// A new database without a new GLIMBER.CFG beside it is removed too.
 enum class PairSettled { Nothing, Finished, Undone };
 PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops = hostFileOps());
+
+// What settleHalfDonePair would do, without doing it: the files it removes, in order, and the
+// rename that finishes the pair. For a look that changes nothing (glimber --check).
+struct HalfDonePlan {
+  PairSettled settled = PairSettled::Nothing;
+  std::vector<std::filesystem::path> removed;
+  std::optional<std::pair<std::filesystem::path, std::filesystem::path>> renamed;  // from, to
+  std::vector<std::filesystem::path> backups;  // removed once the pair is settled
+};
+HalfDonePlan planHalfDonePair(const std::string& installDir);
 
 }  // namespace glim

@@ -58,7 +58,15 @@ ConfigRecord readGlimberConfig(const std::string& configPath) {
   try {
     record = readConfig(configPath);
   } catch (const RunTimeError& error) {
-    if (error.code() == kFileNotFound || error.code() == kPathNotFound) {
+    if (error.code() == kFileNotFound) {
+      // Named with its directory, and the way to make an installation there.
+      const std::string directory =
+          std::filesystem::absolute(shown).lexically_normal().parent_path().string();
+      throw GlimberFailure((configPath == "GLIMBER.CFG" ? "the current directory " : "") +
+                           directory + " holds no GLIMBER.CFG: " + describeError(error.code()) +
+                           "; check GLM, or make a new installation with glimber --init");
+    }
+    if (error.code() == kPathNotFound) {
       throw GlimberFailure("cannot read " + shown + ": " + describeError(error.code()) +
                            "; check GLM");
     }

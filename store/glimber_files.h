@@ -49,7 +49,7 @@ struct GlimberFiles {
 bool isPlainFileName(const std::string& name);
 
 // Reads GLIMBER.CFG as version 5; a version-4 file, a missing, unreadable or damaged one raise
-// GlimberFailure.
+// GlimberFailure. A missing one is named with its directory and the way to make one there.
 ConfigRecord readGlimberConfig(const std::string& configPath);
 
 // The paths of a run for a record read from the installation `installDir`.

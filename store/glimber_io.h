@@ -1,13 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include "files/file_ops.h"
 
 namespace glim {
+
+// Where the packaged service is configured: the boards in <etc>/glimber/*.conf, the units and
+// their drop-ins in <etc>/systemd/system and the package's own unit directories.
+struct ServicePlaces {
+  std::filesystem::path etc = "/etc";
+  std::vector<std::filesystem::path> packagedUnits = {"/usr/lib/systemd/system",
+                                                      "/lib/systemd/system"};
+};
 
 // What glimber's run and its database options share: where they report, and what tests replace.
 struct GlimberIo {
@@ -21,6 +31,10 @@ struct GlimberIo {
   std::istream* in = nullptr;
   // Whether `out` is a terminal: --color=auto colours only then.
   bool outIsTerminal = false;
+  // Whether standard input is a terminal: --add then says how to end the message.
+  bool inIsTerminal = false;
+  // Where --check finds the packaged service's boards and units.
+  ServicePlaces service = {};
 };
 
 // Inside a catch block: reports the exception being handled as glimber's one line on `err`, in

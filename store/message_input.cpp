@@ -252,8 +252,9 @@ class MessageCollector {
 
 struct ScanResult {
   int count = 0;
-  std::size_t refused = 0;  // characters refused
-  std::size_t warned = 0;   // lines warned about
+  std::size_t refused = 0;    // characters refused
+  std::size_t splitting = 0;  // lines refused for beginning with "@@"
+  std::size_t warned = 0;     // lines warned about
   std::vector<std::string> problems;
   std::vector<std::string> warnings;
 };
@@ -300,8 +301,10 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
       }
     }
     if (isSeparatorLine(line)) {
-      result.problems.push_back("glimber: " + positionText(name, number) +
-                                ": a line that begins with \"@@\" would split the message");
+      if (++result.splitting <= kListedLines) {
+        result.problems.push_back("glimber: " + positionText(name, number) +
+                                  ": a line that begins with \"@@\" would split the message");
+      }
       continue;
     }
     const bool listed = result.warned < kListedLines;
@@ -328,6 +331,11 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
     result.problems.push_back("glimber: " + name + ": " +
                               std::to_string(result.refused - kListedLines) +
                               " more characters refused");
+  }
+  if (result.splitting > kListedLines) {
+    result.problems.push_back("glimber: " + name + ": " +
+                              std::to_string(result.splitting - kListedLines) +
+                              " more lines that begin with \"@@\" refused");
   }
   if (result.warned > kListedLines) {
     result.warnings.push_back("glimber: warning: " + name + ": " +
@@ -363,6 +371,11 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
   try {
     if (source.path) {
       text.fd = openForReading(*source.path);
+      struct stat opened {};
+      if (::fstat(text.fd, &opened) == 0 && S_ISDIR(opened.st_mode)) {
+        report.push_back("glimber: " + name_ + " is a directory: name the files in it");
+        return false;
+      }
     } else {
       text.fd = scratchFile();
       ChunkReader in = source.stream ? ChunkReader(*source.stream) : ChunkReader(STDIN_FILENO);

@@ -12,6 +12,10 @@ namespace glim {
 // What the run refuses and --check lists alike, in the same words: one line each, the fix
 // named where there is one.
 
+// Another program held the installation for longer than the lock's wait.
+inline constexpr char kInstallationBusy[] =
+    "the installation is busy (another glimber run, a glimcfg save or command 9)";
+
 // The installation directory that the run's lock could not open (`error`, as the lock raised it).
 std::string installationDirectoryProblem(const std::string& installDir, const RunTimeError& error);
 

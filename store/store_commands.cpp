@@ -83,6 +83,7 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
     } else {
       source = {"standard input", std::nullopt, io.in};
     }
+    if (!file && io.inIsTerminal) io.err << "Type the message; end it with Ctrl-D\n" << std::flush;
     Texts texts;
     if (!readAll({source}, InputShape::OneMessage, encoding, texts, io)) return 1;
     return addTexts(texts, false, io);

@@ -16,15 +16,7 @@ int storeFailure(GlimberIo& io, const std::string& problem) {
 Installation readInstallation() {
   const std::string installDir = findInstallDir();
   Installation installation;
-  try {
-    installation.record = readGlimberConfig(installDir + "GLIMBER.CFG");
-  } catch (const GlimberFailure& failure) {
-    std::error_code ec;
-    const bool missing = !std::filesystem::exists(toHostPath(installDir + "GLIMBER.CFG"), ec);
-    if (!missing || ec) throw;
-    throw GlimberFailure(std::string(failure.what()) +
-                         ", or make a new installation with glimber --init");
-  }
+  installation.record = readGlimberConfig(installDir + "GLIMBER.CFG");
   installation.files = glimberFiles(installDir, installation.record);
   return installation;
 }

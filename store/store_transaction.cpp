@@ -64,8 +64,7 @@ void lockInstallation(const std::string& installDir, std::optional<InstallationL
   try {
     lock.emplace(installDir, kInstallationLockWait);
   } catch (const InstallationBusy&) {
-    throw GlimberFailure(
-        "the installation is busy (another glimber run, a glimcfg save or command 9)");
+    throw GlimberFailure(kInstallationBusy);
   } catch (const RunTimeError& error) {
     throw GlimberFailure(installationDirectoryProblem(installDir, error));
   }

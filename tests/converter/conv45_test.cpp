@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,35 @@ TEST(Conv45, AFileThatCannotBeWrittenGetsTheGeneralReport) {
   convert(run);
   expectGeneralReport(run);
   EXPECT_EQ(dir.read("GLIMBER.CFG"), kVersion4);
+}
+
+// For a script that reads standard error, each failure is also one line there; a conversion
+// says nothing there.
+TEST(Conv45, AFailureIsAlsoOneLineForStandardError) {
+  TempInstall dir;
+  const std::string config = dir.text() + "/GLIMBER.CFG";
+  struct Case {
+    const char* name;
+    std::optional<std::string> contents;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, "conv45: cannot find " + config + ": check GLM\n"},
+      {"version 5", kVersion5,
+       "conv45: " + config +
+           ": a number out of range (error 6); it may be converted already, and nothing was "
+           "changed\n"},
+      {"version 4", kVersion4, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.contents) dir.write("GLIMBER.CFG", *c.contents);
+    ConvRun run;
+    std::ostringstream failures;
+    run.status = runConv45(run.console, &failures);
+    EXPECT_EQ(run.status, c.line.empty() ? 0 : 1);
+    EXPECT_EQ(failures.str(), c.line);
+  }
 }
 
 }  // namespace

@@ -4,8 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <optional>
+#include <thread>
 
+#include "bulletin/frame.h"
+#include "files/installation_lock.h"
+#include "messages/message_format.h"
 #include "tests/generator/glimber_fixture.h"
 #include "tests/support/unprivileged.h"
 
@@ -23,7 +30,7 @@ TEST_F(GlimberCheck, AReadyInstallationPassesAndNothingIsWritten) {
   auto before = snapshot();
   auto result = glimber({"--check"});
   EXPECT_EQ(result.status, 0) << result.out;
-  EXPECT_EQ(result.out, "ready for tonight's run\n");
+  EXPECT_EQ(result.out, rootOwnerNote() + "ready for tonight's run\n");
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -122,10 +129,11 @@ TEST_F(GlimberCheck, ListsEachProblemOnALineOfItsOwn) {
     EXPECT_EQ(snapshot(), before);
     for (const std::string& text : c.says)
       EXPECT_NE(result.out.find(text), std::string::npos) << result.out;
-    // One line for each problem and no other.
-    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'),
-              static_cast<long>(c.says.size()))
+    // One line for each problem and no other, then the notes and the count.
+    const std::string findings = test::checkFindings(result.out);
+    EXPECT_EQ(std::count(findings.begin(), findings.end(), '\n'), static_cast<long>(c.says.size()))
         << result.out;
+    EXPECT_EQ(result.out, findings + rootOwnerNote() + summary(0, static_cast<int>(c.says.size())));
   }
 }
 
@@ -134,7 +142,7 @@ TEST_F(GlimberCheck, ConfigurationFileProblemsAreReportedAlone) {
             "BLT.ANS\r\nBLT.TXT\r\n\r\nToday\r\n11363737\r\n 1 \r\n 1 \r\n 0 \r\n 3 \r\n 1 \r\n");
   auto result = glimber({"--check"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(test::oneLine(result.out));
+  EXPECT_TRUE(test::oneLine(test::checkFindings(result.out)));
   EXPECT_NE(result.out.find("run conv45 first"), std::string::npos);
   dir.write("GLIMBER.CFG", "x\r\n");
   EXPECT_NE(glimber({"--check"}).out.find("is damaged"), std::string::npos);
@@ -154,7 +162,7 @@ TEST_F(GlimberCheck, AShortVersion4FileAndAnUnreadableOneAreToldApart) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--check"}}) {
       const auto result = glimber(args);
       EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(args.empty() ? result.err : result.out,
+      EXPECT_EQ(args.empty() ? result.err : test::checkFindings(result.out),
                 std::string(args.empty() ? "glimber: " : "") + shown +
                     " is a version-4 file: run conv45 first\n");
     }
@@ -179,12 +187,13 @@ TEST_F(GlimberCheck, AConfigurationFileTheHostCannotReadIsNotCalledDamaged) {
   const std::string said = config.string() + " cannot be read: access error (error 75)\n";
   std::filesystem::remove(config);
   std::filesystem::create_directory(config);
-  EXPECT_EQ(glimber({"--check"}).out, said);
+  const std::string listed = said + rootOwnerNote() + summary(0, 1);
+  EXPECT_EQ(glimber({"--check"}).out, listed);
   EXPECT_EQ(glimber({"--show"}).err, "glimber: " + said);
   std::filesystem::remove(config);
   std::filesystem::create_symlink("LOOP", config);
   std::filesystem::create_symlink("GLIMBER.CFG", dir.path() / "LOOP");
-  EXPECT_EQ(glimber({"--check"}).out, said);
+  EXPECT_EQ(glimber({"--check"}).out, listed);
   EXPECT_EQ(glimber({}).err, "glimber: " + said);
   EXPECT_EQ(glimber({"--remove", "1"}).err, "glimber: " + said);
 }
@@ -196,7 +205,8 @@ TEST_F(GlimberCheck, AReadOnlyConfigurationFileIsListedEvenForRoot) {
                                            std::filesystem::perms::others_read);
   auto result = glimber({"--check"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, config.string() + " is read-only: the next message cannot be saved\n");
+  EXPECT_EQ(result.out, config.string() + " is read-only: the next message cannot be saved\n" +
+                            rootOwnerNote() + summary(0, 1));
   // And the run it warns of does fail.
   EXPECT_EQ(glimber({}).status, 1);
 }
@@ -243,6 +253,125 @@ TEST_F(GlimberCheck, ABulletinLinkIntoADirectoryWithoutWriteAccessIsListed) {
                         (dir.path() / "ro").string() + ", which is not writable\n"),
             std::string::npos)
       << listed;
+}
+
+// A change in progress holds the installation lock from its first write to its last rename; the
+// check waits for it, so it never sees the new database beside the old count.
+TEST_F(GlimberCheck, WaitsForAChangeInProgressInsteadOfReportingItsCount) {
+  std::optional<InstallationLock> change(std::in_place, dir.text() + "/",
+                                         std::chrono::milliseconds(0));
+  dir.write("GLIMBER.DAT", test::threeLineMessages(4));  // renamed; GLIMBER.CFG not yet
+  auto checked = std::async(std::launch::async, [&] { return glimber({"--check"}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ConfigRecord r = test::residentRecord();
+  r.messageCount = 4;
+  dir.write("GLIMBER.CFG", test::fixtureConfigText(r));
+  change.reset();
+  const auto result = checked.get();
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(result.out, rootOwnerNote() + "ready for tonight's run\n");
+}
+
+// A message whose framed bulletin is taller than a caller's screen is warned of once, by its
+// number, up to a cap; the warnings leave the exit status alone, and the count comes last.
+TEST_F(GlimberCheck, WarnsOfBulletinsTallerThanACallersScreen) {
+  ConfigRecord r = test::residentRecord();  // 1 blank line each side, graphics on: 8 rows more
+  const auto database = [](const std::vector<int>& heights) {
+    std::string text;
+    for (std::size_t k = 0; k < heights.size(); ++k) {
+      text += "@@" + formatMessageNumber(static_cast<int>(k + 1)) + "\r\n";
+      for (int line = 0; line < heights[k]; ++line) text += "line\r\n";
+    }
+    return text;
+  };
+  r.messageCount = 3;
+  install(r, database({16, 17, 30}));
+  ASSERT_EQ(framedRowCount(r, 16), 24);
+  auto result = glimber({"--check"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  const std::string tall =
+      ", taller than the 24 rows of a caller's screen, so its top scrolls "
+      "away: shorten it or split it in two\n";
+  EXPECT_EQ(result.out, "warning: message 2: its bulletin is 25 rows tall" + tall +
+                            "warning: message 3: its bulletin is 38 rows tall" + tall +
+                            rootOwnerNote() + "ready for tonight's run\n" + summary(2, 0));
+
+  r.messageCount = 55;
+  install(r, database(std::vector<int>(55, 20)));
+  result = glimber({"--check"});
+  EXPECT_EQ(result.status, 0);
+  const std::string findings = test::checkFindings(result.out);
+  EXPECT_EQ(std::count(findings.begin(), findings.end(), '\n'), 51) << result.out;
+  EXPECT_NE(findings.find("warning: message 50: its bulletin is 28 rows tall"), std::string::npos);
+  EXPECT_EQ(findings.find("warning: message 51:"), std::string::npos);
+  EXPECT_TRUE(
+      findings.ends_with("warning: 5 more messages whose bulletin is taller than 24 rows\n"))
+      << findings;
+  EXPECT_TRUE(result.out.ends_with(summary(51, 0)));
+}
+
+// What killed programs left is noted with what becomes of it, and read as the next run reads it:
+// a change killed between its two renames is finished by the next run, so its count is no
+// problem. The notes are not counted and change nothing.
+TEST_F(GlimberCheck, NotesLeftoversWithWhatTheNextRunDoesWithThem) {
+  dir.write("GLIMBER.DAT", test::threeLineMessages(4));
+  ConfigRecord fits = test::residentRecord();
+  fits.messageCount = 4;
+  dir.write(".GLIMBER.CFG.new", test::fixtureConfigText(fits));
+  dir.write(".BLT.ANS.new", "half a bulletin");
+  dir.write("TEMP.DAT", "@@001\r\n");
+  dir.write("GLIMCFG-2", "what glimcfg kept");
+  const auto before = snapshot();
+  auto result = glimber({"--check"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  const std::string at = dir.text() + "/";
+  EXPECT_EQ(result.out,
+            rootOwnerNote() + "note: " + at +
+                ".GLIMBER.CFG.new is left over: the new GLIMBER.CFG of a change that was "
+                "killed; the next run puts it in place of GLIMBER.CFG, as the database holds the "
+                "messages it counts\n"
+                "note: " +
+                at +
+                ".BLT.ANS.new is left over: the new colour bulletin of a run that was killed; "
+                "the next run removes it and writes the bulletin anew\n"
+                "note: " +
+                at +
+                "TEMP.DAT is glimcfg's own: the work file of a command 9 that was cut short; "
+                "the next command 9 writes it anew\n"
+                "note: " +
+                at +
+                "GLIMCFG-2 is glimcfg's own: changes that glimcfg kept when it ended without "
+                "saving; the next start of glimcfg offers them\n"
+                "ready for tonight's run\n");
+  EXPECT_EQ(snapshot(), before);
+  // The next run does as the note said.
+  ASSERT_EQ(glimber({}).status, 0);
+  EXPECT_EQ(readBack().messageCount, 4);
+
+  // A change that did not reach the database: both new files go, and the count stays.
+  install(test::residentRecord(), test::threeLineMessages(3));
+  dir.write(".GLIMBER.DAT.new", test::threeLineMessages(4));
+  dir.write(".GLIMBER.CFG.new", "");
+  result = glimber({"--check"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  for (const char* name : {".GLIMBER.CFG.new", ".GLIMBER.DAT.new"}) {
+    EXPECT_NE(result.out.find(at + name + " is left over: "), std::string::npos) << result.out;
+  }
+  EXPECT_NE(result.out.find("the next run removes it, as the change did not reach the database"),
+            std::string::npos);
+
+  // The backup a commit cut short left beside the database.
+  install(test::residentRecord(), test::threeLineMessages(3));
+  dir.write(".GLIMBER.DAT.old.tmp", test::threeLineMessages(2));
+  result = glimber({"--check"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_NE(result.out.find("note: " + at +
+                            ".GLIMBER.DAT.old.tmp is left over: the backup of the database of a "
+                            "change that was killed; the next run removes it\n"),
+            std::string::npos)
+      << result.out;
+  ASSERT_EQ(glimber({}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / ".GLIMBER.DAT.old.tmp"));
 }
 
 TEST(ShortFileName, DosRules) {

@@ -93,8 +93,8 @@ TEST_F(CheckWarnings, CheckPrintsThemAndKeepsItsExitStatus) {
   auto before = snapshot();
   auto ready = glimber({"--check"});
   EXPECT_EQ(ready.status, 0);
-  EXPECT_EQ(ready.out,
-            "warning: message 2, line 1 holds a TAB" + kTabWhy + "\nready for tonight's run\n");
+  EXPECT_EQ(ready.out, "warning: message 2, line 1 holds a TAB" + kTabWhy + "\n" + rootOwnerNote() +
+                           "ready for tonight's run\n" + summary(1, 0));
   EXPECT_EQ(snapshot(), before);
 
   ConfigRecord r = test::residentRecord();
@@ -103,7 +103,7 @@ TEST_F(CheckWarnings, CheckPrintsThemAndKeepsItsExitStatus) {
   auto failing = glimber({"--check"});
   EXPECT_EQ(failing.status, 1);
   EXPECT_EQ(failing.out, "nextMessage 4 is outside 1..3\nwarning: message 2, line 1 holds a TAB" +
-                             kTabWhy + "\n");
+                             kTabWhy + "\n" + rootOwnerNote() + summary(1, 1));
 }
 
 TEST_F(CheckWarnings, TheReportHoldsNoControlByte) {
@@ -114,7 +114,8 @@ TEST_F(CheckWarnings, TheReportHoldsNoControlByte) {
   for (unsigned char byte : result.out) {
     EXPECT_TRUE(byte >= 0x20 || byte == '\n') << static_cast<int>(byte);
   }
-  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 3) << result.out;
+  const std::string findings = test::checkFindings(result.out);
+  EXPECT_EQ(std::count(findings.begin(), findings.end(), '\n'), 2) << result.out;
 }
 
 }  // namespace

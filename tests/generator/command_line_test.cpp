@@ -138,7 +138,7 @@ TEST_F(CommandLineRun, EachUsageErrorItsTextAndStatus) {
       {{"--import"}, "option '--import' requires an argument"},
       {{"--check=now"}, "option '--check' doesn't allow an argument"},
       {{"--help=me"}, "option '--help' doesn't allow an argument"},
-      {{"--c"}, "option '--c' is ambiguous; possibilities: '--check' '--color'"},
+      {{"--c"}, "option '--c' is ambiguous; possibilities: '--cat' '--check' '--color'"},
       {{"--re", "1"}, "option '--re' is ambiguous; possibilities: '--replace' '--remove'"},
       {{"--e"}, "option '--e' is ambiguous; possibilities: '--encoding' '--export'"},
       {{"--message", "x"}, "invalid argument 'x' for '--message'"},
@@ -166,8 +166,9 @@ TEST_F(CommandLineRun, EachUsageErrorItsTextAndStatus) {
       {{"--show", "--color=sometimes"},
        "invalid argument 'sometimes' for '--color' (valid: 'auto', 'always', 'never')"},
       {{"--list", "--color", "auto"}, "extra operand 'auto'"},  // its value only after "="
-      {{"--color=always"}, "option '--color' is only for '--show' or '--list'"},
-      {{"--export", "--color=always"}, "option '--color' is only for '--show' or '--list'"},
+      {{"--color=always"}, "option '--color' is only for '--show', '--list' or '--cat'"},
+      {{"--export", "--color=always"},
+       "option '--color' is only for '--show', '--list' or '--cat'"},
   };
   for (const auto& [args, problem] : cases) {
     const auto result = glimber(args);

@@ -147,6 +147,23 @@ TEST_F(GlimberErrors, ConfigurationFileProblems) {
   expectListedByCheck(expectRefused({}, "not found (error 53); check GLM"));
 }
 
+// Without GLIMBER.CFG every option that needs it names the directory it looked in and the way
+// to make an installation there, in the same words.
+TEST_F(GlimberErrors, AMissingConfigurationFileLeadsToInit) {
+  std::filesystem::remove(dir.path() / "GLIMBER.CFG");
+  const std::string said = dir.text() +
+                           " holds no GLIMBER.CFG: not found (error 53); check GLM, or make a new "
+                           "installation with glimber --init\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--message=1"}, {"--show"}, {"--cat"}, {"--list"}}) {
+    SCOPED_TRACE(args.empty() ? "a run" : args[0]);
+    EXPECT_EQ(expectRefused(args, "glimber --init"), "glimber: " + said);
+  }
+  const auto check = glimber({"--check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out.substr(0, check.out.find('\n') + 1), said);
+}
+
 // Refused before anything is written, so there is nothing to put back.
 TEST_F(GlimberErrors, ReadOnlyBulletinIsRefusedEvenForRootBeforeAnythingIsWritten) {
   ::chmod((dir.path() / "BLT.TXT").c_str(), 0444);
@@ -259,7 +276,8 @@ TEST_F(GlimberErrors, EveryOptionNamesTheMissingDriveMapping) {
     SCOPED_TRACE(args.empty() ? "tonight's run" : args.front());
     const auto result = glimber(args);
     EXPECT_EQ(result.status, 1);
-    const std::string& said = args == std::vector<std::string>{"--check"} ? result.out : result.err;
+    const std::string said =
+        args == std::vector<std::string>{"--check"} ? test::checkFindings(result.out) : result.err;
     EXPECT_TRUE(test::oneLine(said)) << said;
     EXPECT_NE(said.find("drive D: has no GLM_DRIVE_D"), std::string::npos) << said;
   }

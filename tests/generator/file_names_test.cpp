@@ -52,7 +52,7 @@ TEST_F(GlimberFileNames, ANameThatLeavesItsDirectoryIsRefusedAndNothingIsWritten
       auto result = glimber(option[0] != '\0' ? std::vector<std::string>{option}
                                               : std::vector<std::string>{});
       EXPECT_EQ(result.status, 1) << option;
-      const std::string& said = option[0] != '\0' ? result.out : result.err;
+      const std::string said = option[0] != '\0' ? test::checkFindings(result.out) : result.err;
       EXPECT_TRUE(test::oneLine(said)) << said;
       EXPECT_NE(said.find(std::string(c.field) + " \""), std::string::npos) << said;
       EXPECT_NE(said.find("correct it with glimcfg"), std::string::npos) << said;

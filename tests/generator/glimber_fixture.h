@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -61,6 +62,7 @@ class GlimberFixture : public ::testing::Test {
     std::ostringstream out, err;
     GlimberIo io{out, err, files, seed};
     io.outIsTerminal = terminal;
+    io.service = service;
     GlimberResult result;
     result.status = runGlimber(args, io);
     result.out = out.str();
@@ -87,13 +89,44 @@ class GlimberFixture : public ::testing::Test {
   std::string read(const std::string& name) const { return dir.read(name); }
   ConfigRecord readBack() const { return readConfig((dir.path() / "GLIMBER.CFG").string()); }
 
+  // The note of --check on whom it checked for, when the tests run as root: the owner of the
+  // installation directory, root. Empty otherwise.
+  std::string rootOwnerNote() const {
+    if (::geteuid() != 0) return "";
+    return "note: checked for root, the owner of " + dir.text() +
+           ", who may write any file: name the user of the nightly run with --user=NAME\n";
+  }
+  // The last line of --check after a warning or a problem.
+  static std::string summary(int warnings, int problems) {
+    return std::to_string(warnings) + (warnings == 1 ? " warning, " : " warnings, ") +
+           std::to_string(problems) + (problems == 1 ? " problem\n" : " problems\n");
+  }
+
   TempDir dir;
   ConfigRecord record;
   bool terminal = false;  // whether glimber's standard output counts as a terminal
+  // Where --check looks for the packaged service: nowhere, unless a test makes it.
+  ServicePlaces service{"/nonexistent/etc", {}};
 
  private:
   ScopedEnv glm_;
 };
+
+// What --check found: its lines of problems and warnings, without the notes, "ready for
+// tonight's run" and the count of the findings.
+inline std::string checkFindings(const std::string& out) {
+  std::string findings;
+  std::size_t at = 0;
+  for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = out.substr(at, end + 1 - at);
+    const bool last = end + 1 == out.size();
+    const bool count = last && line.find(" warning") != std::string::npos &&
+                       line.find(" problem") != std::string::npos;
+    if (line.starts_with("note: ") || line == "ready for tonight's run\n" || count) continue;
+    findings += line;
+  }
+  return findings;
+}
 
 // Exactly one line on standard error.
 inline bool oneLine(const std::string& text) {

@@ -22,7 +22,7 @@ TEST_F(ReportText, NamesFromTheConfigurationShowAsCp437Glyphs) {
   install(r, test::threeLineMessages(3));
   for (const char* mode : {"", "--check"}) {
     const auto result = mode[0] == '\0' ? glimber({}) : glimber({mode});
-    const std::string& report = mode[0] == '\0' ? result.err : result.out;
+    const std::string report = mode[0] == '\0' ? result.err : test::checkFindings(result.out);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(report.find("colorOutputFile \"A\\\xC2\xA2\xE2\x86\x90\xCE\x98\""), std::string::npos)
         << report;
@@ -40,7 +40,8 @@ TEST_F(ReportText, HostPathsShowAsValidUtf8) {
   const auto check = glimber({"--check"});
   EXPECT_EQ(check.out,
             "cannot open the installation directory /nonexistent/caf\xC3\xA9??x/: path not found "
-            "(error 76); check GLM\n");
+            "(error 76); check GLM\n" +
+                summary(0, 1));
 }
 
 // The store options name host paths too: a lone byte of 0x80 or above (0x9B is CSI on an 8-bit

@@ -166,6 +166,8 @@ TEST(HalfDonePair, FinishesOrUndoesSoThatThePairAgrees) {
       {"a run's save, the pair agreeing", fixtureConfigText(nextMoved), std::nullopt,
        PairSettled::Undone, 2},
       {"a new database alone", std::nullopt, "@@001\r\n", PairSettled::Nothing, 2},
+      {"a complete new database beside an empty GLIMBER.CFG", "", "@@001\r\n@@002\r\n@@003\r\n",
+       PairSettled::Undone, 2},
   };
   for (const Leftover& row : rows) {
     TempDir dir;

@@ -243,6 +243,61 @@ TEST_F(StoreCommands, RefusalsNameFileLineAndColumnAndChangeNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// Each kind of refusal is listed up to a cap, then counted: a fortune file of many lines that
+// begin with "@@" gives a report of bounded length, the split lines as the characters.
+TEST_F(StoreCommands, ManySplittingLinesAreCappedLikeOtherRefusals) {
+  installMessages(1);
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "fine\n@@" + std::to_string(i) + " splits\n%\n";
+  dir.write("many", text);
+  const auto before = snapshot();
+  const GlimberResult result = import({"many"});
+  EXPECT_EQ(result.status, 1);
+  const std::string name = (dir.path() / "many").string();
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 51) << result.err;
+  EXPECT_NE(result.err.find(name + ":5: a line that begins with \"@@\" would split the message\n"),
+            std::string::npos);
+  EXPECT_TRUE(
+      result.err.ends_with("glimber: " + name + ": 10 more lines that begin with \"@@\" refused\n"))
+      << result.err;
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(StoreCommands, ImportOfADirectorySaysSo) {
+  installMessages(1);
+  std::filesystem::create_directory(dir.path() / "fortunes");
+  const auto before = snapshot();
+  const GlimberResult result = import({"fortunes"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "glimber: " + (dir.path() / "fortunes").string() +
+                            " is a directory: name the files in it\n");
+  EXPECT_EQ(snapshot(), before);
+}
+
+// On a terminal the person is told how to end the message, before it is read, on standard error;
+// from a pipe or a file nothing is said.
+TEST_F(StoreCommands, AddOnATerminalSaysHowToEndTheMessage) {
+  installMessages(1);
+  for (const bool onTerminal : {true, false}) {
+    SCOPED_TRACE(onTerminal);
+    const GlimberResult result = call(
+        [&](GlimberIo& io) {
+          io.inIsTerminal = onTerminal;
+          return runAdd(std::nullopt, InputEncoding::Guess, io);
+        },
+        "typed\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, onTerminal ? "Type the message; end it with Ctrl-D\n" : "");
+  }
+  dir.write("note.txt", "from a file\n");
+  const GlimberResult fromFile = call([&](GlimberIo& io) {
+    io.inIsTerminal = true;
+    return runAdd((dir.path() / "note.txt").string(), InputEncoding::Guess, io);
+  });
+  EXPECT_EQ(fromFile.status, 0);
+  EXPECT_EQ(fromFile.err, "");
+}
+
 TEST_F(StoreCommands, ChoosesTheEncodingFromTheWholeText) {
   installMessages(0);
   // DOS text: no valid UTF-8 sequence, so the bytes stand as they are.
@@ -373,7 +428,7 @@ TEST_F(StoreCommands, InitMakesAnInstallationThatCheckPasses) {
   EXPECT_EQ(readBack().messageCount, 1);
   EXPECT_EQ(readBack().nextMessage, 1);
   const GlimberResult checked = glimber({"--check"});
-  EXPECT_EQ(checked.out, "ready for tonight's run\n");
+  EXPECT_EQ(checked.out, rootOwnerNote() + "ready for tonight's run\n");
   EXPECT_EQ(glimber({}).status, 0);
   // A second time it refuses and changes nothing.
   const auto before = snapshot();

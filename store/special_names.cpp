@@ -1,0 +1,126 @@
+#include "store/special_names.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <system_error>
+
+#include "base/run_time_error.h"
+#include "config/recovery_record.h"
+#include "files/replace_file.h"
+#include "files/temp_file.h"
+#include "files/transaction.h"
+
+namespace glim {
+namespace {
+
+// Where a name of the table stands for this installation; none where it cannot be told. A name
+// with a number in it (GLIMCFG-n) stands for each file of that form there is.
+using Finder = std::function<std::vector<std::filesystem::path>(const GlimberFiles&)>;
+// What becomes of the file; empty when nothing does (a file of the installation itself).
+using Fate = std::function<std::string(const std::filesystem::path&, const HalfDonePlan&)>;
+
+struct SpecialName {
+  SpecialKind kind;
+  const char* what;
+  Finder where;
+  Fate fate;
+};
+
+// The fixed new file of a replacement of `target` (".<name>.new" where its links end).
+Finder newFileOf(std::filesystem::path GlimberFiles::*target) {
+  return [target](const GlimberFiles& files) -> std::vector<std::filesystem::path> {
+    try {
+      return {TempFile::fixedPathFor(followLinks(files.*target))};
+    } catch (const RunTimeError&) {
+      return {};
+    }
+  };
+}
+
+// The backup of `target` during a commit (".<name>.old.tmp" where its links end).
+Finder backupOf(std::filesystem::path GlimberFiles::*target) {
+  return [target](const GlimberFiles& files) -> std::vector<std::filesystem::path> {
+    try {
+      return {FileTransaction::backupPathFor(followLinks(files.*target))};
+    } catch (const RunTimeError&) {
+      return {};
+    }
+  };
+}
+
+std::string backupFate(const std::filesystem::path& path, const HalfDonePlan& plan) {
+  if (std::find(plan.backups.begin(), plan.backups.end(), path) == plan.backups.end()) return "";
+  return "the next run removes it";
+}
+
+std::string pairFate(const std::filesystem::path& path, const HalfDonePlan& plan) {
+  if (plan.renamed && plan.renamed->first == path) {
+    return "the next run puts it in place of " + plan.renamed->second.filename().string() +
+           ", as the database holds the messages it counts";
+  }
+  if (std::find(plan.removed.begin(), plan.removed.end(), path) != plan.removed.end()) {
+    return "the next run removes it, as the change did not reach the database";
+  }
+  return "";
+}
+
+Fate always(const char* fate) {
+  return [fate](const std::filesystem::path&, const HalfDonePlan&) { return std::string(fate); };
+}
+
+// The one table of the installation's special names. Programs that keep a file under a name of
+// their own add it here, with its kind.
+const std::vector<SpecialName>& specialNames() {
+  static const std::vector<SpecialName> names = {
+      {SpecialKind::Leftover, "the new GLIMBER.CFG of a change that was killed",
+       newFileOf(&GlimberFiles::configHostPath), pairFate},
+      {SpecialKind::Leftover, "the new database of a change that was killed",
+       newFileOf(&GlimberFiles::databaseHostPath), pairFate},
+      {SpecialKind::Leftover, "the backup of GLIMBER.CFG of a change that was killed",
+       backupOf(&GlimberFiles::configHostPath), backupFate},
+      {SpecialKind::Leftover, "the backup of the database of a change that was killed",
+       backupOf(&GlimberFiles::databaseHostPath), backupFate},
+      {SpecialKind::Leftover, "the new colour bulletin of a run that was killed",
+       newFileOf(&GlimberFiles::colourPath),
+       always("the next run removes it and writes the bulletin anew")},
+      {SpecialKind::Leftover, "the new mono bulletin of a run that was killed",
+       newFileOf(&GlimberFiles::monoPath),
+       always("the next run removes it and writes the bulletin anew")},
+      {SpecialKind::Leftover, "the old colour bulletin of a run that could not put it back",
+       backupOf(&GlimberFiles::colourPath),
+       always("the next run writes over it, and removes it when it is done")},
+      {SpecialKind::Leftover, "the old mono bulletin of a run that could not put it back",
+       backupOf(&GlimberFiles::monoPath),
+       always("the next run writes over it, and removes it when it is done")},
+      {SpecialKind::EditorsOwn, "the work file of a command 9 that was cut short",
+       [](const GlimberFiles& files) { return std::vector{files.workFileHostPath}; },
+       always("the next command 9 writes it anew")},
+      {SpecialKind::EditorsOwn, "changes that glimcfg kept when it ended without saving",
+       [](const GlimberFiles& files) { return recoveryFiles(files.installDir); },
+       always("the next start of glimcfg offers them")},
+  };
+  return names;
+}
+
+bool present(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+}  // namespace
+
+std::vector<SpecialFile> specialFiles(const GlimberFiles& files, const HalfDonePlan& plan) {
+  std::vector<SpecialFile> found;
+  for (const SpecialName& name : specialNames()) {
+    for (const std::filesystem::path& path : name.where(files)) {
+      if (!present(path)) continue;
+      std::string fate = name.fate(path, plan);
+      if (fate.empty()) continue;
+      found.push_back({name.kind, path, name.what, std::move(fate)});
+    }
+  }
+  return found;
+}
+
+}  // namespace glim
