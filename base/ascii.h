@@ -4,6 +4,9 @@
 
 namespace glim {
 
+// The end-of-file mark of DOS texts.
+inline constexpr char kCtrlZ = 0x1A;
+
 // Upper case as DOS has it for names and keys: only the letters a-z change; every other byte,
 // code page 437 letters included, stays as it is.
 constexpr char upperCaseAscii(char ch) {

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/cp437.h"
 #include "base/utf8.h"
 
@@ -14,7 +15,6 @@ namespace glim {
 namespace {
 
 constexpr char kTab = '\t';
-constexpr char kCtrlZ = 0x1A;
 constexpr int kTabStop = 8;
 
 // The printable CP437 glyphs all lie below U+2600: a direct table from code point to byte.

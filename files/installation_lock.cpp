@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/host_errors.h"
+#include "files/descriptor.h"
 #include "files/host_path.h"
 
 namespace glim {
@@ -37,9 +38,8 @@ InstallationLock::InstallationLock(const std::string& installDir, std::chrono::m
   const auto deadline = Clock::now() + wait;
   bool waiting = false;
   Clock::time_point asked;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  while (retryInterrupted([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
     const int err = errno;
-    if (err == EINTR) continue;
     if (err != EWOULDBLOCK) raiseHostError(err, directory);
     const auto now = Clock::now();
     if (now >= deadline) throw InstallationBusy();

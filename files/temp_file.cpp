@@ -7,33 +7,26 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "base/host_errors.h"
 
 namespace glim {
 namespace {
 
-int openRetrying(const std::filesystem::path& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // A unique name beside the target, for when another process holds the fixed one.
-int createUnique(const std::filesystem::path& target, std::filesystem::path& path) {
+Descriptor createUnique(const std::filesystem::path& target, std::filesystem::path& path) {
   std::string name = (target.parent_path() /
                       std::string(".").append(target.filename().string()).append(".XXXXXX.new"));
-  int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-  if (fd < 0) raiseHostError(errno, name);
+  Descriptor fd(::mkostemps(name.data(), 4, O_CLOEXEC));
+  if (!fd.valid()) raiseHostError(errno, name);
   path = name;
   // mkostemp creates the file for its owner only; a new file gets the usual bits.
   mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) {
+  if (::fchmod(fd.get(), 0666 & ~mask) != 0) {
     int err = errno;
-    ::close(fd);
+    fd.close();
     ::unlink(path.c_str());
     raiseHostError(err, path);
   }
@@ -43,13 +36,10 @@ int createUnique(const std::filesystem::path& target, std::filesystem::path& pat
 }  // namespace
 
 bool claimNewFile(const std::filesystem::path& path) {
-  const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0) {
-    if (errno == EEXIST) return false;
-    raiseHostError(errno, path);
-  }
-  ::close(fd);
-  return true;
+  const Descriptor fd = Descriptor::tryOpen(path, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd.valid()) return true;
+  if (errno == EEXIST) return false;
+  raiseHostError(errno, path);
 }
 
 std::filesystem::path TempFile::fixedPathFor(const std::filesystem::path& target) {
@@ -60,25 +50,23 @@ TempFile::TempFile(const std::filesystem::path& target) : target_(target) {
   std::filesystem::path fixed = fixedPathFor(target);
   // What a run cut short left behind; if it cannot go, the exclusive create says why.
   ::unlink(fixed.c_str());
-  int fd = openRetrying(fixed, O_WRONLY | O_CREAT | O_EXCL);
-  if (fd >= 0) {
+  Descriptor fd = Descriptor::tryOpen(fixed, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd.valid()) {
     path_ = fixed;
   } else if (errno == EEXIST) {
     fd = createUnique(target, path_);
   } else {
     raiseHostError(errno, fixed);
   }
-  fd_ = fd;
+  fd_ = std::move(fd);
 }
 
 TempFile::TempFile(const std::filesystem::path& target, const WorkFile& work) : target_(target) {
   // An old work file goes and a new one is created exclusively: a link planted under the name
   // (to GLIMBER.CFG, say) is never written through, nor a second name of another file emptied.
   if (::unlink(work.path.c_str()) != 0 && errno != ENOENT) raiseHostError(errno, work.path);
-  int fd = openRetrying(work.path, O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0) raiseHostError(errno, work.path);
+  fd_ = Descriptor::open(work.path, O_WRONLY | O_CREAT | O_EXCL);
   path_ = work.path;
-  fd_ = fd;
 }
 
 TempFile::~TempFile() { discard(); }
@@ -93,29 +81,16 @@ void TempFile::takeRightsOf(const std::filesystem::path& original) {
   if (::chmod(path_.c_str(), old.st_mode & 07777) != 0) raiseHostError(errno, path_);
 }
 
-int TempFile::releaseDescriptor() {
-  int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
+int TempFile::releaseDescriptor() { return fd_.release(); }
 
 void TempFile::write(std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      raiseHostError(errno, path_);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (const int err = fd_.writeAll(bytes)) raiseHostError(err, path_);
 }
 
 void TempFile::syncAndClose(FileOps& ops) {
-  if (fd_ < 0) return;
-  ops.syncFile(fd_);
-  int fd = releaseDescriptor();
-  if (::close(fd) != 0 && errno != EINTR) raiseHostError(errno, path_);
+  if (!fd_.valid()) return;
+  ops.syncFile(fd_.get());
+  if (const int err = fd_.close()) raiseHostError(err, path_);
 }
 
 void TempFile::commit(FileOps& ops) {
@@ -132,9 +107,7 @@ void TempFile::remove(FileOps& ops) {
   owned_ = false;
 }
 
-void TempFile::closeQuietly() {
-  if (fd_ >= 0) ::close(releaseDescriptor());
-}
+void TempFile::closeQuietly() { fd_.close(); }
 
 void TempFile::keep() {
   closeQuietly();

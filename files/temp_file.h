@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "files/descriptor.h"
 #include "files/file_ops.h"
 
 namespace glim {
@@ -47,7 +48,7 @@ class TempFile {
   const std::filesystem::path& path() const { return path_; }
   const std::filesystem::path& target() const { return target_; }
   // The open descriptor, -1 once closed or handed over.
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   // Hands the open descriptor to a writer that closes it; the guard still removes the file.
   int releaseDescriptor();
 
@@ -73,7 +74,7 @@ class TempFile {
 
   std::filesystem::path target_;
   std::filesystem::path path_;
-  int fd_ = -1;
+  Descriptor fd_;
   bool owned_ = true;  // false once renamed over the target
 };
 

@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "files/descriptor.h"
 #include "files/file_ops.h"
+#include "files/line_splitter.h"
 
 namespace glim {
 
-// Reads a text file of DOS or of Linux: a line ends at CR LF, at a lone CR or at a lone LF, and
-// a Ctrl-Z ends the file wherever it stands. Buffered; failures raise RunTimeError with the
-// mapped code.
+// Reads a text file of DOS or of Linux by the lines of LineSplitter: a line ends at CR LF, at a
+// lone CR or at a lone LF, and a Ctrl-Z ends the file wherever it stands. Buffered; failures
+// raise RunTimeError with the mapped code.
 class TextReader {
  public:
   // Opens an existing file for reading (53 when it is missing, 76 for a missing directory...).
@@ -49,29 +51,9 @@ class TextReader {
   void close();
 
  private:
-  int peekByte();
-  int getByte();
-  // Makes at least one byte available unless the file has ended; false at the end.
-  bool fill();
-  // Sets stop_ to the first Ctrl-Z in the buffer from bufferPos_ on (or the buffer's end).
-  void findStop();
-  // The first CR or LF (`byte`) in the buffer at or after `from`, or stop_ when none comes
-  // before it. Remembered, so that a file without one of them is not searched again per line.
-  std::size_t nextByte(char byte, std::size_t from);
-
-  struct Found {
-    std::size_t at = 0;
-    bool valid = false;
-  };
-
   std::filesystem::path path_;
-  int fd_ = -1;
-  std::string buffer_;
-  std::size_t bufferPos_ = 0;
-  std::size_t stop_ = 0;
-  std::uint64_t bufferStart_ = 0;
-  Found nextCr_;
-  Found nextLf_;
+  Descriptor fd_;
+  LineSplitter lines_;
 };
 
 // Writes lines with CR LF ends and no end-of-file byte. Failures raise RunTimeError.
@@ -88,9 +70,9 @@ class TextWriter {
   void writeTextLine(std::string_view text);
   // Bytes that are whole lines with their CR LF already.
   void writeLines(std::string_view lines);
-  // `length` bytes of the open file `fd` from `offset` on, whole lines with their CR LF.
-  void copyLinesFrom(int fd, const std::filesystem::path& fromPath, std::uint64_t offset,
-                     std::uint64_t length);
+  // `length` bytes of the open file `from` from `offset` on, whole lines with their CR LF.
+  void copyLinesFrom(const Descriptor& from, const std::filesystem::path& fromPath,
+                     std::uint64_t offset, std::uint64_t length);
   // A sign position (space or "-"), the digits and one space.
   void writeNumberLine(std::int16_t value);
   // Sends what is buffered and closes, checking every step.
@@ -110,7 +92,7 @@ class TextWriter {
   void sent(std::uint64_t bytes);
 
   std::filesystem::path path_;
-  int fd_ = -1;
+  Descriptor fd_;
   std::string buffer_;
   // Bytes sent to the file, and where the writeback not yet started begins.
   std::uint64_t written_ = 0;

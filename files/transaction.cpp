@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/host_errors.h"
+#include "files/descriptor.h"
 #include "files/replace_file.h"
 #include "files/temp_file.h"
 
@@ -49,41 +50,31 @@ bool present(const std::filesystem::path& path) {
 // refused. The copy is made in the kernel where it can be.
 void copyToBackup(const std::filesystem::path& file, const std::filesystem::path& backup,
                   FileOps& ops) {
-  int from;
-  do {
-    from = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (from < 0 && errno == EINTR);
-  if (from < 0) raiseHostError(errno, file);
-  try {
-    TempFile copy(file, TempFile::workFile(backup));
-    bool inKernel = true;
-    std::string chunk;
-    for (;;) {
-      ssize_t n = -1;
-      if (inKernel) {
-        n = ::copy_file_range(from, nullptr, copy.fd(), nullptr, 1 << 20, 0);
-        if (n < 0 && errno != EINTR && errno != EIO && errno != ENOSPC) {
-          // Where the kernel cannot copy between these files, the bytes go through here.
-          inKernel = false;
-          continue;
-        }
-      } else {
-        chunk.resize(1 << 16);
-        n = ::read(from, chunk.data(), chunk.size());
-        if (n > 0) copy.write(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+  const Descriptor from = Descriptor::open(file, O_RDONLY);
+  TempFile copy(file, TempFile::workFile(backup));
+  bool inKernel = true;
+  std::string chunk;
+  for (;;) {
+    ssize_t n = -1;
+    if (inKernel) {
+      n = retryInterrupted(
+          [&] { return ::copy_file_range(from.get(), nullptr, copy.fd(), nullptr, 1 << 20, 0); });
+      if (n < 0 && errno != EIO && errno != ENOSPC) {
+        // Where the kernel cannot copy between these files, the bytes go through here.
+        inKernel = false;
+        continue;
       }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) raiseHostError(errno, inKernel ? backup : file);
-      if (n == 0) break;
+    } else {
+      chunk.resize(1 << 16);
+      n = from.read(chunk.data(), chunk.size());
+      if (n > 0) copy.write(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
     }
-    copy.takeRightsOf(file);
-    copy.syncAndClose(ops);
-    copy.keep();
-  } catch (...) {
-    ::close(from);
-    throw;
+    if (n < 0) raiseHostError(errno, inKernel ? backup : file);
+    if (n == 0) break;
   }
-  ::close(from);
+  copy.takeRightsOf(file);
+  copy.syncAndClose(ops);
+  copy.keep();
 }
 
 }  // namespace

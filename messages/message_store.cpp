@@ -11,6 +11,7 @@
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
+#include "files/descriptor.h"
 #include "files/replace_file.h"
 #include "files/temp_file.h"
 #include "files/text_file.h"
@@ -26,10 +27,7 @@ std::string separatorFor(int number) { return "@@" + formatMessageNumber(number)
 
 // The old database open for reading, or -1 when there is none and `mayBeMissing`.
 int openOld(const std::filesystem::path& target, bool mayBeMissing) {
-  int fd;
-  do {
-    fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = retryInterrupted([&] { return ::open(target.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) {
     if (errno == ENOENT && mayBeMissing) return -1;
     raiseHostError(errno, target);
@@ -149,7 +147,8 @@ class DatabaseWriter : public MessageSink {
     while (length > 0) {
       ssize_t n;
       if (inKernel) {
-        n = ::copy_file_range(fd, &from, temp_->fd(), nullptr, length, 0);
+        n = retryInterrupted(
+            [&] { return ::copy_file_range(fd, &from, temp_->fd(), nullptr, length, 0); });
         if (n < 0 &&
             (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
           inKernel = false;
@@ -158,7 +157,7 @@ class DatabaseWriter : public MessageSink {
       } else {
         if (buffer_.capacity() < kWriteChunk) buffer_.reserve(kWriteChunk);
         buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWriteChunk, length)));
-        n = ::pread(fd, buffer_.data(), buffer_.size(), from);
+        n = retryInterrupted([&] { return ::pread(fd, buffer_.data(), buffer_.size(), from); });
         if (n > 0) {
           buffer_.resize(static_cast<std::size_t>(n));
           flush();
@@ -167,7 +166,6 @@ class DatabaseWriter : public MessageSink {
           buffer_.clear();
         }
       }
-      if (n < 0 && errno == EINTR) continue;
       if (n < 0) raiseHostError(errno, temp_->path());
       if (n == 0) throw RunTimeError(kInputPastEnd);
       length -= static_cast<std::uint64_t>(n);
@@ -273,8 +271,8 @@ void PreparedDatabase::putBack() {
   std::string chunk(kWriteChunk, '\0');
   off_t offset = 0;
   for (;;) {
-    ssize_t n = ::pread(oldFd_, chunk.data(), chunk.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n =
+        retryInterrupted([&] { return ::pread(oldFd_, chunk.data(), chunk.size(), offset); });
     if (n < 0) raiseHostError(errno, target_);
     if (n == 0) break;
     back.write(std::string_view(chunk.data(), static_cast<std::size_t>(n)));

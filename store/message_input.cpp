@@ -14,6 +14,7 @@
 #include "base/printable.h"
 #include "base/run_time_error.h"
 #include "base/utf8_to_cp437.h"
+#include "files/line_splitter.h"
 #include "messages/message_database.h"
 #include "store/glimber_files.h"
 
@@ -25,7 +26,6 @@ constexpr std::size_t kChunk = 1 << 18;
 constexpr std::size_t kShownColumns = 76;
 // Refusals and warnings listed per file; a binary file would otherwise give one line per byte.
 constexpr std::size_t kListedLines = 50;
-constexpr char kCtrlZ = 0x1A;
 
 // A scratch file could not be made or written: its directory is named in the report.
 struct ScratchFailure {
@@ -38,30 +38,25 @@ std::string scratchDirectory() {
 }
 
 // An unnamed file for the scratch copies: nothing is left behind, whatever ends the program.
-int scratchFile() {
+Descriptor scratchFile() {
   const std::string dir = scratchDirectory();
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
+  Descriptor fd = Descriptor::tryOpen(dir, O_TMPFILE | O_RDWR, 0600);
+  if (fd.valid()) return fd;
   std::string name = dir + "/glimber-XXXXXX";
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) throw ScratchFailure{runTimeCodeOf(errno, name)};
+  fd = Descriptor(::mkostemp(name.data(), O_CLOEXEC));
+  if (!fd.valid()) throw ScratchFailure{runTimeCodeOf(errno, name)};
   ::unlink(name.c_str());
   return fd;
 }
 
 // Writes into a scratch file.
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw ScratchFailure{runTimeCodeOf(errno, scratchDirectory())};
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+void writeAll(const Descriptor& fd, std::string_view bytes) {
+  if (const int err = fd.writeAll(bytes)) {
+    throw ScratchFailure{runTimeCodeOf(err, scratchDirectory())};
   }
 }
 
-// Reads chunks from a descriptor or a stream.
+// Reads chunks from standard input or a stream.
 class ChunkReader {
  public:
   explicit ChunkReader(int fd) : fd_(fd) {}
@@ -73,11 +68,9 @@ class ChunkReader {
       if (in_->bad()) throw RunTimeError(kPathFileAccessError);
       return static_cast<std::size_t>(in_->gcount());
     }
-    for (;;) {
-      const ssize_t n = ::read(fd_, data, size);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) raiseHostError(errno, {});
-    }
+    const ssize_t n = retryInterrupted([&] { return ::read(fd_, data, size); });
+    if (n < 0) raiseHostError(errno, {});
+    return static_cast<std::size_t>(n);
   }
 
  private:
@@ -85,95 +78,12 @@ class ChunkReader {
   std::istream* in_ = nullptr;
 };
 
-// A descriptor closed when it goes.
-struct OwnedFd {
-  int fd = -1;
-  ~OwnedFd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-int openForReading(const std::filesystem::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) raiseHostError(errno, path);
-  return fd;
-}
-
-// Splits the text into lines at CR LF, CR or LF. A Ctrl-Z at the very end is the end-of-file
-// mark of a DOS editor and is dropped; anywhere else it stays in its line (and is refused).
-class LineSplitter {
- public:
-  explicit LineSplitter(ChunkReader& in) : in_(in), buffer_(kChunk, '\0') {}
-
-  // The next line, valid until the next call: a view into the chunk read when the line lies
-  // within it, otherwise pieced together in a string of its own.
-  bool next(std::string_view& line) {
-    carry_.clear();
-    bool carrying = false;
-    for (;;) {
-      if (pos_ == size_ && !refill()) {
-        if (!carrying) return false;
-        const std::size_t keep = carry_.find_last_not_of(kCtrlZ);
-        carry_.resize(keep == std::string::npos ? 0 : keep + 1);
-        line = carry_;
-        return !line.empty();
-      }
-      if (afterCr_) {
-        afterCr_ = false;
-        if (buffer_[pos_] == '\n') ++pos_;
-        continue;
-      }
-      const char* start = buffer_.data() + pos_;
-      const char* end = buffer_.data() + size_;
-      // The first CR or LF, by two fast searches.
-      const char* stop =
-          static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
-      if (stop == nullptr) stop = end;
-      if (const void* cr = std::memchr(start, '\r', static_cast<std::size_t>(stop - start))) {
-        stop = static_cast<const char*>(cr);
-      }
-      const std::string_view piece(start, static_cast<std::size_t>(stop - start));
-      pos_ = static_cast<std::size_t>(stop - buffer_.data());
-      if (stop < end) {
-        afterCr_ = *stop == '\r';
-        ++pos_;
-        if (carrying) {
-          carry_.append(piece);
-          line = carry_;
-        } else {
-          line = piece;
-        }
-        return true;
-      }
-      carry_.append(piece);
-      carrying = true;
-    }
-  }
-
- private:
-  bool refill() {
-    size_ = in_.read(buffer_.data(), buffer_.size());
-    pos_ = 0;
-    return size_ > 0;
-  }
-
-  ChunkReader& in_;
-  std::string buffer_;
-  std::size_t pos_ = 0;
-  std::size_t size_ = 0;
-  bool afterCr_ = false;
-  std::string carry_;
-};
-
 bool blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
 
 // Buffered writes into a scratch file, counting the bytes.
 class StageWriter {
  public:
-  explicit StageWriter(int fd) : fd_(fd) {}
+  explicit StageWriter(const Descriptor& fd) : fd_(fd) {}
   ~StageWriter() = default;
   void line(std::string_view text) {
     buffer_ += text;
@@ -188,8 +98,8 @@ class StageWriter {
       return;
     }
     buffer_.clear();
-    if (::ftruncate(fd_, static_cast<off_t>(at)) != 0 ||
-        ::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) {
+    if (::ftruncate(fd_.get(), static_cast<off_t>(at)) != 0 ||
+        ::lseek(fd_.get(), static_cast<off_t>(at), SEEK_SET) < 0) {
       throw ScratchFailure{runTimeCodeOf(errno, scratchDirectory())};
     }
     written_ = at;
@@ -201,7 +111,7 @@ class StageWriter {
   }
 
  private:
-  int fd_;
+  const Descriptor& fd_;
   std::string buffer_;
   std::uint64_t written_ = 0;
 };
@@ -265,11 +175,13 @@ std::string positionText(const std::string& name, int line) {
 
 // One pass over the text from its beginning: every line converted and checked, the messages
 // counted and, with `stage`, written there.
-ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::string& name,
-                    EncodingGuess* guess, StageWriter* stage, std::vector<std::uint64_t>& starts) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) raiseHostError(errno, {});
-  ChunkReader in(fd);
-  LineSplitter lines(in);
+ScanResult scanText(const Descriptor& fd, TextEncoding encoding, InputShape shape,
+                    const std::string& name, EncodingGuess* guess, StageWriter* stage,
+                    std::vector<std::uint64_t>& starts) {
+  if (::lseek(fd.get(), 0, SEEK_SET) != 0) raiseHostError(errno, {});
+  // A Ctrl-Z at the very end is the end-of-file mark of a DOS editor and is dropped; anywhere
+  // else it stays in its line (and is refused).
+  LineSplitter lines(fd, {}, kChunk, CtrlZRule::DroppedAtEnd);
   starts.clear();
   MessageCollector messages(stage, starts);
   ScanResult result;
@@ -349,7 +261,7 @@ ScanResult scanText(int fd, TextEncoding encoding, InputShape shape, const std::
 }
 
 // Copies the stream into `fd`.
-void spool(ChunkReader& in, int fd) {
+void spool(ChunkReader& in, const Descriptor& fd) {
   std::string chunk(kChunk, '\0');
   for (;;) {
     const std::size_t n = in.read(chunk.data(), chunk.size());
@@ -360,26 +272,22 @@ void spool(ChunkReader& in, int fd) {
 
 }  // namespace
 
-IncomingText::~IncomingText() {
-  if (stage_ >= 0) ::close(stage_);
-}
-
 bool IncomingText::read(const TextSource& source, InputShape shape, InputEncoding encoding,
                         std::vector<std::string>& report) {
   name_ = printable(source.shownName);
-  OwnedFd text;
+  Descriptor text;
   try {
     if (source.path) {
-      text.fd = openForReading(*source.path);
+      text = Descriptor::open(*source.path, O_RDONLY);
       struct stat opened {};
-      if (::fstat(text.fd, &opened) == 0 && S_ISDIR(opened.st_mode)) {
+      if (::fstat(text.get(), &opened) == 0 && S_ISDIR(opened.st_mode)) {
         report.push_back("glimber: " + name_ + " is a directory: name the files in it");
         return false;
       }
     } else {
-      text.fd = scratchFile();
+      text = scratchFile();
       ChunkReader in = source.stream ? ChunkReader(*source.stream) : ChunkReader(STDIN_FILENO);
-      spool(in, text.fd);
+      spool(in, text);
     }
     stage_ = scratchFile();
     ScanResult result;
@@ -390,7 +298,7 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
       // such.
       EncodingGuess guess;
       StageWriter stage(stage_);
-      result = scanText(text.fd, textEncoding, shape, name_,
+      result = scanText(text, textEncoding, shape, name_,
                         encoding == InputEncoding::Guess ? &guess : nullptr, &stage, starts_);
       guess.finish();
       if (encoding == InputEncoding::Guess && guess.mixed()) {
@@ -404,15 +312,15 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
       if (encoding == InputEncoding::Guess && guess.encoding() == TextEncoding::Cp437) {
         textEncoding = TextEncoding::Cp437;
         if (!guess.ascii()) {
-          if (::ftruncate(stage_, 0) != 0) raiseHostError(errno, {});
-          if (::lseek(stage_, 0, SEEK_SET) != 0) raiseHostError(errno, {});
+          if (::ftruncate(stage_.get(), 0) != 0) raiseHostError(errno, {});
+          if (::lseek(stage_.get(), 0, SEEK_SET) != 0) raiseHostError(errno, {});
           StageWriter again(stage_);
-          result = scanText(text.fd, textEncoding, shape, name_, nullptr, &again, starts_);
+          result = scanText(text, textEncoding, shape, name_, nullptr, &again, starts_);
         }
       }
     }
     struct stat st {};
-    if (::fstat(stage_, &st) != 0) raiseHostError(errno, {});
+    if (::fstat(stage_.get(), &st) != 0) raiseHostError(errno, {});
     size_ = static_cast<std::uint64_t>(st.st_size);
     report.insert(report.end(), result.warnings.begin(), result.warnings.end());
     if (!result.problems.empty()) {
@@ -450,7 +358,7 @@ void IncomingText::send(MessageSink& sink) const {
   for (std::size_t i = 0; i < starts_.size(); ++i) {
     sink.startMessage();
     const std::uint64_t end = i + 1 < starts_.size() ? starts_[i + 1] : size_;
-    sink.bodyLinesOf(stage_, starts_[i], end - starts_[i]);
+    sink.bodyLinesOf(stage_.get(), starts_[i], end - starts_[i]);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/utf8_to_cp437.h"
+#include "files/descriptor.h"
 #include "messages/message_store.h"
 #include "store/store_commands.h"
 
@@ -34,7 +35,6 @@ class IncomingText {
   IncomingText() = default;
   IncomingText(const IncomingText&) = delete;
   IncomingText& operator=(const IncomingText&) = delete;
-  ~IncomingText();
 
   // Reads `source` whole, decides its encoding (unless given), converts and checks every line
   // and counts the messages (a message of blank lines only is left out). Appends to `report`
@@ -51,7 +51,7 @@ class IncomingText {
 
  private:
   std::string name_;
-  int stage_ = -1;
+  Descriptor stage_;
   // Where each message's body begins in the scratch file, and the file's size.
   std::vector<std::uint64_t> starts_;
   std::uint64_t size_ = 0;
