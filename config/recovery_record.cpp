@@ -1,4 +1,5 @@
 #include "config/recovery_record.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -8,7 +9,6 @@
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
-#include "files/host_path.h"
 #include "files/installation_lock.h"
 #include "files/temp_file.h"
 #include "files/text_file.h"
@@ -88,10 +88,6 @@ std::optional<std::int16_t> numberLine(std::string_view line) {
   return std::nullopt;
 }
 
-std::filesystem::path installationDirectory(const std::string& installDir) {
-  return installDir.empty() ? std::filesystem::path(".") : toHostPath(installDir);
-}
-
 int numberOf(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
   return std::stoi(name.substr(kRecoveryFilePrefix.size()));
@@ -161,7 +157,7 @@ std::optional<RecoveryRecord> parseRecoveryFile(std::string_view bytes) {
   return recovery;
 }
 
-std::vector<std::filesystem::path> recoveryFiles(const std::string& installDir) {
+std::vector<std::filesystem::path> recoveryFiles(const std::filesystem::path& directory) {
   struct Found {
     std::filesystem::path path;
     std::filesystem::file_time_type modified;
@@ -169,8 +165,8 @@ std::vector<std::filesystem::path> recoveryFiles(const std::string& installDir) 
   };
   std::vector<Found> found;
   std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(installationDirectory(installDir), error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(
+           directory.empty() ? std::filesystem::path(".") : directory, error)) {
     const std::string name = entry.path().filename().string();
     if (!isRecoveryFileName(name)) continue;
     std::error_code statError;
@@ -199,16 +195,12 @@ std::optional<RecoveryRecord> readRecoveryFile(const std::filesystem::path& path
   }
 }
 
-std::filesystem::path writeRecoveryFile(const std::string& installDir,
+std::filesystem::path writeRecoveryFile(const std::filesystem::path& directory,
                                         const RecoveryRecord& recovery,
                                         std::chrono::milliseconds lockWait, FileOps& ops) {
-  std::optional<InstallationLock> lock;
-  try {
-    lock.emplace(installDir, lockWait);
-  } catch (const InstallationBusy&) {
-    // Another program keeps the installation: the file's name is its own, so it goes in anyway.
-  }
-  const std::filesystem::path directory = installationDirectory(installDir);
+  // Busy after the wait: another program keeps the installation, and the file goes in anyway,
+  // as its name is its own.
+  const LockAttempt lock = tryInstallationLock(directory, lockWait);
   // The lowest free number is claimed with an exclusive create, so that two editors ending
   // together never take one name; the claimed file is then replaced with the record whole.
   for (int number = 1; number <= kMaxNumber; ++number) {

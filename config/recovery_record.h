@@ -40,17 +40,18 @@ std::string recoveryFileText(const RecoveryRecord& recovery);
 // something else): never a part of one.
 std::optional<RecoveryRecord> parseRecoveryFile(std::string_view bytes);
 
-// The recovery files in the installation directory (`installDir` as findInstallDir gives it),
-// the newest first (by modification time, then by number). None when it cannot be read.
-std::vector<std::filesystem::path> recoveryFiles(const std::string& installDir);
+// The recovery files in the installation directory (`directory`, on the host), the newest first
+// (by modification time, then by number). None when it cannot be read.
+std::vector<std::filesystem::path> recoveryFiles(const std::filesystem::path& directory);
 // The record a file holds, or nothing when it does not read back whole.
 std::optional<RecoveryRecord> readRecoveryFile(const std::filesystem::path& path);
 
-// Writes a new recovery file under a name no other one has, through a temporary file beside it,
-// while holding the installation lock; when another program keeps the lock for `lockWait`, it
-// is written anyway (its name is its own). Returns its path; failures raise RunTimeError.
+// Writes a new recovery file in `directory` under a name no other one has, through a temporary
+// file beside it, while holding the installation lock; when another program keeps the lock for
+// `lockWait`, it is written anyway (its name is its own). Returns its path; failures raise
+// RunTimeError.
 std::filesystem::path writeRecoveryFile(
-    const std::string& installDir, const RecoveryRecord& recovery,
+    const std::filesystem::path& directory, const RecoveryRecord& recovery,
     std::chrono::milliseconds lockWait = std::chrono::seconds(1), FileOps& ops = hostFileOps());
 
 }  // namespace glim

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "backend.h"
+#include "base/environment.h"
 
 namespace glim {
 
@@ -11,8 +12,9 @@ bool onTerminal();
 
 // The real terminal (ncursesw): CP437 glyphs, the 16 PC colours, PC keys, signals handled and
 // the terminal restored on every way out. Throws std::runtime_error when the terminal cannot
-// be used (standard input no terminal, an unknown TERM).
-std::unique_ptr<Backend> openTerminalBackend();
+// be used (standard input no terminal, an unknown TERM). TERM, ESCDELAY and the locale come
+// from `env`.
+std::unique_ptr<Backend> openTerminalBackend(const Environment& env);
 
 // After a signal that asked the program to end, the input ends (InputClosed). Once the program
 // has done what it does then and its back end is shut down, this makes it die of that signal,

@@ -10,6 +10,7 @@
 #include "config/recovery_record.h"
 #include "editor/commands.h"
 #include "editor/line_input.h"
+#include "files/host_path.h"
 
 namespace glim {
 namespace {
@@ -27,6 +28,11 @@ PromptBox textInPromptBox(Console& console, const std::string& text) {
 }
 
 // A file that cannot go is offered again at the next start.
+// The installation directory on the host.
+std::filesystem::path installationDirectory(const EditorState& state) {
+  return toHostDirectory(state.installDir, state.environment.drives);
+}
+
 void removeQuietly(EditorState& state, const std::filesystem::path& path) {
   try {
     state.files->remove(path);
@@ -37,7 +43,12 @@ void removeQuietly(EditorState& state, const std::filesystem::path& path) {
 }  // namespace
 
 void offerUnsavedChanges(EditorState& state) {
-  const std::vector<std::filesystem::path> files = recoveryFiles(state.installDir);
+  std::vector<std::filesystem::path> files;
+  try {
+    files = recoveryFiles(installationDirectory(state));
+  } catch (const RunTimeError&) {
+    return;  // a directory that cannot be mapped holds none
+  }
   if (files.empty()) return;
   const std::filesystem::path& newest = files.front();
   Console& console = state.console;
@@ -96,7 +107,7 @@ std::optional<std::string> keepUnsavedChanges(EditorState& state) {
   recovery.changed = operatorChanges(state);
   recovery.record = state.record;
   try {
-    writeRecoveryFile(state.installDir, recovery, state.recoveryLockWait, *state.files);
+    writeRecoveryFile(installationDirectory(state), recovery, state.recoveryLockWait, *state.files);
     return std::nullopt;
   } catch (const RunTimeError& error) {
     return describeError(error.code());

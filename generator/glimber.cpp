@@ -98,12 +98,13 @@ void prepareOrFail(FileTransaction& transaction, const std::filesystem::path& pa
 }
 
 int writeBulletin(const CommandLine& command, GlimberIo& io) {
-  const std::string installDir = findInstallDir();
+  const std::string installDir = findInstallDir(io.environment);
+  const DriveMap& drives = io.environment.drives;
   std::optional<InstallationLock> lock;
-  lockInstallation(installDir, lock, io.files);
-  ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
+  lockInstallation(installDir, drives, lock, io.files);
+  ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
   refuseAny(blankLineProblems(record));
-  const GlimberFiles files = glimberFiles(installDir, record);
+  const GlimberFiles files = glimberFiles(installDir, record, drives);
   refuseAny(nameClashes(files));
   const Bulletin bulletin = frameMessage(files, record, command.message, io.seed);
   destinationDirectory(files);
@@ -143,17 +144,18 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
 }
 
 int showBulletin(const CommandLine& command, GlimberIo& io) {
-  const std::string installDir = findInstallDir();
-  const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
+  const std::string installDir = findInstallDir(io.environment);
+  const DriveMap& drives = io.environment.drives;
+  const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
   refuseAny(blankLineProblems(record));
   const Bulletin bulletin =
-      frameMessage(glimberFiles(installDir, record), record, command.message, io.seed);
+      frameMessage(glimberFiles(installDir, record, drives), record, command.message, io.seed);
   if (record.retrievalMode != 0 && !command.message) {
     // Standard error, so that a pipe into less still gets only the bulletin.
     io.err << "glimber: random retrieval draws tonight's message at run time; this is #"
            << formatMessageNumber(bulletin.number) << ", one it could draw\n";
   }
-  if (colourWanted(command.colour, io.outIsTerminal)) {
+  if (colourWanted(command.colour, io.outIsTerminal, io.environment)) {
     io.out << terminalText(bulletin.rows);
   } else {
     // Without colour it is the mono bulletin, on this terminal's line ends.
@@ -190,14 +192,14 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
       case Mode::Show:
         return showBulletin(command, io);
       case Mode::Cat:
-        return catBulletin(colourWanted(command.colour, io.outIsTerminal), io);
+        return catBulletin(colourWanted(command.colour, io.outIsTerminal, io.environment), io);
       case Mode::Tonight:
       case Mode::Message:
         return writeBulletin(command, io);
       case Mode::Init:
         return runInit(io);
       case Mode::List:
-        return runList(io, colourWanted(command.colour, io.outIsTerminal));
+        return runList(io, colourWanted(command.colour, io.outIsTerminal, io.environment));
       case Mode::Add:
         return runAdd(command.addFile, command.encoding, io);
       case Mode::Import:

@@ -7,6 +7,7 @@
 
 #include "base/run_time_error.h"
 #include "config/recovery_record.h"
+#include "files/host_path.h"
 #include "files/replace_file.h"
 #include "files/temp_file.h"
 #include "files/transaction.h"
@@ -97,7 +98,13 @@ const std::vector<SpecialName>& specialNames() {
        [](const GlimberFiles& files) { return std::vector{files.workFileHostPath}; },
        always("the next command 9 writes it anew")},
       {SpecialKind::EditorsOwn, "changes that glimcfg kept when it ended without saving",
-       [](const GlimberFiles& files) { return recoveryFiles(files.installDir); },
+       [](const GlimberFiles& files) -> std::vector<std::filesystem::path> {
+         try {
+           return recoveryFiles(toHostDirectory(files.installDir, files.drives));
+         } catch (const RunTimeError&) {
+           return {};
+         }
+       },
        always("the next start of glimcfg offers them")},
   };
   return names;

@@ -29,7 +29,8 @@ RecoveryRecord sample() {
               "GLIMBER.MON",
               "/srv/www/",
               "GLIMBER.DAT",
-              "\x15" "Caf\x82 \x1b[1m@",
+              "\x15"
+              "Caf\x82 \x1b[1m@",
               "1136373740",
               2,
               -1,
@@ -39,7 +40,7 @@ RecoveryRecord sample() {
   return r;
 }
 
-std::string installDirOf(const TempDir& dir) { return dir.text() + "/"; }
+std::filesystem::path installDirOf(const TempDir& dir) { return dir.path(); }
 
 TEST(RecoveryRecord, WrittenAndReadBack) {
   const RecoveryRecord r = sample();
@@ -99,7 +100,7 @@ TEST(RecoveryRecord, NamesAreTheirOwnAndNewestFirst) {
   for (const std::string& name : other) EXPECT_FALSE(isRecoveryFileName(name)) << name;
 
   TempDir dir;
-  const std::string install = installDirOf(dir);
+  const std::filesystem::path install = installDirOf(dir);
   // Two editors ending at once each keep their own file.
   std::filesystem::path a, b;
   std::thread first([&] { a = writeRecoveryFile(install, sample()); });
@@ -118,7 +119,7 @@ TEST(RecoveryRecord, NamesAreTheirOwnAndNewestFirst) {
 
 TEST(RecoveryRecord, WrittenAnywayWhenTheLockIsNotFreeWithinTheWait) {
   TempDir dir;
-  const std::string install = installDirOf(dir);
+  const std::filesystem::path install = installDirOf(dir);
   InstallationLock held(install, std::chrono::milliseconds(0));
   const auto start = std::chrono::steady_clock::now();
   const std::filesystem::path path =
@@ -143,7 +144,7 @@ TEST(RecoveryRecord, AReadOnlyDirectoryIsAnError) {
 // made from it, keep the run's number where the operator did not set it.
 TEST(RecoveryRecord, MergedOntoTheFileAsItStandsKeepsTheRunsNextMessage) {
   TempDir dir;
-  const std::string install = installDirOf(dir);
+  const std::string install = dir.text() + "/";
   RecoveryRecord kept = sample();
   kept.record.prefaceText = "Hello";
   ConfigRecord onDisk = kept.record;
@@ -157,7 +158,7 @@ TEST(RecoveryRecord, MergedOntoTheFileAsItStandsKeepsTheRunsNextMessage) {
   EXPECT_EQ(restored.colorOutputFile, "NEWNAME.ANS");
   EXPECT_EQ(restored.prefaceText, "Hello");
   EXPECT_EQ(restored.nextMessage, 9);
-  const ConfigRecord saved = recordToSave(install, restored, kept.changed);
+  const ConfigRecord saved = recordToSave(install, DriveMap{}, restored, kept.changed);
   EXPECT_EQ(saved.nextMessage, 9);
   EXPECT_EQ(saved.colorOutputFile, "NEWNAME.ANS");
 

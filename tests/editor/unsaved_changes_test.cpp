@@ -30,7 +30,7 @@ class UnsavedChanges : public EditorFixture {
   std::unique_ptr<Start> start(const std::string& keys, FileOps* ops = nullptr) {
     auto s = std::make_unique<Start>();
     s->backend.pressKeys(keys);
-    EditorRunOptions options;
+    EditorRunOptions options = optionsFromEnvironment();
     options.randomSeed = 1;
     options.files = ops;
     try {
@@ -112,7 +112,7 @@ TEST_F(UnsavedChanges, ADamagedFileIsNotedAndLeftAsItIs) {
   Start watched;
   std::string note;
   watched.backend.onPause = [&](int) { note = trimmed(watched.row(21)); };
-  EditorRunOptions options;
+  EditorRunOptions options = optionsFromEnvironment();
   EXPECT_THROW(runGlimcfg(watched.console, options), ScriptExhausted);
   EXPECT_EQ(note, "│ Unsaved changes in GLIMCFG-7 could not be read; the file is left as it is.  │");
 }
@@ -142,7 +142,7 @@ TEST_F(UnsavedChanges, NotWrittenAtEscTheMainScreenStays) {
   std::string note;
   watched.backend.onPause = [&](int) { note = trimmed(watched.row(21)); };
   watched.backend.pressKeys("1OTHER\r\x1b");
-  EditorRunOptions options;
+  EditorRunOptions options = optionsFromEnvironment();
   options.files = &always;
   EXPECT_THROW(runGlimcfg(watched.console, options), ScriptExhausted);
   EXPECT_NE(note.find("│ Unsaved changes not kept: permission denied (error 70)  │"), std::string::npos)

@@ -174,7 +174,7 @@ TEST_F(GlimberCheck, AShortVersion4FileAndAnUnreadableOneAreToldApart) {
       std::filesystem::perm_options::add);
   const std::string said = test::asUnprivilegedUser([&] {
     std::string text;
-    for (const std::string& line : checkInstallation(dir.text() + "/")) text += line + "\n";
+    for (const std::string& line : checkInstallation(dir.text() + "/", {})) text += line + "\n";
     return text;
   });
   EXPECT_EQ(said, shown + " cannot be read: permission denied (error 70)\n");
@@ -224,7 +224,7 @@ TEST_F(GlimberCheck, AnInstallationDirectoryWithoutWriteAccessIsListed) {
   const std::string installDir = dir.text() + "/";
   const std::string listed = test::asUnprivilegedUser([&] {
     std::string text;
-    for (const std::string& line : checkInstallation(installDir)) text += line + "\n";
+    for (const std::string& line : checkInstallation(installDir, {})) text += line + "\n";
     return text;
   });
   EXPECT_NE(listed.find("the installation directory " + dir.text() +
@@ -246,7 +246,7 @@ TEST_F(GlimberCheck, ABulletinLinkIntoADirectoryWithoutWriteAccessIsListed) {
       std::filesystem::perm_options::add);
   const std::string listed = test::asUnprivilegedUser([&] {
     std::string text;
-    for (const std::string& line : checkInstallation(dir.text() + "/")) text += line + "\n";
+    for (const std::string& line : checkInstallation(dir.text() + "/", {})) text += line + "\n";
     return text;
   });
   EXPECT_NE(listed.find("the bulletin " + (dir.path() / "BLT.ANS").string() + " is a link into " +
