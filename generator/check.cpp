@@ -16,6 +16,7 @@
 #include "files/installation_lock.h"
 #include "generator/check_user.h"
 #include "generator/check_warnings.h"
+#include "generator/sandbox_notes.h"
 #include "messages/half_done_pair.h"
 #include "store/glimber_files.h"
 #include "store/run_refusals.h"
@@ -231,6 +232,8 @@ int runCheck(const std::optional<std::string>& user, GlimberIo& io) {
   report.problems.insert(report.problems.begin(), checkUser.problems.begin(),
                          checkUser.problems.end());
   report.notes.insert(report.notes.begin(), checkUser.notes.begin(), checkUser.notes.end());
+  const std::vector<std::string> sandbox = unitSandboxNotes(installDir, drives, io.service);
+  report.notes.insert(report.notes.end(), sandbox.begin(), sandbox.end());
   io.out << checkReportText(report);
   return report.problems.empty() ? 0 : 1;
 }

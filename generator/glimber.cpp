@@ -25,6 +25,7 @@
 #include "messages/message_store.h"
 #include "store/glimber_files.h"
 #include "store/run_refusals.h"
+#include "store/sandbox_paths.h"
 #include "store/store_commands.h"
 #include "store/store_transaction.h"
 
@@ -107,7 +108,12 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   const GlimberFiles files = glimberFiles(installDir, record, drives);
   refuseAny(nameClashes(files));
   const Bulletin bulletin = frameMessage(files, record, command.message, io.seed);
-  destinationDirectory(files);
+  refuseReadOnlyFileSystem(destinationDirectory(files));
+  if (command.mode == Mode::Tonight) {
+    refuseReadOnlyFileSystem(files.configHostPath.has_parent_path()
+                                 ? files.configHostPath.parent_path()
+                                 : std::filesystem::path("."));
+  }
   refuseAny(bulletinProblems(files));
   refuseAny(replacementProblems(files));
   const bool advance = command.mode == Mode::Tonight;
