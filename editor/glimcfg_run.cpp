@@ -11,6 +11,7 @@
 #include "editor/commands.h"
 #include "editor/editor_state.h"
 #include "editor/unsaved_changes.h"
+#include "messages/special_names.h"
 
 namespace glim {
 namespace {
@@ -69,7 +70,7 @@ int runGlimcfg(Console& console, const EditorRunOptions& options) {
   state.cursorStartLine = mono ? 11 : 6;
   state.cursorStopLine = state.cursorStartLine + 1;
   state.configPath = state.installDir + "GLIMBER.CFG";
-  state.workFilePath = state.installDir + "TEMP.DAT";
+  state.workFilePath = state.installDir + kWorkFileName;
 
   // Why pending changes could not be kept, told once the terminal is the shell's again.
   std::optional<std::string> notKept;

@@ -9,11 +9,12 @@
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
 #include "bulletin/message_scan.h"
-#include "config/recovery_record.h"
 #include "files/host_path.h"
 #include "files/replace_file.h"
 #include "files/same_file.h"
+#include "messages/half_done_pair.h"
 #include "messages/message_format.h"
+#include "messages/special_names.h"
 
 namespace glim {
 namespace {
@@ -49,6 +50,17 @@ bool sameFile(const InstallationFile& a, const InstallationFile& b) {
 bool tempFileOf(const InstallationFile& a, const InstallationFile& b) {
   try {
     return b.replaced && isTempFileOf(a.path, b.path);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+// Whether the file lies in the installation directory, where the special names are kept.
+bool inInstallationDirectory(const InstallationFile& file, const GlimberFiles& files) {
+  try {
+    std::filesystem::path directory = file.path.parent_path();
+    if (directory.empty()) directory = ".";
+    return isSameFile(directory, installationHostDirectory(files.installDir, files.drives));
   } catch (const RunTimeError&) {
     return false;
   }
@@ -147,15 +159,17 @@ std::vector<std::string> nameClashes(const GlimberFiles& files) {
       }
     }
   }
-  // glimcfg's own files of unsaved changes, and their temporary files.
+  // A file in the installation directory under one of the names the programs keep there for
+  // their own use (the undo record and backups, glimcfg's recovery files, an import's stage)
+  // would be overwritten or removed by them.
+  const std::string database = files.databaseHostPath.filename().string();
   for (const InstallationFile& file : all) {
-    std::string name = file.path.filename().string();
-    if (name.size() > 5 && name.front() == '.' && name.ends_with(".new"))
-      name = name.substr(1, name.size() - 5);
-    if (isRecoveryFileName(name)) {
-      problems.push_back(
-          withFix(file.label + " is named like glimcfg's unsaved changes (GLIMCFG-n)", file));
-    }
+    if (!file.fix || !inInstallationDirectory(file, files)) continue;
+    const SpecialName* special = specialNameOf(file.path.filename().string(), database);
+    if (special == nullptr || !special->kept || file.path == files.workFileHostPath) continue;
+    if (std::string(special->pattern) == kWorkFileName) continue;  // the work file: above
+    problems.push_back(withFix(
+        file.label + " has the name of " + special->what + " (" + special->pattern + ")", file));
   }
   return problems;
 }

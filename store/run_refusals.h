@@ -34,8 +34,7 @@ std::vector<std::string> blankLineProblems(const ConfigRecord& record);
 
 // Two files of the installation that are one file (after links, the drive mapping and letter
 // case), or one that is another's temporary file: GLIMBER.CFG, the database, TEMP.DAT and the
-// two bulletins. Each names the glimcfg command that renames the first of the pair. A file named
-// like glimcfg's unsaved changes (GLIMCFG-1, or its temporary file) clashes with them too.
+// two bulletins. Each names the glimcfg command that renames the first of the pair.
 std::vector<std::string> nameClashes(const GlimberFiles& files);
 
 // A bulletin that cannot be replaced where its links end: a loop of links, a link into a
