@@ -50,23 +50,34 @@ std::string withDirectorySeparator(const std::string& directory) {
 }
 
 std::filesystem::path resolveLetterCase(const std::filesystem::path& path) {
+  const std::vector<std::filesystem::path> parts(path.begin(), path.end());
+  // The longest beginning that exists as it is spelled needs no look-up of its components: one
+  // look for a file that is there, not one per directory on the way.
+  std::size_t exact = parts.size();
+  for (; exact > 0; --exact) {
+    std::filesystem::path prefix;
+    for (std::size_t i = 0; i < exact; ++i) prefix /= parts[i];
+    if (entryExists(prefix)) break;
+  }
   std::filesystem::path result;
   bool lookUp = true;  // false once a component is missing: nothing below it exists
-  for (const auto& part : path) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::filesystem::path& part = parts[i];
     std::string name = part.string();
-    if (name.empty() || name == "/" || name == "." || name == ".." || !lookUp) {
+    if (i < exact || name.empty() || name == "/" || name == "." || name == ".." || !lookUp) {
       result /= part;
       continue;
     }
-    std::filesystem::path exact = result / part;
-    if (entryExists(exact)) {
-      result = exact;
+    std::filesystem::path exactName = result / part;
+    // The first component past the exact beginning was looked for already.
+    if (i > exact && entryExists(exactName)) {
+      result = exactName;
       continue;
     }
     std::string found = findIgnoringCase(result, name);
     if (found.empty()) {
       lookUp = false;
-      result = exact;
+      result = exactName;
     } else {
       result /= found;
     }

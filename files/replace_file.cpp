@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
@@ -13,9 +14,16 @@
 namespace glim {
 
 std::filesystem::path followLinks(std::filesystem::path path) {
+  struct stat end {};
+  int endErrno = 0;
+  return followLinks(std::move(path), end, endErrno);
+}
+
+std::filesystem::path followLinks(std::filesystem::path path, struct stat& end, int& endErrno) {
   for (int depth = 0; depth < 40; ++depth) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    struct stat& st = end;
+    endErrno = ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+    if (endErrno != 0 || !S_ISLNK(st.st_mode)) return path;
     std::error_code ec;
     std::filesystem::path target = std::filesystem::read_symlink(path, ec);
     if (ec) raiseHostError(ec.value(), path);
@@ -28,11 +36,11 @@ bool isReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH))
 
 std::unique_ptr<TempFile> prepareReplacement(const std::filesystem::path& hostPath,
                                              std::string_view contents, FileOps& ops) {
-  std::filesystem::path target = followLinks(hostPath);
-
   struct stat old {};
-  bool exists = ::stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) raiseHostError(errno, target);
+  int lookErrno = 0;
+  std::filesystem::path target = followLinks(hostPath, old, lookErrno);
+  const bool exists = lookErrno == 0;
+  if (!exists && lookErrno != ENOENT) raiseHostError(lookErrno, target);
   if (exists) {
     if (S_ISDIR(old.st_mode)) raiseHostError(EISDIR, target);
     // No write bit at all is a read-only file; root would otherwise write it anyway.
@@ -42,7 +50,7 @@ std::unique_ptr<TempFile> prepareReplacement(const std::filesystem::path& hostPa
 
   auto temp = std::make_unique<TempFile>(target);
   temp->write(contents);
-  if (exists) temp->takeRightsOf(target);
+  if (exists) temp->takeRightsOf(old);
   temp->syncAndClose(ops);
   return temp;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -35,5 +36,8 @@ std::unique_ptr<TempFile> prepareReplacement(const std::filesystem::path& hostPa
 // The file a chain of symbolic links ends at (which need not exist yet): the file that a
 // replacement of `path` writes.
 std::filesystem::path followLinks(std::filesystem::path path);
+// The same, keeping what the last look found at the end: its status, or the errno of the look
+// (ENOENT: nothing there yet), so that a caller need not look again.
+std::filesystem::path followLinks(std::filesystem::path path, struct stat& end, int& endErrno);
 
 }  // namespace glim

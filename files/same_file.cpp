@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "base/ascii.h"
+#include "base/run_time_error.h"
 #include "files/replace_file.h"
 #include "files/temp_file.h"
 
@@ -18,10 +21,8 @@ bool sameName(const std::filesystem::path& a, const std::filesystem::path& b) {
          equalIgnoringAsciiCase(a.filename().string(), b.filename().string());
 }
 
-}  // namespace
-
-std::filesystem::path resolvedFile(const std::filesystem::path& path) {
-  const std::filesystem::path file = followLinks(path);
+// The directory of a file made absolute and free of links.
+std::filesystem::path realDirectory(const std::filesystem::path& file) {
   std::filesystem::path directory = file.parent_path();
   if (directory.empty()) directory = ".";
   std::error_code ec;
@@ -31,7 +32,54 @@ std::filesystem::path resolvedFile(const std::filesystem::path& path) {
     real = std::filesystem::absolute(directory, ec).lexically_normal();
     if (ec) real = directory.lexically_normal();
   }
-  return real / file.filename();
+  return real;
+}
+
+}  // namespace
+
+std::filesystem::path resolvedFile(const std::filesystem::path& path) {
+  const std::filesystem::path file = followLinks(path);
+  return realDirectory(file) / file.filename();
+}
+
+std::vector<ResolvedFile> resolveFiles(const std::vector<std::filesystem::path>& paths) {
+  std::vector<ResolvedFile> files;
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> directories;  // as named, real
+  for (const std::filesystem::path& path : paths) {
+    ResolvedFile file;
+    file.named = path;
+    try {
+      file.target = followLinks(path, file.status, file.statErrno);
+    } catch (const RunTimeError& error) {
+      file.linkCode = error.code();
+      files.push_back(std::move(file));
+      continue;
+    }
+    const std::filesystem::path directory = file.target.parent_path();
+    auto known = std::find_if(directories.begin(), directories.end(),
+                              [&](const auto& entry) { return entry.first == directory; });
+    if (known == directories.end()) {
+      directories.emplace_back(directory, realDirectory(file.target));
+      known = directories.end() - 1;
+    }
+    file.resolved = known->second / file.target.filename();
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+bool isSameFile(const ResolvedFile& a, const ResolvedFile& b) {
+  if (a.linkCode != 0 || b.linkCode != 0) return false;
+  if (a.exists() && b.exists() && a.status.st_dev == b.status.st_dev &&
+      a.status.st_ino == b.status.st_ino) {
+    return true;
+  }
+  return sameName(a.resolved, b.resolved);
+}
+
+bool isTempFileOf(const ResolvedFile& path, const ResolvedFile& target) {
+  if (path.linkCode != 0 || target.linkCode != 0) return false;
+  return sameName(path.resolved, TempFile::fixedPathFor(target.resolved));
 }
 
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {

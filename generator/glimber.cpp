@@ -1,5 +1,7 @@
 #include "generator/glimber.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <fstream>
 #include <new>
@@ -71,12 +73,10 @@ Bulletin frameMessage(const GlimberFiles& files, const ConfigRecord& record,
 
 // Only a regular file, or none yet, can be a bulletin. Through a link it is the file the link
 // ends at, which the replacement writes; the transaction keeps the old one until the end.
-void checkBulletin(const std::filesystem::path& bulletin) {
-  const std::filesystem::path path = followLinks(bulletin);
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return;
-  if (ec || status.type() != std::filesystem::file_type::regular) {
+void checkBulletin(const ResolvedFile& bulletin) {
+  const std::filesystem::path& path = bulletin.target;
+  if (bulletin.statErrno == ENOENT || bulletin.statErrno == ENOTDIR) return;
+  if (bulletin.statErrno != 0 || !S_ISREG(bulletin.status.st_mode)) {
     throw GlimberFailure("the bulletin " + path.string() + " is not a file");
   }
   std::ifstream in(path, std::ios::binary);
@@ -104,16 +104,18 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
   refuseAny(blankLineProblems(record));
   const GlimberFiles files = glimberFiles(installDir, record);
-  refuseAny(nameClashes(files));
+  // Each file is looked at once; the checks share what was found.
+  const ResolvedInstallation resolved = resolveInstallation(files);
+  refuseAny(nameClashes(files, resolved));
   const Bulletin bulletin = frameMessage(files, record, command.message, io.seed);
-  destinationDirectory(files);
-  refuseAny(bulletinProblems(files));
-  refuseAny(replacementProblems(files));
+  if (!resolved.destination) destinationDirectory(files);  // raises what is wrong with it
+  refuseAny(bulletinProblems(files, resolved));
+  refuseAny(replacementProblems(files, resolved));
   const bool advance = command.mode == Mode::Tonight;
-  if (advance) refuseAny(configurationSaveProblems(files));
+  if (advance) refuseAny(configurationSaveProblems(files, resolved));
 
-  checkBulletin(files.colourPath);
-  checkBulletin(files.monoPath);
+  checkBulletin(resolved.colour);
+  checkBulletin(resolved.mono);
   if (advance) {
     record.nextMessage =
         static_cast<std::int16_t>(messageAfter(bulletin.number, record.messageCount));

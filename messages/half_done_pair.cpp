@@ -83,9 +83,8 @@ std::optional<ConfigRecord> readIfItReads(const std::filesystem::path& config) {
 }
 
 // A new database left without a complete new GLIMBER.CFG was never renamed: it goes.
-void planDatabaseLeftover(const std::string& installDir, const std::filesystem::path& config,
-                          HalfDonePlan& plan) {
-  const std::optional<ConfigRecord> record = readIfItReads(config);
+void planDatabaseLeftover(const std::string& installDir,
+                          const std::optional<ConfigRecord>& record, HalfDonePlan& plan) {
   // Without a record the program that reads GLIMBER.CFG next says what is wrong with it.
   if (!record || !plainName(record->databaseFile)) return;
   std::filesystem::path leftover;
@@ -98,17 +97,11 @@ void planDatabaseLeftover(const std::string& installDir, const std::filesystem::
 }
 
 // The backups that a change cut short left beside GLIMBER.CFG and the database, with the pair
-// settled and so `config` the one in place: they are second names of the files or their old
-// versions, and go.
-void planStaleBackups(const std::string& installDir, const std::filesystem::path& config,
-                      HalfDonePlan& plan) {
-  const std::optional<ConfigRecord> record = readIfItReads(config);
-  std::filesystem::path inPlace;
-  try {
-    inPlace = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
-  } catch (const RunTimeError&) {
-    return;
-  }
+// settled and so `record` the one in place (read from `inPlace`, where the links of GLIMBER.CFG
+// end, or from the new file that is renamed there): they are second names of the files or their
+// old versions, and go.
+void planStaleBackups(const std::string& installDir, const std::filesystem::path& inPlace,
+                      const std::optional<ConfigRecord>& record, HalfDonePlan& plan) {
   std::vector<std::filesystem::path> backups{FileTransaction::backupPathFor(inPlace)};
   if (record && plainName(record->databaseFile)) {
     try {
@@ -137,28 +130,22 @@ void planStaleBackups(const std::string& installDir, const std::filesystem::path
   }
 }
 
-// The pair alone: what is removed and renamed to settle it.
-void planPair(const std::string& installDir, HalfDonePlan& plan) {
-  std::filesystem::path config;
-  try {
-    config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
-  } catch (const RunTimeError&) {
-    // Links that loop: no pair to settle; the program that reads GLIMBER.CFG says what is wrong.
-    return;
-  }
+// The pair alone: what is removed and renamed to settle it. `config` is where the links of
+// GLIMBER.CFG end, `current` what it holds there.
+void planPair(const std::string& installDir, const std::filesystem::path& config,
+              const std::optional<ConfigRecord>& current, HalfDonePlan& plan) {
   const std::filesystem::path newConfig = TempFile::fixedPathFor(config);
   if (!present(newConfig)) {
-    planDatabaseLeftover(installDir, config, plan);
+    planDatabaseLeftover(installDir, current, plan);
     return;
   }
-  std::optional<ConfigRecord> current = readIfItReads(config);
   if (namedBy(current, installDir, newConfig)) return;
 
   plan.settled = PairSettled::Undone;
   const std::optional<ConfigRecord> record = completeRecord(newConfig);
   if (!record) {
     // Cut off while it was written: the database was not renamed either.
-    planDatabaseLeftover(installDir, config, plan);
+    planDatabaseLeftover(installDir, current, plan);
     plan.removed.push_back(newConfig);
     return;
   }
@@ -198,14 +185,21 @@ void planPair(const std::string& installDir, HalfDonePlan& plan) {
 
 HalfDonePlan planHalfDonePair(const std::string& installDir) {
   HalfDonePlan plan;
-  planPair(installDir, plan);
+  // GLIMBER.CFG is looked up and read once for the whole plan.
   std::filesystem::path config;
   try {
     config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
   } catch (const RunTimeError&) {
+    // Links that loop: no pair to settle; the program that reads GLIMBER.CFG says what is wrong.
     return plan;
   }
-  planStaleBackups(installDir, plan.renamed ? plan.renamed->first : config, plan);
+  const std::optional<ConfigRecord> current = readIfItReads(config);
+  planPair(installDir, config, current, plan);
+  if (plan.renamed) {
+    planStaleBackups(installDir, config, readIfItReads(plan.renamed->first), plan);
+  } else {
+    planStaleBackups(installDir, config, current, plan);
+  }
   return plan;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
@@ -19,38 +20,30 @@ namespace {
 
 struct InstallationFile {
   std::string label;  // "the colour bulletin /srv/bbs/BLT.ANS"
-  std::filesystem::path path;
+  const ResolvedFile* file;
   const char* fix;  // the glimcfg command that renames it; null: none
   bool replaced;    // written through a temporary file beside it
 };
 
-std::vector<InstallationFile> installationFiles(const GlimberFiles& files) {
+std::vector<InstallationFile> installationFiles(const GlimberFiles& files,
+                                                const ResolvedInstallation& resolved) {
   return {
-      {"the colour bulletin " + files.colourPath.string(), files.colourPath, "command 1", true},
-      {"the mono bulletin " + files.monoPath.string(), files.monoPath, "command 2", true},
-      {"the database " + files.databaseHostPath.string(), files.databaseHostPath, "command 4",
-       true},
-      {"GLIMBER.CFG " + files.configHostPath.string(), files.configHostPath, nullptr, true},
-      {"the work file " + files.workFileHostPath.string(), files.workFileHostPath, nullptr, false},
+      {"the colour bulletin " + files.colourPath.string(), &resolved.colour, "command 1", true},
+      {"the mono bulletin " + files.monoPath.string(), &resolved.mono, "command 2", true},
+      {"the database " + files.databaseHostPath.string(), &resolved.database, "command 4", true},
+      {"GLIMBER.CFG " + files.configHostPath.string(), &resolved.config, nullptr, true},
+      {"the work file " + files.workFileHostPath.string(), &resolved.workFile, nullptr, false},
   };
 }
 
 // Whether two names are one file, and whether `a` is the temporary file of `b`. A name whose
 // links loop is neither here: bulletinProblems reports it.
 bool sameFile(const InstallationFile& a, const InstallationFile& b) {
-  try {
-    return isSameFile(a.path, b.path);
-  } catch (const RunTimeError&) {
-    return false;
-  }
+  return isSameFile(*a.file, *b.file);
 }
 
 bool tempFileOf(const InstallationFile& a, const InstallationFile& b) {
-  try {
-    return b.replaced && isTempFileOf(a.path, b.path);
-  } catch (const RunTimeError&) {
-    return false;
-  }
+  return b.replaced && isTempFileOf(*a.file, *b.file);
 }
 
 std::string withFix(std::string problem, const InstallationFile& file) {
@@ -128,9 +121,27 @@ std::vector<std::string> blankLineProblems(const ConfigRecord& record) {
   return problems;
 }
 
+ResolvedInstallation resolveInstallation(const GlimberFiles& files) {
+  std::vector<ResolvedFile> all = resolveFiles({files.colourPath, files.monoPath,
+                                                files.databaseHostPath, files.configHostPath,
+                                                files.workFileHostPath});
+  ResolvedInstallation resolved{std::move(all[0]), std::move(all[1]), std::move(all[2]),
+                                std::move(all[3]), std::move(all[4]), std::nullopt};
+  try {
+    resolved.destination = destinationDirectory(files);
+  } catch (const GlimberFailure&) {
+  }
+  return resolved;
+}
+
 std::vector<std::string> nameClashes(const GlimberFiles& files) {
+  return nameClashes(files, resolveInstallation(files));
+}
+
+std::vector<std::string> nameClashes(const GlimberFiles& files,
+                                     const ResolvedInstallation& resolved) {
   std::vector<std::string> problems;
-  const std::vector<InstallationFile> all = installationFiles(files);
+  const std::vector<InstallationFile> all = installationFiles(files, resolved);
   // The first of a pair is the one with a name to change: bulletins, then the database.
   for (std::size_t i = 0; i < all.size(); ++i) {
     for (std::size_t j = i + 1; j < all.size(); ++j) {
@@ -150,30 +161,33 @@ std::vector<std::string> nameClashes(const GlimberFiles& files) {
 }
 
 std::vector<std::string> bulletinProblems(const GlimberFiles& files) {
+  return bulletinProblems(files, resolveInstallation(files));
+}
+
+std::vector<std::string> bulletinProblems(const GlimberFiles&,
+                                          const ResolvedInstallation& resolved) {
   std::vector<std::string> problems;
-  for (const std::filesystem::path& bulletin : {files.colourPath, files.monoPath}) {
-    std::filesystem::path target;
-    try {
-      target = followLinks(bulletin);
-    } catch (const RunTimeError& error) {
+  for (const ResolvedFile* file : {&resolved.colour, &resolved.mono}) {
+    const std::filesystem::path& bulletin = file->named;
+    if (file->linkCode != 0) {
       problems.push_back("the links of the bulletin " + bulletin.string() +
-                         " do not end at a file: " + describeError(error.code()));
+                         " do not end at a file: " + describeError(file->linkCode));
       continue;
     }
+    const std::filesystem::path& target = file->target;
     // The replacement is made as ".<name>.new" beside the file: a name the host takes, too.
     if (target.filename().string().size() + 5 > NAME_MAX) {
       problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced: its name is " +
                          "too long, " + describeError(runTimeCodeOf(ENAMETOOLONG, target)));
       continue;
     }
-    struct stat st {};
-    if (::stat(target.c_str(), &st) != 0 && errno != ENOENT) {
-      problems.push_back("the bulletin " + bulletin.string() +
-                         " cannot be replaced: " + describeError(runTimeCodeOf(errno, target)));
+    if (file->statErrno != 0 && file->statErrno != ENOENT) {
+      problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced: " +
+                         describeError(runTimeCodeOf(file->statErrno, target)));
       continue;
     }
-    if (::stat(target.c_str(), &st) == 0) {
-      if (!S_ISREG(st.st_mode))
+    if (file->statErrno == 0) {
+      if (!S_ISREG(file->status.st_mode))
         problems.push_back("the bulletin " + target.string() + " is not a file");
       continue;
     }
@@ -190,32 +204,34 @@ std::vector<std::string> bulletinProblems(const GlimberFiles& files) {
 }
 
 std::vector<std::string> replacementProblems(const GlimberFiles& files) {
+  return replacementProblems(files, resolveInstallation(files));
+}
+
+std::vector<std::string> replacementProblems(const GlimberFiles&,
+                                             const ResolvedInstallation& resolved) {
   std::vector<std::string> problems;
-  std::filesystem::path destination;
-  try {
-    destination = destinationDirectory(files);
-  } catch (const GlimberFailure&) {
-    return problems;
-  }
+  if (!resolved.destination) return problems;
+  const std::filesystem::path& destination = *resolved.destination;
   bool destinationListed = false;
-  for (const std::filesystem::path& bulletin : {files.colourPath, files.monoPath}) {
-    std::filesystem::path target;
-    try {
-      target = followLinks(bulletin);
-    } catch (const RunTimeError&) {
-      continue;  // bulletinProblems lists it
-    }
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  std::optional<bool> destinationWritable;  // looked at once, when a bulletin is made there
+  for (const ResolvedFile* file : {&resolved.colour, &resolved.mono}) {
+    if (file->linkCode != 0) continue;  // bulletinProblems lists it
+    const std::filesystem::path& bulletin = file->named;
+    const std::filesystem::path& target = file->target;
+    if (file->statErrno == 0 && S_ISREG(file->status.st_mode)) {
       // As the replacement refuses it: no write bit at all is read-only, whoever runs the program.
-      if (isReadOnlyMode(st.st_mode)) {
+      const bool readOnly = isReadOnlyMode(file->status.st_mode);
+      // Read and written as it is, in one look; else each right on its own, for its words.
+      const bool bothRights = !readOnly && ::access(target.c_str(), R_OK | W_OK) == 0;
+      if (bothRights) {
+      } else if (readOnly) {
         problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced (read-only)");
       } else if (!writable(target)) {
         const int code = runTimeCodeOf(errno, target);
         problems.push_back("the bulletin " + bulletin.string() +
                            " cannot be replaced: " + describeError(code));
       }
-      if (::access(target.c_str(), R_OK) != 0) {
+      if (!bothRights && ::access(target.c_str(), R_OK) != 0) {
         const int code = runTimeCodeOf(errno, target);
         problems.push_back("the bulletin " + bulletin.string() +
                            " cannot be read: " + describeError(code));
@@ -223,13 +239,15 @@ std::vector<std::string> replacementProblems(const GlimberFiles& files) {
     }
     // The new file is made beside the file the links end at.
     if (target == bulletin) {
-      if (!destinationListed && !writable(destination)) {
+      if (!destinationWritable) destinationWritable = writable(destination);
+      if (!destinationListed && !*destinationWritable) {
         problems.push_back("the destination " + destination.string() + " is not writable");
         destinationListed = true;
       }
       continue;
     }
     const std::filesystem::path where = target.parent_path();
+    struct stat st {};
     if (!where.empty() && ::stat(where.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
         !writable(where)) {
       problems.push_back("the bulletin " + bulletin.string() + " is a link into " + where.string() +
@@ -240,14 +258,17 @@ std::vector<std::string> replacementProblems(const GlimberFiles& files) {
 }
 
 std::vector<std::string> configurationSaveProblems(const GlimberFiles& files) {
+  return configurationSaveProblems(files, resolveInstallation(files));
+}
+
+std::vector<std::string> configurationSaveProblems(const GlimberFiles& files,
+                                                   const ResolvedInstallation& resolved) {
   std::vector<std::string> problems;
-  std::filesystem::path config = files.configHostPath;
-  std::error_code ec;
-  const std::filesystem::path target = std::filesystem::canonical(config, ec);
-  if (!ec) config = target;
-  struct stat st {};
+  // The file its links end at, in its directory free of links.
+  const ResolvedFile& file = resolved.config;
+  const std::filesystem::path config = file.exists() ? file.resolved : files.configHostPath;
   // No write bit at all is a read-only file, which both programs refuse, whoever runs them.
-  if (::stat(config.c_str(), &st) == 0 && (isReadOnlyMode(st.st_mode) || !writable(config))) {
+  if (file.exists() && (isReadOnlyMode(file.status.st_mode) || !writable(config))) {
     problems.push_back(config.string() + " is read-only: the next message cannot be saved");
   }
   std::filesystem::path directory = config.parent_path();
