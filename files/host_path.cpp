@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -35,6 +36,14 @@ std::string findIgnoringCase(const std::filesystem::path& directory, const std::
 bool isSeparator(char c, bool hostStyle) { return c == '/' || (!hostStyle && c == '\\'); }
 
 }  // namespace
+
+bool isPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '\\' || c == '/' || c == ':' || byte < 0x20 || byte == 0x7F;
+  });
+}
 
 std::string UnmappedDrive::description() const {
   return std::string("drive ") + letter_ + ": has no GLM_DRIVE_" + letter_;

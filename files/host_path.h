@@ -39,6 +39,10 @@ bool isHostStylePath(std::string_view text);
 // text stays empty (the current directory).
 std::string withDirectorySeparator(const std::string& directory);
 
+// A name that stays inside its directory: no "\", "/" or ":", not "." or "..", no control
+// byte (a NUL would end it on the host). Long names are allowed.
+bool isPlainFileName(std::string_view name);
+
 // Looks up each existing component of `path` regardless of letter case (see toHostPath).
 std::filesystem::path resolveLetterCase(const std::filesystem::path& path);
 

@@ -44,7 +44,8 @@ std::filesystem::path resolvedFile(const std::filesystem::path& path) {
 
 std::vector<ResolvedFile> resolveFiles(const std::vector<std::filesystem::path>& paths) {
   std::vector<ResolvedFile> files;
-  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> directories;  // as named, real
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>>
+      directories;  // as named, real
   for (const std::filesystem::path& path : paths) {
     ResolvedFile file;
     file.named = path;

@@ -23,11 +23,11 @@ bool isTempFileOf(const std::filesystem::path& path, const std::filesystem::path
 
 // One name looked at once, for the checks that compare the files of a run and look at each.
 struct ResolvedFile {
-  std::filesystem::path named;   // as the caller names it
-  std::filesystem::path target;  // where its links end (followLinks)
+  std::filesystem::path named;     // as the caller names it
+  std::filesystem::path target;    // where its links end (followLinks)
   std::filesystem::path resolved;  // resolvedFile(named); empty when the links fail
-  int linkCode = 0;  // the mapped code when the links loop or cannot be read; 0 when they end
-  int statErrno = 0;  // what looking at `target` gave: 0 (something is there), ENOENT, ...
+  int linkCode = 0;       // the mapped code when the links loop or cannot be read; 0 when they end
+  int statErrno = 0;      // what looking at `target` gave: 0 (something is there), ENOENT, ...
   struct stat status {};  // of `target`, when statErrno is 0
 
   bool exists() const { return linkCode == 0 && statErrno == 0; }

@@ -44,13 +44,6 @@ std::optional<ConfigRecord> completeRecord(const std::filesystem::path& path) {
   return record;
 }
 
-// A database name stays inside the installation directory; anything else names no database here,
-// and no file outside is ever removed for it.
-bool plainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
-}
-
 // The files a record names: its database, TEMP.DAT and the bulletins.
 std::vector<std::string> namedFiles(const ConfigRecord& record, const std::string& installDir) {
   const std::string destination =
@@ -83,10 +76,11 @@ std::optional<ConfigRecord> readIfItReads(const std::filesystem::path& config) {
 }
 
 // A new database left without a complete new GLIMBER.CFG was never renamed: it goes.
-void planDatabaseLeftover(const std::string& installDir,
-                          const std::optional<ConfigRecord>& record, HalfDonePlan& plan) {
-  // Without a record the program that reads GLIMBER.CFG next says what is wrong with it.
-  if (!record || !plainName(record->databaseFile)) return;
+void planDatabaseLeftover(const std::string& installDir, const std::optional<ConfigRecord>& record,
+                          HalfDonePlan& plan) {
+  // Without a record the program that reads GLIMBER.CFG next says what is wrong with it. A
+  // database name that leaves the directory names no database here: nothing outside is removed.
+  if (!record || !isPlainFileName(record->databaseFile)) return;
   std::filesystem::path leftover;
   try {
     leftover = TempFile::fixedPathFor(followLinks(toHostPath(installDir + record->databaseFile)));
@@ -103,7 +97,7 @@ void planDatabaseLeftover(const std::string& installDir,
 void planStaleBackups(const std::string& installDir, const std::filesystem::path& inPlace,
                       const std::optional<ConfigRecord>& record, HalfDonePlan& plan) {
   std::vector<std::filesystem::path> backups{FileTransaction::backupPathFor(inPlace)};
-  if (record && plainName(record->databaseFile)) {
+  if (record && isPlainFileName(record->databaseFile)) {
     try {
       backups.push_back(FileTransaction::backupPathFor(
           followLinks(toHostPath(installDir + record->databaseFile))));
@@ -151,7 +145,7 @@ void planPair(const std::string& installDir, const std::filesystem::path& config
   }
   std::filesystem::path database;
   try {
-    if (!plainName(record->databaseFile)) throw RunTimeError(kPathNotFound);
+    if (!isPlainFileName(record->databaseFile)) throw RunTimeError(kPathNotFound);
     database = followLinks(toHostPath(installDir + record->databaseFile));
   } catch (const RunTimeError&) {
     plan.removed.push_back(newConfig);

@@ -39,14 +39,6 @@ std::filesystem::path inDestination(const std::string& destination, Mapping mapp
 
 }  // namespace
 
-bool isPlainFileName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return c == '\\' || c == '/' || c == ':' || byte < 0x20 || byte == 0x7F;
-  });
-}
-
 ConfigRecord readGlimberConfig(const std::string& configPath) {
   std::string shown;
   try {

@@ -44,10 +44,6 @@ struct GlimberFiles {
   std::filesystem::path monoPath;
 };
 
-// A name that stays inside its directory: no "\", "/" or ":", not "." or "..", no control
-// byte. Long names are allowed.
-bool isPlainFileName(const std::string& name);
-
 // Reads GLIMBER.CFG as version 5; a version-4 file, a missing, unreadable or damaged one raise
 // GlimberFailure. A missing one is named with its directory and the way to make one there.
 ConfigRecord readGlimberConfig(const std::string& configPath);

@@ -122,9 +122,9 @@ std::vector<std::string> blankLineProblems(const ConfigRecord& record) {
 }
 
 ResolvedInstallation resolveInstallation(const GlimberFiles& files) {
-  std::vector<ResolvedFile> all = resolveFiles({files.colourPath, files.monoPath,
-                                                files.databaseHostPath, files.configHostPath,
-                                                files.workFileHostPath});
+  std::vector<ResolvedFile> all =
+      resolveFiles({files.colourPath, files.monoPath, files.databaseHostPath, files.configHostPath,
+                    files.workFileHostPath});
   ResolvedInstallation resolved{std::move(all[0]), std::move(all[1]), std::move(all[2]),
                                 std::move(all[3]), std::move(all[4]), std::nullopt};
   try {
