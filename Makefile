@@ -2,12 +2,14 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo bulletin sanitize package clean
+.PHONY: all build configure test demo bulletin sanitize package clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The tests are built even where the build directory was configured without them.
@@ -15,13 +17,15 @@ test: CONFIGURE = -DGLIM_BUILD_TESTS=ON
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The editor on a fresh copy of the sample installation in examples/.
-demo: build
+# The editor on a fresh copy of the sample installation in examples/: only glimcfg is built.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target glimcfg
 	rm -rf demo && mkdir -p demo && cp examples/* demo/
 	GLM="$(CURDIR)/demo" ./$(BUILD)/glimcfg
 
 # glimber on the demo installation, made from examples/ when there is none yet.
-bulletin: build
+bulletin: configure
+	cmake --build $(BUILD) -j $(JOBS) --target glimber
 	test -d demo || (mkdir -p demo && cp examples/* demo/)
 	GLM="$(CURDIR)/demo" ./$(BUILD)/glimber
 
@@ -33,7 +37,9 @@ sanitize:
 
 # The Debian package, build/glimber_<version>-1_<arch>.deb: the build is configured with Debian's
 # hardening flags (PIE, BIND_NOW, fortify) first. `make package GLIM_BUILD_TESTS=OFF` leaves the tests
-# out, as does a build directory configured with -DGLIM_BUILD_TESTS=OFF.
+# out, as does a build directory configured with -DGLIM_BUILD_TESTS=OFF. Its time stamps are the
+# changelog's date and cpack runs under umask 022, so one checkout always gives the same bytes, and
+# the debug symbols go into build/glimber-dbgsym_<version>-1_<arch>.ddeb.
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
@@ -41,7 +47,7 @@ package:
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && cpack -G DEB
+	cd $(BUILD) && umask 022 && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) build-sanitize demo

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The floors of the house, read from the #include "..." lines: an include points down to a lower
 # floor, never up, and never sideways into a peer (no program includes another program's folder).
+# Besides, the environment is read in one file only.
 # tests/, fuzz/ and bench/ stand above everything and may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,7 +42,14 @@ for folder in base console files config messages screens bulletin store editor c
     fi
   done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder" || true)
 done
+# The environment is read in one place, which each main() calls; everything else gets values.
+while IFS= read -r hit; do
+  echo "$hit: reads the environment outside base/environment.cpp"
+  status=1
+done < <(grep -rnE '\b(getenv|secure_getenv|environ)\b' --include='*.h' --include='*.cpp' \
+  base console files config messages screens bulletin store editor converter generator |
+  grep -v '^base/environment.cpp:' || true)
 if [ $status -eq 0 ]; then
-  echo "includes: every arrow points down"
+  echo "includes: every arrow points down; the environment is read in one place"
 fi
 exit $status

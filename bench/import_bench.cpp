@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/environment.h"
 #include "generator/glimber.h"
 #include "store/store_commands.h"
 
@@ -90,6 +91,7 @@ int importInto(const fs::path& installation, const fs::path& text) {
   ::setenv("GLM", installation.c_str(), 1);
   std::ostringstream out, err;
   glim::GlimberIo io{out, err, glim::hostFileOps(), 1, nullptr};
+  io.environment = glim::readEnvironment();  // with the GLM set above
   const int status = glim::runImport({text.string()}, true, glim::InputEncoding::Guess, io);
   if (status != 0) std::cerr << err.str();
   return status;

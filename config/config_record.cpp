@@ -1,7 +1,6 @@
 #include "config/config_record.h"
 
 #include <array>
-#include <cstdlib>
 #include <vector>
 
 #include "base/run_time_error.h"
@@ -12,9 +11,8 @@
 
 namespace glim {
 
-std::string findInstallDir() {
-  const char* glm = std::getenv("GLM");
-  return withDirectorySeparator(glm ? glm : "");
+std::string findInstallDir(const Environment& env) {
+  return withDirectorySeparator(env.glm.value_or(""));
 }
 
 namespace {
@@ -33,8 +31,8 @@ std::array<std::int16_t*, 5> numberFields(ConfigRecord& r) {
           &r.nextMessage};
 }
 
-ConfigRecord readRecord(const std::string& path, bool withDatabaseLine) {
-  TextReader reader(toHostPath(path));
+ConfigRecord readRecord(const std::string& path, const DriveMap& drives, bool withDatabaseLine) {
+  TextReader reader(toHostPath(path, drives));
   ConfigRecord r;
   for (std::string* field : textFields(r, withDatabaseLine)) *field = reader.readTextLine();
   for (std::int16_t* field : numberFields(r)) *field = reader.readNumber();
@@ -44,19 +42,24 @@ ConfigRecord readRecord(const std::string& path, bool withDatabaseLine) {
 
 }  // namespace
 
-ConfigRecord readConfig(const std::string& path) { return readRecord(path, true); }
+ConfigRecord readConfig(const std::string& path, const DriveMap& drives) {
+  return readRecord(path, drives, true);
+}
 
 bool isVersion4(const ConfigRecord& readAsVersion4) {
   return readAsVersion4.prefaceText.find(".DAT") == std::string::npos &&
          readAsVersion4.leadingBlankLines <= 6;
 }
 
-ConfigRecord readVersion4Config(const std::string& path) { return readRecord(path, false); }
+ConfigRecord readVersion4Config(const std::string& path, const DriveMap& drives) {
+  return readRecord(path, drives, false);
+}
 
-bool readsAsVersion5(const std::string& path, const ConfigRecord& readAsVersion5) {
+bool readsAsVersion5(const std::string& path, const ConfigRecord& readAsVersion5,
+                     const DriveMap& drives) {
   if (!isTenDigits(readAsVersion5.displayOptions)) return false;
   try {
-    return !isVersion4(readVersion4Config(path));
+    return !isVersion4(readVersion4Config(path, drives));
   } catch (const RunTimeError&) {
     return true;  // the old layout does not even read
   }
@@ -76,8 +79,9 @@ std::string configFileText(const ConfigRecord& record) {
   return text;
 }
 
-void writeConfig(const std::string& path, const ConfigRecord& record, FileOps& ops) {
-  replaceFile(toHostPath(path), configFileText(record), ops);
+void writeConfig(const std::string& path, const ConfigRecord& record, FileOps& ops,
+                 const DriveMap& drives) {
+  replaceFile(toHostPath(path, drives), configFileText(record), ops);
 }
 
 }  // namespace glim

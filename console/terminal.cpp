@@ -27,7 +27,7 @@ namespace {
 
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend();
+  explicit TerminalBackend(const Environment& env);
   ~TerminalBackend() override;
 
   void present(const Screen& screen) override;
@@ -55,9 +55,10 @@ class TerminalBackend final : public Backend {
   bool down_ = false;
 };
 
-TerminalBackend::TerminalBackend() {
-  chooseTerminalLocale();
-  resetBytes_ = checkTerminalDescription();
+TerminalBackend::TerminalBackend(const Environment& env) {
+  chooseTerminalLocale(env);
+  const std::string term = env.term.value_or("");
+  resetBytes_ = checkTerminalDescription(term);
   modes_.save();
   input_.emplace();
   // Our handlers go in before curses starts, so that curses installs none of its own, and the
@@ -65,13 +66,13 @@ TerminalBackend::TerminalBackend() {
   signals_.install(input_->wakeFd());
   armTerminalRestore(modes_.saved(), resetBytes_);
   std::fflush(stdout);
-  term_ = newterm(nullptr, stdout, stdin);
+  term_ = newterm(term.c_str(), stdout, stdin);
   if (term_ == nullptr) {
     disarmTerminalRestore();
     modes_.restore();
     signals_.remove();
     input_.reset();
-    throw std::runtime_error(unusableTerminalText());
+    throw std::runtime_error(unusableTerminalText(term));
   }
   set_term(term_);
   raw();
@@ -82,7 +83,8 @@ TerminalBackend::TerminalBackend() {
 
   drawing_.setColorMode(startColourPairs());
   input_->setDecoder(
-      KeyDecoder(KeyDecoder::escapeDelayFrom(std::getenv("ESCDELAY")), describedKeyStrings()));
+      KeyDecoder(KeyDecoder::escapeDelayFrom(env.escDelay ? env.escDelay->c_str() : nullptr),
+                 describedKeyStrings()));
 
   drawing_.querySize();
   erase();
@@ -205,6 +207,8 @@ void TerminalBackend::shutdown(const Screen& screen, bool leaveVisible) {
 
 }  // namespace
 
-std::unique_ptr<Backend> openTerminalBackend() { return std::make_unique<TerminalBackend>(); }
+std::unique_ptr<Backend> openTerminalBackend(const Environment& env) {
+  return std::make_unique<TerminalBackend>(env);
+}
 
 }  // namespace glim

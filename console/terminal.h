@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "backend.h"
+#include "base/environment.h"
 
 namespace glim {
 
@@ -11,7 +12,8 @@ bool onTerminal();
 
 // The real terminal (ncursesw): CP437 glyphs, the 16 PC colours, PC keys, signals handled and
 // the terminal restored on every way out. Throws std::runtime_error when the terminal cannot
-// be used (standard input no terminal, an unknown TERM).
-std::unique_ptr<Backend> openTerminalBackend();
+// be used (standard input no terminal, an unknown TERM). TERM, ESCDELAY and the locale come
+// from `env`.
+std::unique_ptr<Backend> openTerminalBackend(const Environment& env);
 
 }  // namespace glim

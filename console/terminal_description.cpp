@@ -3,7 +3,6 @@
 #include <curses.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "keys.h"
@@ -12,14 +11,7 @@
 #include <term.h>
 
 namespace glim {
-namespace {
-
-const char* terminalType() {
-  const char* name = std::getenv("TERM");
-  return name != nullptr ? name : "";
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void appendCap(std::string& out, const char* name) {
   const char* cap = tigetstr(name);
@@ -32,15 +24,15 @@ std::string capOrEmpty(const char* name) {
   return out;
 }
 
-std::string unusableTerminalText() {
-  if (*terminalType() == '\0') return "TERM is not set";
-  return std::string("cannot use the terminal type \"") + terminalType() + "\"";
+std::string unusableTerminalText(const std::string& term) {
+  if (term.empty()) return "TERM is not set";
+  return "cannot use the terminal type \"" + term + "\"";
 }
 
-std::string checkTerminalDescription() {
+std::string checkTerminalDescription(const std::string& term) {
   int error = 0;
-  if (*terminalType() == '\0' || setupterm(nullptr, STDOUT_FILENO, &error) != OK)
-    throw std::runtime_error(unusableTerminalText());
+  if (term.empty() || setupterm(term.c_str(), STDOUT_FILENO, &error) != OK)
+    throw std::runtime_error(unusableTerminalText(term));
   // A terminal whose description cannot place the cursor (dumb) cannot show a screen.
   bool addressable = !capOrEmpty("cup").empty();
   std::string reset = "\x18";  // CAN: cancels an escape sequence cut off by the signal
@@ -50,7 +42,7 @@ std::string checkTerminalDescription() {
   appendCap(reset, "rmcup");
   del_curterm(cur_term);
   if (!addressable)
-    throw std::runtime_error(unusableTerminalText() + ": it cannot place the cursor");
+    throw std::runtime_error(unusableTerminalText(term) + ": it cannot place the cursor");
   return reset;
 }
 

@@ -3,7 +3,6 @@
 #include <langinfo.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -12,12 +11,19 @@
 
 namespace glim {
 
-void chooseTerminalLocale() {
+namespace {
+
+const char* orNull(const std::optional<std::string>& value) {
+  return value ? value->c_str() : nullptr;
+}
+
+}  // namespace
+
+void chooseTerminalLocale(const Environment& env) {
   const char* loaded = std::setlocale(LC_CTYPE, "");
   std::string name =
-      loaded != nullptr
-          ? std::string(loaded)
-          : requestedLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+      loaded != nullptr ? std::string(loaded)
+                        : requestedLocale(orNull(env.lcAll), orNull(env.lcCtype), orNull(env.lang));
   if (!localeCharsetUsable(name, nl_langinfo(CODESET)))
     throw std::runtime_error(
         "needs a UTF-8 terminal; run it with LC_ALL=C.UTF-8 in a UTF-8 terminal");

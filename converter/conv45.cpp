@@ -8,6 +8,7 @@
 #include "base/printable.h"
 #include "base/run_time_error.h"
 #include "config/config_record.h"
+#include "files/host_path.h"
 #include "files/installation_lock.h"
 #include "messages/half_done_pair.h"
 #include "screens/screen_helpers.h"
@@ -90,7 +91,7 @@ std::string failureLine(std::optional<int> code, const std::string& failedPath,
 
 }  // namespace
 
-int runConv45(Console& console, std::ostream* failures) {
+int runConv45(Console& console, const Environment& env, std::ostream* failures) {
   console.setTextScreen();
   console.showCursor(false);
   std::string failedPath;
@@ -98,28 +99,31 @@ int runConv45(Console& console, std::ostream* failures) {
   std::optional<int> failure;
   bool failed = false;
   try {
-    const std::string installDir = findInstallDir();
+    const std::string installDir = findInstallDir(env);
     configPath = installDir + "GLIMBER.CFG";
     bool converted = false;
     {
       // No glimber run or glimcfg save may replace the file meanwhile; the lock goes before the
       // report's pause.
       bool waitShown = false;
-      InstallationLock lock(installDir, kInstallationLockWait, [&] {
-        if (!waitShown) showWaiting(console);
-        waitShown = true;
-        return true;
-      });
-      settleHalfDonePair(installDir);
+      const LockAttempt lock =
+          tryInstallationLock(toHostDirectory(installDir, env.drives), kInstallationLockWait, [&] {
+            if (!waitShown) showWaiting(console);
+            waitShown = true;
+            return true;
+          });
+      if (!lock.lock) throw InstallationBusy();  // reported as error 70
+      settleHalfDonePair(installDir, env.drives);
       if (waitShown) {
         console.clearScreen();
         console.present();
       }
-      ConfigRecord record = namingFile(configPath, [&] { return readVersion4Config(configPath); });
+      ConfigRecord record =
+          namingFile(configPath, [&] { return readVersion4Config(configPath, env.drives); });
       if (isVersion4(record)) {
         if (record.displayOptions.size() < 10) record.displayOptions += "40";
         record.databaseFile = "GLIMBER.DAT";
-        namingFile(configPath, [&] { writeConfig(configPath, record); });
+        namingFile(configPath, [&] { writeConfig(configPath, record, hostFileOps(), env.drives); });
         converted = true;
       }
     }

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "base/environment.h"
 #include "base/printable.h"
 #include "base/program_texts.h"
 #include "console/plain_output_backend.h"
@@ -63,9 +64,11 @@ int main(int argc, char** argv) {
   }
   if (optind < argc) return usageError(std::string("extra operand '") + argv[optind] + "'");
 
+  const glim::Environment environment = glim::readEnvironment();
   std::unique_ptr<glim::Backend> backend;
   try {
-    backend = glim::onTerminal() ? glim::openTerminalBackend() : glim::openPlainOutputBackend();
+    backend = glim::onTerminal() ? glim::openTerminalBackend(environment)
+                                 : glim::openPlainOutputBackend();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "conv45: %s\n", glim::printable(error.what()).c_str());
     return 2;
@@ -73,5 +76,5 @@ int main(int argc, char** argv) {
   glim::Console console(*backend);
   // Where no one reads the screen, a script that reads standard error learns of a failure too.
   const bool stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
-  return glim::runConv45(console, stdoutIsTerminal ? nullptr : &std::cerr);
+  return glim::runConv45(console, environment, stdoutIsTerminal ? nullptr : &std::cerr);
 }

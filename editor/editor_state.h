@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/environment.h"
 #include "config/config_merge.h"
 #include "config/config_record.h"
 #include "config/display_options.h"
@@ -46,6 +47,8 @@ struct EditorState {
   bool prefaceUnderline = false;
   DisplayOptions options;
 
+  // What main() read from the environment; the paths below are mapped with its drives.
+  Environment environment;
   std::string installDir;
   std::string configPath;
   std::string workFilePath;

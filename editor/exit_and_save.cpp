@@ -6,6 +6,7 @@
 #include "editor/line_input.h"
 #include "editor/lock_wait.h"
 #include "editor/maker_texts.h"
+#include "files/host_path.h"
 #include "files/installation_lock.h"
 #include "messages/half_done_pair.h"
 #include "messages/record_to_save.h"
@@ -39,31 +40,27 @@ void closingScreen(Console& console, const std::string& status1, const std::stri
 // ones into an @-variable conflict: then nothing is written and the record that would have been
 // is returned, for a warning shown once the lock is let go. A conflict that the file holds on its
 // own, in settings the operator left alone, is the file's and is kept as it is.
-std::optional<ConfigRecord> saveConfig(EditorState& state, const PromptBox& questionBox) {
-  LockWaitScreen wait(state, questionBox);
-  InstallationLock lock(state.installDir, state.installationLockWait, wait.keepWaiting());
-  settleHalfDonePair(state.installDir, *state.files);
-  const OperatorChanges changed = operatorChanges(state);
-  const ConfigRecord toWrite = recordToSave(state.installDir, state.record, changed);
-  if ((changed.prefaceText || changed.displayOptions) && atVariableConflict(toWrite)) {
-    return toWrite;
-  }
-  namingFile(state.configPath, [&] { writeConfig(state.configPath, toWrite, *state.files); });
-  return std::nullopt;
-}
+// Without the lock (Esc, or another program kept GLIMBER.CFG for the whole wait) nothing is
+// written: the operator keeps the changes and may try X again.
+struct SaveOutcome {
+  LockOutcome lock = LockOutcome::Acquired;
+  std::optional<ConfigRecord> conflicting;
+};
 
-// Another program kept GLIMBER.CFG for the whole wait: nothing was written, so the operator keeps
-// the changes and may try X again.
-void refuseSave(EditorState& state) {
-  Console& console = state.console;
-  const PromptBox box(console, 21);
-  box.clear();
-  openPromptBox(console, box.margin());
-  console.setColor(pc::kLightGray, pc::kBlack);
-  console.locate(PromptBox::kTextRow, 25);
-  console.write("GLIMBER.CFG is in use: not saved!");
-  beep(console);
-  waitEditorKey(state);
+SaveOutcome saveConfig(EditorState& state, LockWaitScreen& wait) {
+  const Environment& env = state.environment;
+  const LockAttempt lock = tryInstallationLock(toHostDirectory(state.installDir, env.drives),
+                                               state.installationLockWait, wait.keepWaiting());
+  if (!lock.lock) return {lock.outcome, std::nullopt};
+  settleHalfDonePair(state.installDir, env.drives, *state.files);
+  const OperatorChanges changed = operatorChanges(state);
+  const ConfigRecord toWrite = recordToSave(state.installDir, env.drives, state.record, changed);
+  if ((changed.prefaceText || changed.displayOptions) && atVariableConflict(toWrite)) {
+    return {LockOutcome::Acquired, toWrite};
+  }
+  namingFile(state.configPath,
+             [&] { writeConfig(state.configPath, toWrite, *state.files, env.drives); });
+  return {};
 }
 
 }  // namespace
@@ -89,18 +86,14 @@ Next exitCommand(EditorState& state) {
         }
         // The answer is on the terminal before any wait for the installation begins.
         console.present();
-        std::optional<ConfigRecord> conflicting;
-        try {
-          conflicting = saveConfig(state, questionBox);
-        } catch (const InstallationWaitGivenUp&) {
-          // Nothing was written: the changes stay for a later X.
-          return Next::MainScreen;
-        } catch (const InstallationBusy&) {
-          refuseSave(state);
+        LockWaitScreen wait(state, questionBox);
+        const SaveOutcome saved = saveConfig(state, wait);
+        if (saved.lock != LockOutcome::Acquired) {
+          wait.notLocked(saved.lock, LockWaitScreen::kMargin, "GLIMBER.CFG is in use: not saved!");
           return Next::MainScreen;
         }
-        if (conflicting) {
-          showAtVariableWarning(state, *conflicting);
+        if (saved.conflicting) {
+          showAtVariableWarning(state, *saved.conflicting);
           return Next::MainScreen;
         }
         status1 = "GLIMBER is now custom configured for your BBS!";

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/environment.h"
 #include "base/printable.h"
 #include "base/program_texts.h"
 #include "console/console.h"
@@ -50,13 +51,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   glim::EditorRunOptions options;
+  options.environment = glim::readEnvironment();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) options.commandLine += ' ';
     options.commandLine += argv[i];
   }
   std::unique_ptr<glim::Backend> backend;
   try {
-    backend = glim::openTerminalBackend();
+    backend = glim::openTerminalBackend(options.environment);
   } catch (const std::exception& error) {
     // The terminal type comes from the environment: shown as text only.
     std::fprintf(stderr, "glimcfg: %s\n", glim::printable(error.what()).c_str());

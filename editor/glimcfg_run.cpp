@@ -60,7 +60,8 @@ int runGlimcfg(Console& console, const EditorRunOptions& options) {
   state.files = options.files != nullptr ? options.files : &hostFileOps();
   state.randomSeed = options.randomSeed;
 
-  state.installDir = findInstallDir();
+  state.environment = options.environment;
+  state.installDir = findInstallDir(state.environment);
   bool mono = options.commandLine.find_first_of("Mm") != std::string::npos;
   state.cursorStartLine = mono ? 11 : 6;
   state.cursorStopLine = state.cursorStartLine + 1;
@@ -68,7 +69,8 @@ int runGlimcfg(Console& console, const EditorRunOptions& options) {
   state.workFilePath = state.installDir + "TEMP.DAT";
 
   try {
-    state.record = namingFile(state.configPath, [&] { return readConfig(state.configPath); });
+    state.record = namingFile(
+        state.configPath, [&] { return readConfig(state.configPath, state.environment.drives); });
     state.databasePath = state.installDir + state.record.databaseFile;
 
     Next next = Next::MainScreen;

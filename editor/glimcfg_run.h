@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/environment.h"
 #include "console/console.h"
 #include "files/file_ops.h"
 
@@ -13,6 +14,7 @@ struct EditorRunOptions {
   std::string commandLine;                  // the arguments joined by spaces
   std::optional<std::uint32_t> randomSeed;  // tests fix it; otherwise the clock
   FileOps* files = nullptr;                 // nullptr: the host's
+  Environment environment;                  // as main() read it
 };
 
 // The whole editor run on a console: start-up, the command loop and the three ends. Returns the

@@ -4,6 +4,7 @@
 
 #include "base/pc_colors.h"
 #include "console/keys.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 
@@ -12,6 +13,18 @@ LockWaitScreen::LockWaitScreen(EditorState& state, const PromptBox& shownBox)
 
 KeepWaiting LockWaitScreen::keepWaiting() {
   return [this] { return keepWaitingNow(); };
+}
+
+void LockWaitScreen::notLocked(LockOutcome outcome, int margin, const char* busyText) {
+  box_.clear();
+  if (outcome != LockOutcome::Busy) return;
+  Console& console = state_.console;
+  openPromptBox(console, margin);
+  console.setColor(pc::kLightGray, pc::kBlack);
+  console.locate(PromptBox::kTextRow, 25);
+  console.write(busyText);
+  beep(console);
+  waitEditorKey(state_);
 }
 
 bool LockWaitScreen::keepWaitingNow() {

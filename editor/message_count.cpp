@@ -12,6 +12,8 @@
 namespace glim {
 namespace {
 
+constexpr const char* kFilesInUse = "Files in use: not renumbered!";
+
 // Nothing has been changed: say why in a frame in place of the one shown and wait for a key.
 void refuseCount(EditorState& state, const PromptBox& shownBox, const char* reason) {
   Console& console = state.console;
@@ -69,7 +71,8 @@ Next messageCountCommand(EditorState& state) {
   Console& console = state.console;
   console.setColor(pc::kLightGray, pc::kBlack);
   PromptBox questionBox = openPromptBox(console, 26);
-  const DatabaseFiles files{state.installDir, state.databasePath, state.workFilePath, state.files};
+  const DatabaseFiles files{state.installDir, state.databasePath, state.workFilePath, state.files,
+                            state.environment.drives};
 
   // Before the question, as briefly as the lock allows: the database opens and the work file is
   // created. The lock is not held while the operator answers.
@@ -78,17 +81,12 @@ Next messageCountCommand(EditorState& state) {
     CountCallbacks checks;
     checks.lockWait = state.installationLockWait;
     checks.keepWaiting = wait.keepWaiting();
-    CountOutcome checked;
-    try {
-      checked = prepareCount(files, checks);
-    } catch (const InstallationWaitGivenUp&) {
-      wait.box().clear();
-      return Next::MainScreen;
-    } catch (const InstallationBusy&) {
-      refuseCount(state, wait.box(), "Files in use: not renumbered!");
+    const CountReport checked = prepareCount(files, checks);
+    if (checked.lock != LockOutcome::Acquired) {
+      wait.notLocked(checked.lock, 23, kFilesInUse);
       return Next::MainScreen;
     }
-    if (checked == CountOutcome::DatabaseIsTheWorkFile) {
+    if (checked.outcome == CountOutcome::DatabaseIsTheWorkFile) {
       refuseCount(state, wait.shown() ? wait.box() : questionBox,
                   "TEMP.DAT can't be the database!");
       return Next::MainScreen;
@@ -119,13 +117,9 @@ Next messageCountCommand(EditorState& state) {
   callbacks.reordered = [&](const std::string& oldLabel, const std::string& newLabel) {
     screen.reordered(oldLabel, newLabel);
   };
-  CountReport report;
-  try {
-    report = countMessages(files, randomOrder, callbacks, state.randomSeed);
-  } catch (const InstallationWaitGivenUp&) {
-    return Next::MainScreen;
-  } catch (const InstallationBusy&) {
-    refuseCount(state, wait.box(), "Files in use: not renumbered!");
+  const CountReport report = countMessages(files, randomOrder, callbacks, state.randomSeed);
+  if (report.lock != LockOutcome::Acquired) {
+    wait.notLocked(report.lock, 23, kFilesInUse);
     return Next::MainScreen;
   }
   switch (report.outcome) {

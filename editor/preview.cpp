@@ -30,8 +30,8 @@ void followTheFile(EditorState& state) {
     return;
   }
   try {
-    const ConfigRecord onDisk = readConfig(state.configPath);
-    if (!readsAsVersion5(state.configPath, onDisk)) return;
+    const ConfigRecord onDisk = readConfig(state.configPath, state.environment.drives);
+    if (!readsAsVersion5(state.configPath, onDisk, state.environment.drives)) return;
     if (onDisk.databaseFile != state.record.databaseFile) return;
     state.record.messageCount = onDisk.messageCount;
     state.record.nextMessage = onDisk.nextMessage;
@@ -107,7 +107,8 @@ void Preview::writeHelpRow() {
 void Preview::showMessage() {
   const ConfigRecord& record = state_.record;
   MessageScan message = namingFile(state_.databasePath, [&] {
-    return scanMessage(toHostPath(state_.databasePath), record.nextMessage, false);
+    return scanMessage(toHostPath(state_.databasePath, state_.environment.drives),
+                       record.nextMessage, false);
   });
   lineCounter_ = 0;
 

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -94,7 +93,11 @@ std::filesystem::path resolveLetterCase(const std::filesystem::path& path) {
   return result;
 }
 
-std::filesystem::path toHostPath(std::string_view dosPath) {
+std::filesystem::path toHostDirectory(std::string_view dosDirectory, const DriveMap& drives) {
+  return dosDirectory.empty() ? std::filesystem::path(".") : toHostPath(dosDirectory, drives);
+}
+
+std::filesystem::path toHostPath(std::string_view dosPath, const DriveMap& drives) {
   bool hostStyle = isHostStylePath(dosPath);
   std::string_view rest = dosPath;
   std::filesystem::path base;
@@ -102,10 +105,9 @@ std::filesystem::path toHostPath(std::string_view dosPath) {
   if (rest.size() >= 2 && rest[1] == ':' &&
       ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
     char letter = upperCaseAscii(rest[0]);
-    std::string variable = std::string("GLM_DRIVE_") + letter;
-    const char* value = std::getenv(variable.c_str());
-    if (value == nullptr || *value == '\0') throw UnmappedDrive(letter);
-    base = value;
+    const auto drive = drives.find(letter);
+    if (drive == drives.end() || drive->second.empty()) throw UnmappedDrive(letter);
+    base = drive->second;
     haveBase = true;
     rest.remove_prefix(2);
   } else if (!rest.empty() && isSeparator(rest[0], hostStyle)) {

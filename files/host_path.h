@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/environment.h"
 #include "base/run_time_error.h"
 
 namespace glim {
@@ -11,14 +12,17 @@ namespace glim {
 // The programs name files the DOS way ("C:\BULLETIN\GLIMBER.CFG") and keep those texts as they
 // are; only to open a file is the text mapped onto the host:
 // - "\" separates directories (so does "/");
-// - a leading drive "X:" stands for the host directory named by the environment variable
-//   GLM_DRIVE_X (the letter's case does not matter); a drive without that variable is error 76,
-//   raised as UnmappedDrive so that a report can name the variable;
+// - a leading drive "X:" stands for the host directory that `drives` gives it (from the
+//   environment variable GLM_DRIVE_X; the letter's case does not matter); a drive without one is
+//   error 76, raised as UnmappedDrive so that a report can name the variable;
 // - a text that holds "/" and no "\" is a host path already ("/srv/bbs/GLIMBER.CFG");
 // - each existing component is looked up regardless of letter case, as on DOS: when the exact
 //   name is missing but one differing only in case exists, that one is used. Components that do
 //   not exist yet keep the name as given.
-std::filesystem::path toHostPath(std::string_view dosPath);
+std::filesystem::path toHostPath(std::string_view dosPath, const DriveMap& drives);
+
+// A directory text as toHostPath maps it; the empty text is the current directory, ".".
+std::filesystem::path toHostDirectory(std::string_view dosDirectory, const DriveMap& drives);
 
 // A DOS path on a drive that has no GLM_DRIVE_<letter>: error 76 to whoever counts codes.
 class UnmappedDrive : public RunTimeError {

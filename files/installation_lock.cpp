@@ -9,7 +9,6 @@
 
 #include "base/host_errors.h"
 #include "files/descriptor.h"
-#include "files/host_path.h"
 
 namespace glim {
 namespace {
@@ -19,20 +18,14 @@ constexpr std::chrono::milliseconds kKeepWaitingInterval(100);
 
 }  // namespace
 
-InstallationLock::InstallationLock(const std::string& installDir, std::chrono::milliseconds wait,
-                                   const KeepWaiting& keepWaiting) {
+LockAttempt tryInstallationLock(const std::filesystem::path& directory,
+                                std::chrono::milliseconds wait, const KeepWaiting& keepWaiting) {
   // Through "." so that a missing directory maps to "path not found".
-  const std::filesystem::path directory =
-      (installDir.empty() ? std::filesystem::path(".") : toHostPath(installDir)) / ".";
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) raiseHostError(errno, directory);
-  struct Closer {
-    int fd;
-    bool armed = true;
-    ~Closer() {
-      if (armed) ::close(fd);
-    }
-  } closer{fd};
+  const std::filesystem::path opened =
+      (directory.empty() ? std::filesystem::path(".") : directory) / ".";
+  const int fd = ::open(opened.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) raiseHostError(errno, opened);
+  InstallationLock held(fd);  // closes the descriptor on every way out
 
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + wait;
@@ -40,18 +33,34 @@ InstallationLock::InstallationLock(const std::string& installDir, std::chrono::m
   Clock::time_point asked;
   while (retryInterrupted([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
     const int err = errno;
-    if (err != EWOULDBLOCK) raiseHostError(err, directory);
+    if (err != EWOULDBLOCK) raiseHostError(err, opened);
     const auto now = Clock::now();
-    if (now >= deadline) throw InstallationBusy();
+    if (now >= deadline) return {LockOutcome::Busy, std::nullopt};
     if (keepWaiting && (!waiting || now - asked >= kKeepWaitingInterval)) {
       waiting = true;
       asked = now;
-      if (!keepWaiting()) throw InstallationWaitGivenUp();
+      if (!keepWaiting()) return {LockOutcome::GivenUp, std::nullopt};
     }
     std::this_thread::sleep_for(kLockPoll);
   }
-  closer.armed = false;
-  fd_ = fd;
+  return {LockOutcome::Acquired, std::move(held)};
+}
+
+InstallationLock::InstallationLock(const std::filesystem::path& directory,
+                                   std::chrono::milliseconds wait) {
+  LockAttempt attempt = tryInstallationLock(directory, wait);
+  if (attempt.outcome != LockOutcome::Acquired) throw InstallationBusy();
+  fd_ = attempt.lock->fd_;
+  attempt.lock->fd_ = -1;
+}
+
+InstallationLock& InstallationLock::operator=(InstallationLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
 }
 
 InstallationLock::~InstallationLock() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/environment.h"
 #include "base/run_time_error.h"
 #include "bulletin/message_scan.h"
 #include "config/config_record.h"
@@ -117,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto before = snapshot(dir);
   std::ostringstream out, err;
   glim::GlimberIo io{out, err, glim::hostFileOps(), 1};
+  io.environment = glim::readEnvironment();  // with the GLM set above
   const int status = glim::runGlimber({}, io);
   if (status == 1) {
     const auto after = snapshot(dir);

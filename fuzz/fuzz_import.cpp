@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "base/environment.h"
 #include "config/config_record.h"
 #include "fuzz/scratch_files.h"
 #include "generator/glimber.h"
@@ -226,6 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::ostringstream out, err;
   glim::GlimberIo io{out, err, glim::hostFileOps(), 1, nullptr};
+  io.environment = glim::readEnvironment();  // with the GLM set above
   const int status = run(io, input, encoding);
   if (status != 0) {
     if (status != 1) fault("an import ended with a status other than 0 or 1");
@@ -236,6 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string database = fuzzing::readFile(dir + "/GLIMBER.DAT");
   std::ostringstream exported, exportErr;
   glim::GlimberIo exportIo{exported, exportErr, glim::hostFileOps(), 1, nullptr};
+  exportIo.environment = glim::readEnvironment();  // with the GLM set above
   if (glim::runExport(exportIo) != 0) fault("the export failed");
 
   // The encoding the import took: a forced one, or UTF-8 for valid UTF-8 with a byte >= 0x80.
@@ -258,6 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::writeFile(input, exported.str());
   std::ostringstream again, againErr;
   glim::GlimberIo againIo{again, againErr, glim::hostFileOps(), 1, nullptr};
+  againIo.environment = glim::readEnvironment();  // with the GLM set above
   if (run(againIo, input, glim::InputEncoding::Guess) != 0) fault("the export was refused");
   if (fuzzing::readFile(dir + "/GLIMBER.DAT") != database) fault("export and import differ");
   return 0;

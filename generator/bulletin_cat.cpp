@@ -13,9 +13,10 @@
 namespace glim {
 
 int catBulletin(bool colour, GlimberIo& io) {
-  const std::string installDir = findInstallDir();
-  const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
-  const GlimberFiles files = glimberFiles(installDir, record);
+  const std::string installDir = findInstallDir(io.environment);
+  const DriveMap& drives = io.environment.drives;
+  const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
+  const GlimberFiles files = glimberFiles(installDir, record, drives);
   const std::filesystem::path& bulletin = colour ? files.colourPath : files.monoPath;
   // Each run replaces the file whole by a rename, so it is read without the lock: an open file
   // stays the one bulletin it was.

@@ -16,6 +16,7 @@
 #include "files/installation_lock.h"
 #include "generator/check_user.h"
 #include "generator/check_warnings.h"
+#include "generator/sandbox_notes.h"
 #include "messages/half_done_pair.h"
 #include "store/glimber_files.h"
 #include "store/run_refusals.h"
@@ -119,24 +120,25 @@ bool isShortFileName(const std::string& name) {
   return true;
 }
 
-CheckReport checkTonight(const std::string& installDir) {
+CheckReport checkTonight(const std::string& installDir, const DriveMap& drives) {
   CheckReport report;
   std::vector<std::string>& problems = report.problems;
   // Held for the reads only, as long as a change holds it: a change in progress is waited for.
-  std::optional<InstallationLock> lock;
+  LockAttempt lock;
   try {
-    lock.emplace(installDir, kInstallationLockWait);
-  } catch (const InstallationBusy&) {
-    problems.push_back(kInstallationBusy);
-    return report;
+    lock = tryInstallationLock(toHostDirectory(installDir, drives), kInstallationLockWait);
   } catch (const RunTimeError& error) {
     problems.push_back(installationDirectoryProblem(installDir, error));
+    return report;
+  }
+  if (!lock.lock) {
+    problems.push_back(kInstallationBusy);
     return report;
   }
   // What a killed change left is read as the next run, which settles it first, will read it.
   HalfDonePlan plan;
   try {
-    plan = planHalfDonePair(installDir);
+    plan = planHalfDonePair(installDir, drives);
   } catch (const RunTimeError&) {
     // What cannot be looked at is named by the reads that follow.
   }
@@ -144,7 +146,7 @@ CheckReport checkTonight(const std::string& installDir) {
       plan.renamed ? plan.renamed->first.string() : installDir + "GLIMBER.CFG";
   ConfigRecord record;
   try {
-    record = readGlimberConfig(configPath);
+    record = readGlimberConfig(configPath, drives);
   } catch (const GlimberFailure& failure) {
     problems.push_back(failure.what());
     return report;
@@ -153,7 +155,7 @@ CheckReport checkTonight(const std::string& installDir) {
   // is no file name is reported once, here.
   std::optional<GlimberFiles> files;
   try {
-    files = glimberFiles(installDir, record);
+    files = glimberFiles(installDir, record, drives);
   } catch (const GlimberFailure& failure) {
     problems.push_back(failure.what());
   }
@@ -190,9 +192,9 @@ CheckReport checkTonight(const std::string& installDir) {
   return report;
 }
 
-std::vector<std::string> checkInstallation(const std::string& installDir,
+std::vector<std::string> checkInstallation(const std::string& installDir, const DriveMap& drives,
                                            std::vector<std::string>* warnings) {
-  CheckReport report = checkTonight(installDir);
+  CheckReport report = checkTonight(installDir, drives);
   if (warnings != nullptr) *warnings = std::move(report.warnings);
   return std::move(report.problems);
 }
@@ -213,8 +215,9 @@ std::string checkReportText(const CheckReport& report) {
 }
 
 int runCheck(const std::optional<std::string>& user, GlimberIo& io) {
-  const std::string installDir = findInstallDir();
-  const CheckUser checkUser = chooseCheckUser(user, installDir, io.service);
+  const std::string installDir = findInstallDir(io.environment);
+  const DriveMap& drives = io.environment.drives;
+  const CheckUser checkUser = chooseCheckUser(user, installDir, drives, io.service);
   CheckReport report;
   {
     std::optional<FileRightsOf> rights;
@@ -224,11 +227,13 @@ int runCheck(const std::optional<std::string>& user, GlimberIo& io) {
       throw GlimberFailure("cannot check for " + checkUser.user->name + ": " +
                            describeError(error.code()));
     }
-    report = checkTonight(installDir);
+    report = checkTonight(installDir, drives);
   }
   report.problems.insert(report.problems.begin(), checkUser.problems.begin(),
                          checkUser.problems.end());
   report.notes.insert(report.notes.begin(), checkUser.notes.begin(), checkUser.notes.end());
+  const std::vector<std::string> sandbox = unitSandboxNotes(installDir, io.service);
+  report.notes.insert(report.notes.end(), sandbox.begin(), sandbox.end());
   io.out << checkReportText(report);
   return report.problems.empty() ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/environment.h"
 #include "store/glimber_io.h"
 
 namespace glim {
@@ -21,11 +22,11 @@ struct CheckReport {
 // caller's rights: under the installation lock, taken as a change takes it (so that a change in
 // progress is never seen half done), for reads only. Writes nothing; what a killed program left
 // is noted with what the next run will do with it, and read as that run will read it.
-CheckReport checkTonight(const std::string& installDir);
+CheckReport checkTonight(const std::string& installDir, const DriveMap& drives);
 
 // The problems of checkTonight, one line each; empty when there is nothing. `warnings`, when
 // given, receives its warnings.
-std::vector<std::string> checkInstallation(const std::string& installDir,
+std::vector<std::string> checkInstallation(const std::string& installDir, const DriveMap& drives,
                                            std::vector<std::string>* warnings = nullptr);
 
 // The report as --check prints it: the problems, the warnings ("warning: "), the notes

@@ -11,9 +11,10 @@
 namespace glim {
 namespace {
 
-std::optional<std::filesystem::path> installationOnHost(const std::string& installDir) {
+std::optional<std::filesystem::path> installationOnHost(const std::string& installDir,
+                                                        const DriveMap& drives) {
   try {
-    return installDir.empty() ? std::filesystem::path(".") : toHostPath(installDir);
+    return toHostDirectory(installDir, drives);
   } catch (const RunTimeError&) {
     return std::nullopt;  // the check says what is wrong with GLM
   }
@@ -22,7 +23,7 @@ std::optional<std::filesystem::path> installationOnHost(const std::string& insta
 }  // namespace
 
 CheckUser chooseCheckUser(const std::optional<std::string>& named, const std::string& installDir,
-                          const ServicePlaces& places) {
+                          const DriveMap& drives, const ServicePlaces& places) {
   const bool root = ::geteuid() == 0;
   const HostUser caller = currentUser();
   CheckUser chosen;
@@ -37,7 +38,7 @@ CheckUser chooseCheckUser(const std::optional<std::string>& named, const std::st
     chosen.notes.push_back("checked for " + user->name + ", as --user names");
     return chosen;
   }
-  const std::optional<std::filesystem::path> installation = installationOnHost(installDir);
+  const std::optional<std::filesystem::path> installation = installationOnHost(installDir, drives);
   if (!installation) return chosen;
 
   if (const std::optional<ServiceBoard> board = boardNaming(*installation, places)) {

@@ -23,6 +23,6 @@ struct CheckUser {
 // A user named that does not exist, or another user named by someone not root, raises
 // GlimberFailure.
 CheckUser chooseCheckUser(const std::optional<std::string>& named, const std::string& installDir,
-                          const ServicePlaces& places);
+                          const DriveMap& drives, const ServicePlaces& places);
 
 }  // namespace glim

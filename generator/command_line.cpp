@@ -1,11 +1,7 @@
 #include "generator/command_line.h"
 
-#include <getopt.h>
-
-#include <cstdlib>
-#include <cstring>
-
-#include "base/program_texts.h"
+#include <cstddef>
+#include <string_view>
 
 namespace glim {
 
@@ -41,44 +37,51 @@ const char* const kGlimberHelp =
 
 namespace {
 
-// The vals of the long options; a short option is its own character.
-enum : int {
-  kMessage = 256,
-  kShow,
-  kCat,
-  kCheck,
-  kUser,
-  kInit,
-  kList,
-  kAdd,
-  kImport,
-  kReplace,
-  kEncoding,
-  kExport,
-  kRemove,
-  kColor,
-  kHelp,
-  kVersion,
+// glimber's long options and what each takes. The short options are -h and -V.
+enum class Takes { Nothing, Value, OptionalValue };
+
+enum class Id {
+  Message,
+  Show,
+  Cat,
+  Check,
+  User,
+  Init,
+  List,
+  Add,
+  Import,
+  Replace,
+  Encoding,
+  Export,
+  Remove,
+  Color,
+  Help,
+  Version,
 };
 
-const option kOptions[] = {
-    {"message", required_argument, nullptr, kMessage},
-    {"show", optional_argument, nullptr, kShow},
-    {"cat", no_argument, nullptr, kCat},
-    {"check", no_argument, nullptr, kCheck},
-    {"user", required_argument, nullptr, kUser},
-    {"init", no_argument, nullptr, kInit},
-    {"list", no_argument, nullptr, kList},
-    {"add", optional_argument, nullptr, kAdd},
-    {"import", optional_argument, nullptr, kImport},
-    {"replace", no_argument, nullptr, kReplace},
-    {"encoding", required_argument, nullptr, kEncoding},
-    {"export", no_argument, nullptr, kExport},
-    {"remove", required_argument, nullptr, kRemove},
-    {"color", optional_argument, nullptr, kColor},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+struct LongOption {
+  const char* name;
+  Takes takes;
+  Id id;
+};
+
+constexpr LongOption kOptions[] = {
+    {"message", Takes::Value, Id::Message},
+    {"show", Takes::OptionalValue, Id::Show},
+    {"cat", Takes::Nothing, Id::Cat},
+    {"check", Takes::Nothing, Id::Check},
+    {"user", Takes::Value, Id::User},
+    {"init", Takes::Nothing, Id::Init},
+    {"list", Takes::Nothing, Id::List},
+    {"add", Takes::OptionalValue, Id::Add},
+    {"import", Takes::OptionalValue, Id::Import},
+    {"replace", Takes::Nothing, Id::Replace},
+    {"encoding", Takes::Value, Id::Encoding},
+    {"export", Takes::Nothing, Id::Export},
+    {"remove", Takes::Value, Id::Remove},
+    {"color", Takes::OptionalValue, Id::Color},
+    {"help", Takes::Nothing, Id::Help},
+    {"version", Takes::Nothing, Id::Version},
 };
 
 const char* optionName(Mode mode) {
@@ -120,129 +123,193 @@ std::optional<int> messageNumber(const std::string& text) {
   return value;
 }
 
-bool allDigits(const char* text) {
-  return *text != '\0' && std::strspn(text, "0123456789") == std::strlen(text);
+bool allDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
+
+// A word that is no option: "-" (standard input) or one that does not begin with "-".
+bool isOperand(const std::string& word) { return word.empty() || word[0] != '-' || word == "-"; }
 
 std::string invalidArgument(const std::string& value, const char* option) {
   return "invalid argument '" + value + "' for '" + option + "'";
 }
 
+// The long option that `name` names: itself, or the one option it is a beginning of. Otherwise
+// the problem, in getopt_long's words.
+std::variant<const LongOption*, UsageProblem> findLongOption(const std::string& name,
+                                                             const std::string& word) {
+  std::vector<const LongOption*> matches;
+  for (const LongOption& option : kOptions) {
+    if (name == option.name) return &option;
+    if (std::string_view(option.name).substr(0, name.size()) == name) matches.push_back(&option);
+  }
+  if (matches.size() == 1) return matches.front();
+  if (matches.empty()) return UsageProblem{"unrecognized option '" + word + "'"};
+  std::string text = "option '--" + name + "' is ambiguous; possibilities:";
+  for (const LongOption* option : matches) text += std::string(" '--") + option->name + "'";
+  return UsageProblem{text};
+}
+
+// Reads the words as GNU getopt_long reads them (the man page's OPTIONS): options and operands
+// in any order, the operands kept in order for the end; a long option by any unique beginning;
+// a value after "=" or, for an option that needs one, as the next word; an optional value only
+// after "=", except the N of --show and the FILE of --add, which may be the next word; "--"
+// ends the options. The first problem met is the one reported.
 class Parser {
  public:
-  explicit Parser(const std::vector<std::string>& args) : words_(args) {
-    argv_.push_back(program_.data());
-    for (std::string& word : words_) argv_.push_back(word.data());
-    argv_.push_back(nullptr);
-  }
+  explicit Parser(const std::vector<std::string>& args) : args_(args) {}
 
   std::variant<CommandLine, UsageProblem> parse() {
-    const int argc = static_cast<int>(argv_.size()) - 1;
-    opterr = 0;
-    optind = 0;  // a full restart, as the tests parse many times
-    bool replaceSeen = false;
-    bool encodingSeen = false;
-    bool colourSeen = false;
-    int c;
-    while ((c = getopt_long(argc, argv_.data(), ":hV", kOptions, nullptr)) != -1) {
-      switch (c) {
-        case 'h':
-        case kHelp:
-          return only(Mode::Help);
-        case 'V':
-        case kVersion:
-          return only(Mode::Version);
-        case kMessage:
-        case kRemove: {
-          const char* name = c == kMessage ? "--message" : "--remove";
-          if (!takeMode(c == kMessage ? Mode::Message : Mode::Remove)) return problem_;
-          line_.message = messageNumber(optarg);
-          if (!line_.message) return UsageProblem{invalidArgument(optarg, name)};
-          break;
+    std::vector<std::string> operands;
+    while (next_ < args_.size()) {
+      const std::string& word = args_[next_++];
+      if (word == "--") {
+        operands.insert(operands.end(), args_.begin() + static_cast<std::ptrdiff_t>(next_),
+                        args_.end());
+        break;
+      }
+      if (isOperand(word)) {
+        operands.push_back(word);
+        continue;
+      }
+      std::optional<Outcome> outcome = word[1] == '-' ? longOption(word) : shortOption(word);
+      if (outcome) return *outcome;
+    }
+    return finish(operands);
+  }
+
+ private:
+  using Outcome = std::variant<CommandLine, UsageProblem>;
+
+  // A word of short options: the first one decides, as -h and -V end the reading.
+  static Outcome shortOption(const std::string& word) {
+    const char c = word[1];
+    if (c == 'h') return only(Mode::Help);
+    if (c == 'V') return only(Mode::Version);
+    return UsageProblem{std::string("invalid option -- '") + c + "'"};
+  }
+
+  // "--name" or "--name=value". Nothing when the reading goes on.
+  std::optional<Outcome> longOption(const std::string& word) {
+    const std::size_t equals = word.find('=');
+    const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
+    const auto found = findLongOption(name, word);
+    if (const auto* problem = std::get_if<UsageProblem>(&found)) return *problem;
+    const LongOption& option = *std::get<const LongOption*>(found);
+    const std::string shown = std::string("'--") + option.name + "'";
+    std::optional<std::string> value;
+    if (equals != std::string::npos) value = word.substr(equals + 1);
+    switch (option.takes) {
+      case Takes::Nothing:
+        if (value) return UsageProblem{"option " + shown + " doesn't allow an argument"};
+        break;
+      case Takes::Value:
+        if (!value) {
+          if (next_ == args_.size())
+            return UsageProblem{"option " + shown + " requires an argument"};
+          value = args_[next_++];
         }
-        case kShow: {
-          if (!takeMode(Mode::Show)) return problem_;
-          // "--show 3" as well as "--show=3": a number right after it is its N.
-          const char* number = optarg;
-          if (number == nullptr && optind < argc && allDigits(argv_[optind])) {
-            number = argv_[optind++];
-          }
-          if (number != nullptr) {
-            line_.message = messageNumber(number);
-            if (!line_.message) return UsageProblem{invalidArgument(number, "--show")};
-          }
-          break;
+        break;
+      case Takes::OptionalValue:
+        break;
+    }
+    return apply(option.id, value);
+  }
+
+  // The word after the option when it passes `fits`, taken as the option's value.
+  template <class Fits>
+  std::optional<std::string> nextWordIf(const std::optional<std::string>& value, Fits fits) {
+    if (value || next_ == args_.size() || !fits(args_[next_])) return value;
+    return args_[next_++];
+  }
+
+  std::optional<Outcome> apply(Id id, const std::optional<std::string>& value) {
+    switch (id) {
+      case Id::Help:
+        return only(Mode::Help);
+      case Id::Version:
+        return only(Mode::Version);
+      case Id::Message:
+      case Id::Remove: {
+        const char* name = id == Id::Message ? "--message" : "--remove";
+        if (!takeMode(id == Id::Message ? Mode::Message : Mode::Remove)) return problem_;
+        line_.message = messageNumber(*value);
+        if (!line_.message) return UsageProblem{invalidArgument(*value, name)};
+        break;
+      }
+      case Id::Show: {
+        if (!takeMode(Mode::Show)) return problem_;
+        // "--show 3" as well as "--show=3": a number right after it is its N.
+        const std::optional<std::string> number =
+            nextWordIf(value, [](const std::string& word) { return allDigits(word); });
+        if (number) {
+          line_.message = messageNumber(*number);
+          if (!line_.message) return UsageProblem{invalidArgument(*number, "--show")};
         }
-        case kAdd: {
-          if (!takeMode(Mode::Add)) return problem_;
-          const char* file = optarg;
-          if (file == nullptr && optind < argc && isOperand(argv_[optind])) {
-            file = argv_[optind++];
-          }
-          if (file != nullptr) line_.addFile = file;
-          break;
+        break;
+      }
+      case Id::Add: {
+        if (!takeMode(Mode::Add)) return problem_;
+        if (auto file = nextWordIf(value, isOperand)) line_.addFile = *file;
+        break;
+      }
+      case Id::Import:
+        if (!takeMode(Mode::Import)) return problem_;
+        if (value) line_.importFiles.push_back(*value);
+        break;
+      case Id::Cat:
+      case Id::Check:
+      case Id::Init:
+      case Id::List:
+      case Id::Export: {
+        const Mode mode = id == Id::Cat     ? Mode::Cat
+                          : id == Id::Check ? Mode::Check
+                          : id == Id::Init  ? Mode::Init
+                          : id == Id::List  ? Mode::List
+                                            : Mode::Export;
+        if (!takeMode(mode)) return problem_;
+        break;
+      }
+      case Id::User:
+        if (value->empty()) return UsageProblem{invalidArgument(*value, "--user")};
+        line_.user = *value;
+        break;
+      case Id::Replace:
+        line_.replace = true;
+        replaceSeen_ = true;
+        break;
+      case Id::Encoding:
+        encodingSeen_ = true;
+        if (*value == "utf-8" || *value == "utf8" || *value == "UTF-8") {
+          line_.encoding = InputEncoding::Utf8;
+        } else if (*value == "cp437" || *value == "CP437") {
+          line_.encoding = InputEncoding::Cp437;
+        } else {
+          return UsageProblem{invalidArgument(*value, "--encoding") + " (valid: 'utf-8', 'cp437')"};
         }
-        case kImport:
-          if (!takeMode(Mode::Import)) return problem_;
-          if (optarg != nullptr) line_.importFiles.push_back(optarg);
-          break;
-        case kCat:
-        case kCheck:
-        case kInit:
-        case kList:
-        case kExport: {
-          const Mode mode = c == kCat     ? Mode::Cat
-                            : c == kCheck ? Mode::Check
-                            : c == kInit  ? Mode::Init
-                            : c == kList  ? Mode::List
-                                          : Mode::Export;
-          if (!takeMode(mode)) return problem_;
-          break;
+        break;
+      case Id::Color: {
+        colourSeen_ = true;
+        const std::string when = value.value_or("always");
+        if (when == "auto") {
+          line_.colour = ColourWhen::Auto;
+        } else if (when == "always") {
+          line_.colour = ColourWhen::Always;
+        } else if (when == "never") {
+          line_.colour = ColourWhen::Never;
+        } else {
+          return UsageProblem{invalidArgument(when, "--color") +
+                              " (valid: 'auto', 'always', 'never')"};
         }
-        case kUser:
-          if (*optarg == '\0') return UsageProblem{invalidArgument(optarg, "--user")};
-          line_.user = optarg;
-          break;
-        case kReplace:
-          line_.replace = true;
-          replaceSeen = true;
-          break;
-        case kEncoding: {
-          encodingSeen = true;
-          const std::string value = optarg;
-          if (value == "utf-8" || value == "utf8" || value == "UTF-8") {
-            line_.encoding = InputEncoding::Utf8;
-          } else if (value == "cp437" || value == "CP437") {
-            line_.encoding = InputEncoding::Cp437;
-          } else {
-            return UsageProblem{invalidArgument(value, "--encoding") +
-                                " (valid: 'utf-8', 'cp437')"};
-          }
-          break;
-        }
-        case kColor: {
-          colourSeen = true;
-          const std::string value = optarg == nullptr ? "always" : optarg;
-          if (value == "auto") {
-            line_.colour = ColourWhen::Auto;
-          } else if (value == "always") {
-            line_.colour = ColourWhen::Always;
-          } else if (value == "never") {
-            line_.colour = ColourWhen::Never;
-          } else {
-            return UsageProblem{invalidArgument(value, "--color") +
-                                " (valid: 'auto', 'always', 'never')"};
-          }
-          break;
-        }
-        default:
-          return UsageProblem{getoptProblem(c, argv_.data(), kOptions)};
+        break;
       }
     }
+    return std::nullopt;
+  }
 
-    // What getopt_long left behind are the operands, in order.
-    for (int i = optind; i < argc; ++i) {
-      const std::string operand = argv_[i];
+  // The operands, in order, and the rules that need the whole line.
+  Outcome finish(const std::vector<std::string>& operands) {
+    for (const std::string& operand : operands) {
       if (line_.mode == Mode::Import) {
         line_.importFiles.push_back(operand);
       } else if (line_.mode == Mode::Add && !line_.addFile) {
@@ -255,13 +322,13 @@ class Parser {
       return UsageProblem{"option '--import' requires an argument"};
     }
     if (line_.addFile == "-") line_.addFile.reset();
-    if (replaceSeen && line_.mode != Mode::Import) {
+    if (replaceSeen_ && line_.mode != Mode::Import) {
       return UsageProblem{"option '--replace' is only for '--import'"};
     }
-    if (encodingSeen && line_.mode != Mode::Add && line_.mode != Mode::Import) {
+    if (encodingSeen_ && line_.mode != Mode::Add && line_.mode != Mode::Import) {
       return UsageProblem{"option '--encoding' is only for '--add' or '--import'"};
     }
-    if (colourSeen && line_.mode != Mode::Show && line_.mode != Mode::List &&
+    if (colourSeen_ && line_.mode != Mode::Show && line_.mode != Mode::List &&
         line_.mode != Mode::Cat) {
       return UsageProblem{"option '--color' is only for '--show', '--list' or '--cat'"};
     }
@@ -270,10 +337,6 @@ class Parser {
     }
     return line_;
   }
-
- private:
-  // A word that getopt_long will leave as an operand: "-" (standard input) or no option.
-  static bool isOperand(const char* word) { return word[0] != '-' || std::strcmp(word, "-") == 0; }
 
   static CommandLine only(Mode mode) {
     CommandLine line;
@@ -291,11 +354,13 @@ class Parser {
     return true;
   }
 
-  std::string program_ = "glimber";
-  std::vector<std::string> words_;
-  std::vector<char*> argv_;
+  const std::vector<std::string>& args_;
+  std::size_t next_ = 0;  // the word read next
   CommandLine line_;
   UsageProblem problem_;
+  bool replaceSeen_ = false;
+  bool encodingSeen_ = false;
+  bool colourSeen_ = false;
 };
 
 }  // namespace
@@ -304,10 +369,9 @@ std::variant<CommandLine, UsageProblem> parseCommandLine(const std::vector<std::
   return Parser(args).parse();
 }
 
-bool colourWanted(ColourWhen when, bool outIsTerminal) {
+bool colourWanted(ColourWhen when, bool outIsTerminal, const Environment& env) {
   if (when != ColourWhen::Auto) return when == ColourWhen::Always;
-  const char* noColour = std::getenv("NO_COLOR");
-  return outIsTerminal && (noColour == nullptr || *noColour == '\0');
+  return outIsTerminal && !env.noColour;
 }
 
 }  // namespace glim

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/environment.h"
 #include "store/store_commands.h"
 
 namespace glim {
@@ -39,18 +40,19 @@ struct CommandLine {
   std::optional<std::string> user;                // --user NAME, with --check
 };
 
-// A usage error: the getopt-style problem, without the program name.
+// A usage error: the problem in getopt's words, without the program name.
 struct UsageProblem {
   std::string text;
 };
 
-// glimber's arguments (without the program name), read with getopt_long: unique abbreviations,
-// --opt=value and --opt value, "--" ends the options.
+// glimber's arguments (without the program name), read as GNU getopt_long reads them (unique
+// abbreviations, --opt=value and --opt value, "--" ends the options, operands anywhere) by a
+// parser of its own: no library state, no environment.
 std::variant<CommandLine, UsageProblem> parseCommandLine(const std::vector<std::string>& args);
 
 // Whether a mode that may colour standard output does: always, never, or (auto) when standard
-// output is a terminal and NO_COLOR is unset or empty.
-bool colourWanted(ColourWhen when, bool outIsTerminal);
+// output is a terminal and NO_COLOR is unset or empty (as `env` says).
+bool colourWanted(ColourWhen when, bool outIsTerminal, const Environment& env);
 
 // The text of --help, 80 columns at most.
 extern const char* const kGlimberHelp;

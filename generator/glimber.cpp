@@ -27,6 +27,7 @@
 #include "messages/message_store.h"
 #include "store/glimber_files.h"
 #include "store/run_refusals.h"
+#include "store/sandbox_paths.h"
 #include "store/store_commands.h"
 #include "store/store_transaction.h"
 
@@ -98,17 +99,25 @@ void prepareOrFail(FileTransaction& transaction, const std::filesystem::path& pa
 }
 
 int writeBulletin(const CommandLine& command, GlimberIo& io) {
-  const std::string installDir = findInstallDir();
+  const std::string installDir = findInstallDir(io.environment);
+  const DriveMap& drives = io.environment.drives;
   std::optional<InstallationLock> lock;
-  lockInstallation(installDir, lock, io.files);
-  ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
+  lockInstallation(installDir, drives, lock, io.files);
+  ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
   refuseAny(blankLineProblems(record));
-  const GlimberFiles files = glimberFiles(installDir, record);
+  const GlimberFiles files = glimberFiles(installDir, record, drives);
   // Each file is looked at once; the checks share what was found.
   const ResolvedInstallation resolved = resolveInstallation(files);
   refuseAny(nameClashes(files, resolved));
   const Bulletin bulletin = frameMessage(files, record, command.message, io.seed);
-  if (!resolved.destination) destinationDirectory(files);  // raises what is wrong with it
+  // A destination that could not be resolved is looked at again, for what is wrong with it.
+  refuseReadOnlyFileSystem(resolved.destination ? *resolved.destination
+                                                : destinationDirectory(files));
+  if (command.mode == Mode::Tonight) {
+    refuseReadOnlyFileSystem(files.configHostPath.has_parent_path()
+                                 ? files.configHostPath.parent_path()
+                                 : std::filesystem::path("."));
+  }
   refuseAny(bulletinProblems(files, resolved));
   refuseAny(replacementProblems(files, resolved));
   const bool advance = command.mode == Mode::Tonight;
@@ -145,17 +154,18 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
 }
 
 int showBulletin(const CommandLine& command, GlimberIo& io) {
-  const std::string installDir = findInstallDir();
-  const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG");
+  const std::string installDir = findInstallDir(io.environment);
+  const DriveMap& drives = io.environment.drives;
+  const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
   refuseAny(blankLineProblems(record));
   const Bulletin bulletin =
-      frameMessage(glimberFiles(installDir, record), record, command.message, io.seed);
+      frameMessage(glimberFiles(installDir, record, drives), record, command.message, io.seed);
   if (record.retrievalMode != 0 && !command.message) {
     // Standard error, so that a pipe into less still gets only the bulletin.
     io.err << "glimber: random retrieval draws tonight's message at run time; this is #"
            << formatMessageNumber(bulletin.number) << ", one it could draw\n";
   }
-  if (colourWanted(command.colour, io.outIsTerminal)) {
+  if (colourWanted(command.colour, io.outIsTerminal, io.environment)) {
     io.out << terminalText(bulletin.rows);
   } else {
     // Without colour it is the mono bulletin, on this terminal's line ends.
@@ -192,14 +202,14 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
       case Mode::Show:
         return showBulletin(command, io);
       case Mode::Cat:
-        return catBulletin(colourWanted(command.colour, io.outIsTerminal), io);
+        return catBulletin(colourWanted(command.colour, io.outIsTerminal, io.environment), io);
       case Mode::Tonight:
       case Mode::Message:
         return writeBulletin(command, io);
       case Mode::Init:
         return runInit(io);
       case Mode::List:
-        return runList(io, colourWanted(command.colour, io.outIsTerminal));
+        return runList(io, colourWanted(command.colour, io.outIsTerminal, io.environment));
       case Mode::Add:
         return runAdd(command.addFile, command.encoding, io);
       case Mode::Import:

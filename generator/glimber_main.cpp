@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/environment.h"
 #include "base/program_texts.h"
 #include "generator/glimber.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   glim::GlimberIo io{std::cout, std::cerr, glim::hostFileOps(), std::nullopt};
   io.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  io.environment = glim::readEnvironment();
   io.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
   return glim::closeStandardOutput("glimber", glim::runGlimber(args, io));
 }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <system_error>
 
 #include "files/host_path.h"
+#include "store/sandbox_paths.h"
 
 namespace glim {
 namespace {
@@ -58,36 +61,74 @@ std::vector<std::filesystem::path> sortedConfFiles(const std::filesystem::path& 
   return files;
 }
 
-// User= as systemd gives it to the instance: the unit file that wins (the administrator's in
-// <etc>, else the package's), then every drop-in in the order of their names.
-std::string unitUser(const std::string& unit, const ServicePlaces& places) {
+// The files systemd reads for the instance `unit`: the unit file that wins (the administrator's
+// in <etc>, else the package's), when there is one, then every drop-in in the order of their
+// names.
+struct UnitFiles {
+  std::optional<std::filesystem::path> unit;
+  std::vector<std::filesystem::path> dropIns;
+};
+
+UnitFiles unitFiles(const std::string& unit, const ServicePlaces& places) {
+  UnitFiles files;
   const std::filesystem::path local = places.etc / "systemd" / "system";
-  std::optional<std::string> user;
-  bool unitFound = false;
   std::vector<std::filesystem::path> unitDirectories = {local};
   unitDirectories.insert(unitDirectories.end(), places.packagedUnits.begin(),
                          places.packagedUnits.end());
   for (const std::filesystem::path& directory : unitDirectories) {
     for (const char* name : {unit.c_str(), kTemplate}) {
       std::error_code ec;
-      if (unitFound || !std::filesystem::is_regular_file(directory / name, ec)) continue;
-      unitFound = true;
-      user = userOf(directory / name);
+      if (files.unit || !std::filesystem::is_regular_file(directory / name, ec)) continue;
+      files.unit = directory / name;
     }
   }
-  std::vector<std::filesystem::path> dropIns;
   for (auto it = unitDirectories.rbegin(); it != unitDirectories.rend(); ++it) {
     for (const std::string& name : {std::string(kTemplate), unit}) {
-      for (const auto& file : sortedConfFiles(*it / (name + ".d"))) dropIns.push_back(file);
+      for (const auto& file : sortedConfFiles(*it / (name + ".d"))) files.dropIns.push_back(file);
     }
   }
-  std::stable_sort(dropIns.begin(), dropIns.end(),
+  std::stable_sort(files.dropIns.begin(), files.dropIns.end(),
                    [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
-  for (const std::filesystem::path& file : dropIns) {
+  return files;
+}
+
+// User= as systemd gives it to the instance.
+std::string unitUser(const UnitFiles& files) {
+  std::optional<std::string> user;
+  if (files.unit) user = userOf(*files.unit);
+  for (const std::filesystem::path& file : files.dropIns) {
     if (const auto said = userOf(file)) user = said;
   }
-  if (!unitFound && !user) return kPackagedUser;
+  if (!files.unit && !user) return kPackagedUser;
   return user.value_or("root");
+}
+
+std::string readWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// ProtectSystem= and ReadWritePaths= as systemd gives them to the instance; the package's own
+// without a unit file.
+void readSandbox(const UnitFiles& files, ServiceBoard& board) {
+  std::optional<std::string> protect;
+  const auto add = [&](const std::filesystem::path& file) {
+    const std::string text = readWhole(file);
+    addReadWritePaths(text, board.writablePaths);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      line = trimmed(line);
+      if (line.starts_with("ProtectSystem=")) protect = trimmed(line.substr(14));
+    }
+  };
+  if (files.unit) {
+    add(*files.unit);
+  } else {
+    protect = "strict";
+    board.writablePaths.emplace_back(kUnitWritablePath);
+  }
+  for (const std::filesystem::path& file : files.dropIns) add(file);
+  board.readOnlySystem = protect == "strict";
 }
 
 // GLM of a board on the host, through the board's own drive mapping; none when it cannot be
@@ -101,17 +142,51 @@ std::optional<std::filesystem::path> installationOf(
   if (text.size() < 2 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
     return std::nullopt;
   }
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  const auto drive = environment.find(std::string("GLM_DRIVE_") + letter);
-  if (drive == environment.end() || drive->second.empty()) return std::nullopt;
-  std::string rest = text.substr(2);
-  std::replace(rest.begin(), rest.end(), '\\', '/');
-  const std::size_t start = rest.find_first_not_of('/');
-  rest.erase(0, start == std::string::npos ? rest.size() : start);
-  return resolveLetterCase(std::filesystem::path(drive->second) / rest);
+  const std::optional<std::filesystem::path> host = unitHostPath(text, environment);
+  if (!host) return std::nullopt;
+  return resolveLetterCase(*host);
 }
 
 }  // namespace
+
+void addReadWritePaths(std::string_view unitText, std::vector<std::filesystem::path>& paths) {
+  constexpr std::string_view kKey = "ReadWritePaths=";
+  for (std::size_t at = 0, end; at < unitText.size(); at = end + 1) {
+    end = std::min(unitText.find('\n', at), unitText.size());
+    std::string_view line = unitText.substr(at, end - at);
+    if (!line.starts_with(kKey)) continue;
+    line.remove_prefix(kKey.size());
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) paths.clear();
+    for (std::size_t start; (start = line.find_first_not_of(" \t\r")) != std::string_view::npos;) {
+      line.remove_prefix(start);
+      std::string_view word = line.substr(0, std::min(line.find_first_of(" \t\r"), line.size()));
+      line.remove_prefix(word.size());
+      while (word.starts_with('-') || word.starts_with('+')) word.remove_prefix(1);
+      if (!word.empty()) paths.emplace_back(std::string(word));
+    }
+  }
+}
+
+std::optional<std::filesystem::path> unitHostPath(
+    std::string_view text, const std::map<std::string, std::string>& environment) {
+  std::string rest(text);
+  std::filesystem::path base = "/";
+  if (!isHostStylePath(text)) {
+    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+      const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+      const auto drive = environment.find(std::string("GLM_DRIVE_") + letter);
+      if (drive == environment.end() || drive->second.empty()) return std::nullopt;
+      base /= drive->second;
+      rest.erase(0, 2);
+    }
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+  }
+  const std::size_t start = rest.find_first_not_of('/');
+  rest.erase(0, start == std::string::npos ? rest.size() : start);
+  std::filesystem::path path = (base / rest).lexically_normal();
+  if (!path.has_filename() && path != path.root_path()) path = path.parent_path();
+  return path;
+}
 
 std::map<std::string, std::string> readEnvironmentFile(const std::filesystem::path& file) {
   std::map<std::string, std::string> environment;
@@ -140,7 +215,9 @@ std::optional<ServiceBoard> boardNaming(const std::filesystem::path& installatio
     board.conf = conf;
     board.unit = "glimber@" + board.board + ".service";
     board.environment = std::move(environment);
-    board.user = unitUser(board.unit, places);
+    const UnitFiles files = unitFiles(board.unit, places);
+    board.user = unitUser(files);
+    readSandbox(files, board);
     return board;
   }
   return std::nullopt;

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/glimber_io.h"
@@ -18,7 +19,22 @@ struct ServiceBoard {
   std::string unit;                                // "glimber@board.service"
   std::map<std::string, std::string> environment;  // as systemd reads the file
   std::string user;  // User= of the unit or of its drop-ins, the last one that says
+  // ProtectSystem=strict: the unit may write only its ReadWritePaths=, those of the unit and its
+  // drop-ins in the order systemd reads them.
+  bool readOnlySystem = false;
+  std::vector<std::filesystem::path> writablePaths;
 };
+
+// The ReadWritePaths= of a unit file or drop-in, appended to `paths` in order: the words after
+// each "ReadWritePaths=", without a leading "-" or "+"; an empty assignment clears the list.
+void addReadWritePaths(std::string_view unitText, std::vector<std::filesystem::path>& paths);
+
+// The host path that a GLM or destinationPath text comes to under the unit, by the drive mapping
+// of the board's `environment` alone (GLM_DRIVE_<letter>), letter case as written; a path neither
+// absolute nor on a drive is relative to the unit's working directory, "/". None for a drive
+// without its mapping.
+std::optional<std::filesystem::path> unitHostPath(
+    std::string_view text, const std::map<std::string, std::string>& environment);
 
 // The environment file as systemd reads it: KEY=VALUE lines, "#" and ";" comments, a value in
 // single or double quotes taken without them.

@@ -33,7 +33,7 @@ bool present(const std::filesystem::path& path) {
 std::optional<ConfigRecord> completeRecord(const std::filesystem::path& path) {
   ConfigRecord record;
   try {
-    record = readConfig(std::filesystem::absolute(path).string());
+    record = readConfig(std::filesystem::absolute(path).string(), DriveMap{});
   } catch (const RunTimeError&) {
     return std::nullopt;
   }
@@ -56,11 +56,11 @@ std::vector<std::string> namedFiles(const ConfigRecord& record, const std::strin
 // A name chosen like a leftover (a database called .GLIMBER.CFG.new) is never taken for one; the
 // program that reads the record then refuses the clash.
 bool namedBy(const std::optional<ConfigRecord>& record, const std::string& installDir,
-             const std::filesystem::path& leftover) {
+             const DriveMap& drives, const std::filesystem::path& leftover) {
   if (!record) return false;
   for (const std::string& name : namedFiles(*record, installDir)) {
     try {
-      if (isSameFile(leftover, toHostPath(name))) return true;
+      if (isSameFile(leftover, toHostPath(name, drives))) return true;
     } catch (const RunTimeError&) {
     }
   }
@@ -69,38 +69,41 @@ bool namedBy(const std::optional<ConfigRecord>& record, const std::string& insta
 
 std::optional<ConfigRecord> readIfItReads(const std::filesystem::path& config) {
   try {
-    return readConfig(std::filesystem::absolute(config).string());
+    return readConfig(std::filesystem::absolute(config).string(), DriveMap{});
   } catch (const RunTimeError&) {
     return std::nullopt;
   }
 }
 
 // A new database left without a complete new GLIMBER.CFG was never renamed: it goes.
-void planDatabaseLeftover(const std::string& installDir, const std::optional<ConfigRecord>& record,
-                          HalfDonePlan& plan) {
+void planDatabaseLeftover(const std::string& installDir, const DriveMap& drives,
+                          const std::optional<ConfigRecord>& record, HalfDonePlan& plan) {
   // Without a record the program that reads GLIMBER.CFG next says what is wrong with it. A
   // database name that leaves the directory names no database here: nothing outside is removed.
   if (!record || !isPlainFileName(record->databaseFile)) return;
   std::filesystem::path leftover;
   try {
-    leftover = TempFile::fixedPathFor(followLinks(toHostPath(installDir + record->databaseFile)));
+    leftover =
+        TempFile::fixedPathFor(followLinks(toHostPath(installDir + record->databaseFile, drives)));
   } catch (const RunTimeError&) {
     return;
   }
-  if (present(leftover) && !namedBy(record, installDir, leftover)) plan.removed.push_back(leftover);
+  if (present(leftover) && !namedBy(record, installDir, drives, leftover))
+    plan.removed.push_back(leftover);
 }
 
 // The backups that a change cut short left beside GLIMBER.CFG and the database, with the pair
 // settled and so `record` the one in place (read from `inPlace`, where the links of GLIMBER.CFG
 // end, or from the new file that is renamed there): they are second names of the files or their
 // old versions, and go.
-void planStaleBackups(const std::string& installDir, const std::filesystem::path& inPlace,
+void planStaleBackups(const std::string& installDir, const DriveMap& drives,
+                      const std::filesystem::path& inPlace,
                       const std::optional<ConfigRecord>& record, HalfDonePlan& plan) {
   std::vector<std::filesystem::path> backups{FileTransaction::backupPathFor(inPlace)};
   if (record && isPlainFileName(record->databaseFile)) {
     try {
       backups.push_back(FileTransaction::backupPathFor(
-          followLinks(toHostPath(installDir + record->databaseFile))));
+          followLinks(toHostPath(installDir + record->databaseFile, drives))));
     } catch (const RunTimeError&) {
     }
   }
@@ -113,7 +116,7 @@ void planStaleBackups(const std::string& installDir, const std::filesystem::path
     };
     for (const std::string& name : namedFiles(*record, installDir)) {
       try {
-        if (plain(toHostPath(name)) == plain(backup)) return true;
+        if (plain(toHostPath(name, drives)) == plain(backup)) return true;
       } catch (const RunTimeError&) {
       }
     }
@@ -126,33 +129,35 @@ void planStaleBackups(const std::string& installDir, const std::filesystem::path
 
 // The pair alone: what is removed and renamed to settle it. `config` is where the links of
 // GLIMBER.CFG end, `current` what it holds there.
-void planPair(const std::string& installDir, const std::filesystem::path& config,
-              const std::optional<ConfigRecord>& current, HalfDonePlan& plan) {
+void planPair(const std::string& installDir, const DriveMap& drives,
+              const std::filesystem::path& config, const std::optional<ConfigRecord>& current,
+              HalfDonePlan& plan) {
   const std::filesystem::path newConfig = TempFile::fixedPathFor(config);
   if (!present(newConfig)) {
-    planDatabaseLeftover(installDir, current, plan);
+    planDatabaseLeftover(installDir, drives, current, plan);
     return;
   }
-  if (namedBy(current, installDir, newConfig)) return;
+  if (namedBy(current, installDir, drives, newConfig)) return;
 
   plan.settled = PairSettled::Undone;
   const std::optional<ConfigRecord> record = completeRecord(newConfig);
   if (!record) {
     // Cut off while it was written: the database was not renamed either.
-    planDatabaseLeftover(installDir, current, plan);
+    planDatabaseLeftover(installDir, drives, current, plan);
     plan.removed.push_back(newConfig);
     return;
   }
   std::filesystem::path database;
   try {
     if (!isPlainFileName(record->databaseFile)) throw RunTimeError(kPathNotFound);
-    database = followLinks(toHostPath(installDir + record->databaseFile));
+    database = followLinks(toHostPath(installDir + record->databaseFile, drives));
   } catch (const RunTimeError&) {
     plan.removed.push_back(newConfig);
     return;
   }
   const std::filesystem::path newDatabase = TempFile::fixedPathFor(database);
-  if (namedBy(current, installDir, newDatabase) || namedBy(record, installDir, newDatabase)) {
+  if (namedBy(current, installDir, drives, newDatabase) ||
+      namedBy(record, installDir, drives, newDatabase)) {
     plan.settled = PairSettled::Nothing;
     return;
   }
@@ -177,28 +182,29 @@ void planPair(const std::string& installDir, const std::filesystem::path& config
 
 }  // namespace
 
-HalfDonePlan planHalfDonePair(const std::string& installDir) {
+HalfDonePlan planHalfDonePair(const std::string& installDir, const DriveMap& drives) {
   HalfDonePlan plan;
   // GLIMBER.CFG is looked up and read once for the whole plan.
   std::filesystem::path config;
   try {
-    config = followLinks(toHostPath(installDir + "GLIMBER.CFG"));
+    config = followLinks(toHostPath(installDir + "GLIMBER.CFG", drives));
   } catch (const RunTimeError&) {
     // Links that loop: no pair to settle; the program that reads GLIMBER.CFG says what is wrong.
     return plan;
   }
   const std::optional<ConfigRecord> current = readIfItReads(config);
-  planPair(installDir, config, current, plan);
+  planPair(installDir, drives, config, current, plan);
   if (plan.renamed) {
-    planStaleBackups(installDir, config, readIfItReads(plan.renamed->first), plan);
+    planStaleBackups(installDir, drives, config, readIfItReads(plan.renamed->first), plan);
   } else {
-    planStaleBackups(installDir, config, current, plan);
+    planStaleBackups(installDir, drives, config, current, plan);
   }
   return plan;
 }
 
-PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops) {
-  const HalfDonePlan plan = planHalfDonePair(installDir);
+PairSettled settleHalfDonePair(const std::string& installDir, const DriveMap& drives,
+                               FileOps& ops) {
+  const HalfDonePlan plan = planHalfDonePair(installDir, drives);
   for (const std::filesystem::path& leftover : plan.removed) ops.remove(leftover);
   if (plan.renamed) {
     const auto& [from, to] = *plan.renamed;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/environment.h"
 #include "files/file_ops.h"
 
 namespace glim {
@@ -32,7 +33,8 @@ namespace glim {
 // Failures raise the mapped RunTimeError; the files are then as they were.
 // A new database without a new GLIMBER.CFG beside it is removed too.
 enum class PairSettled { Nothing, Finished, Undone };
-PairSettled settleHalfDonePair(const std::string& installDir, FileOps& ops = hostFileOps());
+PairSettled settleHalfDonePair(const std::string& installDir, const DriveMap& drives,
+                               FileOps& ops = hostFileOps());
 
 // What settleHalfDonePair would do, without doing it: the files it removes, in order, and the
 // rename that finishes the pair. For a look that changes nothing (glimber --check).
@@ -42,6 +44,6 @@ struct HalfDonePlan {
   std::optional<std::pair<std::filesystem::path, std::filesystem::path>> renamed;  // from, to
   std::vector<std::filesystem::path> backups;  // removed once the pair is settled
 };
-HalfDonePlan planHalfDonePair(const std::string& installDir);
+HalfDonePlan planHalfDonePair(const std::string& installDir, const DriveMap& drives);
 
 }  // namespace glim

@@ -26,10 +26,11 @@ struct OpenedFiles {
 
 OpenedFiles openFiles(const DatabaseFiles& files) {
   OpenedFiles opened;
-  opened.database = openDatabaseReader(files.databasePath);
+  opened.database = openDatabaseReader(files.databasePath, files.drives);
   opened.databaseHost =
-      namingFile(files.databasePath, [&] { return toHostPath(files.databasePath); });
-  opened.workHost = namingFile(files.workFilePath, [&] { return toHostPath(files.workFilePath); });
+      namingFile(files.databasePath, [&] { return toHostPath(files.databasePath, files.drives); });
+  opened.workHost =
+      namingFile(files.workFilePath, [&] { return toHostPath(files.workFilePath, files.drives); });
   // A database named TEMP.DAT is the work file itself: opening the work file would empty it.
   if (isSameFile(opened.databaseHost, opened.workHost)) {
     opened.database.reset();
@@ -51,24 +52,31 @@ void replaceDatabase(std::unique_ptr<TempFile> work, FileOps& ops) {
   transaction.commit();
 }
 
+LockAttempt lockFor(const DatabaseFiles& files, const CountCallbacks& callbacks) {
+  return tryInstallationLock(toHostDirectory(files.installDir, files.drives), callbacks.lockWait,
+                             callbacks.keepWaiting);
+}
+
 }  // namespace
 
-CountOutcome prepareCount(const DatabaseFiles& files, const CountCallbacks& callbacks) {
-  InstallationLock lock(files.installDir, callbacks.lockWait, callbacks.keepWaiting);
-  settleHalfDonePair(files.installDir, *files.files);
+CountReport prepareCount(const DatabaseFiles& files, const CountCallbacks& callbacks) {
+  const LockAttempt lock = lockFor(files, callbacks);
+  if (!lock.lock) return {lock.outcome};
+  settleHalfDonePair(files.installDir, files.drives, *files.files);
   OpenedFiles opened = openFiles(files);
-  if (!opened.work) return CountOutcome::DatabaseIsTheWorkFile;
+  if (!opened.work) return {LockOutcome::Acquired, CountOutcome::DatabaseIsTheWorkFile};
   opened.work->keep();
-  return CountOutcome::Done;
+  return {};
 }
 
 CountReport countMessages(const DatabaseFiles& files, bool randomOrder,
                           const CountCallbacks& callbacks, std::optional<std::uint32_t> seed) {
-  InstallationLock lock(files.installDir, callbacks.lockWait, callbacks.keepWaiting);
-  settleHalfDonePair(files.installDir, *files.files);
+  const LockAttempt lock = lockFor(files, callbacks);
+  if (!lock.lock) return {lock.outcome};
+  settleHalfDonePair(files.installDir, files.drives, *files.files);
   // The database as it is now: another program may have replaced it since the question.
   OpenedFiles opened = openFiles(files);
-  if (!opened.work) return {CountOutcome::DatabaseIsTheWorkFile, 0};
+  if (!opened.work) return {LockOutcome::Acquired, CountOutcome::DatabaseIsTheWorkFile};
   TempFile& work = *opened.work;
   TextReader& database = *opened.database;
   if (callbacks.countStarts) callbacks.countStarts();
@@ -86,21 +94,22 @@ CountReport countMessages(const DatabaseFiles& files, bool randomOrder,
       }
       if (!pass.overLimit) replaceDatabase(std::move(opened.work), *files.files);
     });
-    if (pass.overLimit) return {CountOutcome::TooManyMessages, pass.count};
+    if (pass.overLimit) return {LockOutcome::Acquired, CountOutcome::TooManyMessages, pass.count};
     // A new order that a killed run left half written goes too.
     ::unlink(TempFile::fixedPathFor(opened.databaseHost).c_str());
-    return {CountOutcome::Done, pass.count};
+    return {LockOutcome::Acquired, CountOutcome::Done, pass.count};
   }
 
   MessageIndex index =
       namingFile(files.databasePath, [&] { return indexMessages(database, callbacks.counted); });
-  if (index.overLimit) return {CountOutcome::TooManyMessages, index.count};
+  if (index.overLimit) return {LockOutcome::Acquired, CountOutcome::TooManyMessages, index.count};
   std::vector<std::int16_t> order = drawRandomOrder(index.count, seed);
   if (callbacks.reorderStarts) callbacks.reorderStarts();
-  writeReordered(files.databasePath, *files.files, database, index, order, callbacks.reordered);
+  writeReordered(files.databasePath, files.drives, *files.files, database, index, order,
+                 callbacks.reordered);
   // The work file was not needed: the new order came straight from the database.
   namingFile(files.workFilePath, [&] { work.remove(*files.files); });
-  return {CountOutcome::Done, index.count};
+  return {LockOutcome::Acquired, CountOutcome::Done, index.count};
 }
 
 }  // namespace glim

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/environment.h"
 #include "files/file_ops.h"
 #include "files/installation_lock.h"
 #include "messages/message_order.h"
@@ -26,12 +27,14 @@ struct DatabaseFiles {
   std::string databasePath;
   std::string workFilePath;
   FileOps* files = &hostFileOps();
+  // The DOS drives of the paths above.
+  DriveMap drives;
 };
 
 // How the work is told and how long it waits. Every callback may be left empty.
 struct CountCallbacks {
   // How long to wait for another program to let go of the installation, and what hears of
-  // the wait meanwhile (see InstallationLock).
+  // the wait meanwhile (see tryInstallationLock).
   std::chrono::milliseconds lockWait = kInstallationLockWait;
   KeepWaiting keepWaiting;
   // The lock is held and the count begins; then the latest label after each line.
@@ -51,21 +54,24 @@ enum class CountOutcome {
 };
 
 struct CountReport {
+  // Anything but Acquired: the installation was never locked and nothing was done.
+  LockOutcome lock = LockOutcome::Acquired;
   CountOutcome outcome = CountOutcome::Done;
   int count = 0;
 };
 
 // What command 9 makes sure of before it asks its question, under the lock: the database can be
 // opened for reading and is not the work file, and the work file is created (or emptied) and
-// left so. Raises the failure of either file with that file's path, InstallationBusy and
-// InstallationWaitGivenUp as InstallationLock does. Done or DatabaseIsTheWorkFile.
-CountOutcome prepareCount(const DatabaseFiles& files, const CountCallbacks& callbacks);
+// left so. Raises the failure of either file with that file's path. The lock's outcome, then
+// Done or DatabaseIsTheWorkFile.
+CountReport prepareCount(const DatabaseFiles& files, const CountCallbacks& callbacks);
 
 // Under the lock, on the database as it is then: counts and renumbers the messages, in file
 // order through the work file, which then replaces the database, or in the random order drawn
 // with `seed` (the clock when none). The database is complete under its name at every moment;
 // whatever ends the work early (a refusal, a failure) leaves neither the work file nor the new
-// file. Failures name the file they came from.
+// file. Failures name the file they came from. The lock's outcome comes first, as for
+// prepareCount.
 CountReport countMessages(const DatabaseFiles& files, bool randomOrder,
                           const CountCallbacks& callbacks, std::optional<std::uint32_t> seed);
 

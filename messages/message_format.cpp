@@ -43,8 +43,9 @@ void locateMessage(TextReader& file, int number) {
   }
 }
 
-std::unique_ptr<TextReader> openDatabaseReader(const std::string& dosPath) {
-  return namingFile(dosPath, [&] { return std::make_unique<TextReader>(toHostPath(dosPath)); });
+std::unique_ptr<TextReader> openDatabaseReader(const std::string& dosPath, const DriveMap& drives) {
+  return namingFile(dosPath,
+                    [&] { return std::make_unique<TextReader>(toHostPath(dosPath, drives)); });
 }
 
 }  // namespace glim

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/environment.h"
 #include "files/text_file.h"
 
 namespace glim {
@@ -35,6 +36,7 @@ void locateMessage(TextReader& file, int number);
 
 // Opens the database at the DOS-style path for reading (error 53 when it is missing); a failure
 // names that path.
-std::unique_ptr<TextReader> openDatabaseReader(const std::string& dosPath);
+std::unique_ptr<TextReader> openDatabaseReader(const std::string& dosPath,
+                                               const DriveMap& drives = {});
 
 }  // namespace glim

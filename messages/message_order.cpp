@@ -114,10 +114,10 @@ std::vector<std::int16_t> drawRandomOrder(int count, std::optional<std::uint32_t
   return order;
 }
 
-void writeReordered(const std::string& databasePath, FileOps& ops, TextReader& database,
-                    const MessageIndex& index, const std::vector<std::int16_t>& order,
-                    const ReorderProgress& progress) {
-  const std::filesystem::path databaseHost = toHostPath(databasePath);
+void writeReordered(const std::string& databasePath, const DriveMap& drives, FileOps& ops,
+                    TextReader& database, const MessageIndex& index,
+                    const std::vector<std::int16_t>& order, const ReorderProgress& progress) {
+  const std::filesystem::path databaseHost = toHostPath(databasePath, drives);
   // A failure names the database when it came from reading it, else the new file.
   const std::string newPath =
       dosDirectoryOf(databasePath) + TempFile::fixedPathFor(databaseHost).filename().string();

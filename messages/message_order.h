@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/environment.h"
 #include "files/file_ops.h"
 #include "files/text_file.h"
 #include "messages/message_pass.h"
@@ -28,8 +29,8 @@ std::vector<std::int16_t> drawRandomOrder(int count, std::optional<std::uint32_t
 // `databasePath`. `progress` follows each message. Offsets that no longer fit the file are read
 // again from it. Without any separator line the lines come out as they were. A failure names
 // the file it came from.
-void writeReordered(const std::string& databasePath, FileOps& ops, TextReader& database,
-                    const MessageIndex& index, const std::vector<std::int16_t>& order,
-                    const ReorderProgress& progress);
+void writeReordered(const std::string& databasePath, const DriveMap& drives, FileOps& ops,
+                    TextReader& database, const MessageIndex& index,
+                    const std::vector<std::int16_t>& order, const ReorderProgress& progress);
 
 }  // namespace glim

@@ -9,13 +9,14 @@ namespace glim {
 namespace {
 
 ConfigRecord keepTheDatabasesCount(ConfigRecord merged, const ConfigRecord& onDisk,
-                                   const OperatorChanges& changed, const std::string& installDir) {
+                                   const OperatorChanges& changed, const std::string& installDir,
+                                   const DriveMap& drives) {
   if (!changed.databaseFile && !changed.messageCount) return merged;
   if (merged.databaseFile != onDisk.databaseFile || merged.messageCount == onDisk.messageCount)
     return merged;
   int count = 0;
   try {
-    count = surveyDatabase(toHostPath(installDir + onDisk.databaseFile)).count;
+    count = surveyDatabase(toHostPath(installDir + onDisk.databaseFile, drives)).count;
   } catch (const RunTimeError&) {
     return merged;  // no database to agree with: the operator's count stands
   }
@@ -27,14 +28,14 @@ ConfigRecord keepTheDatabasesCount(ConfigRecord merged, const ConfigRecord& onDi
 
 }  // namespace
 
-ConfigRecord recordToSave(const std::string& installDir, const ConfigRecord& edited,
-                          const OperatorChanges& changed) {
+ConfigRecord recordToSave(const std::string& installDir, const DriveMap& drives,
+                          const ConfigRecord& edited, const OperatorChanges& changed) {
   const std::string path = installDir + "GLIMBER.CFG";
   try {
-    const ConfigRecord onDisk = readConfig(path);
-    if (readsAsVersion5(path, onDisk))
+    const ConfigRecord onDisk = readConfig(path, drives);
+    if (readsAsVersion5(path, onDisk, drives))
       return keepTheDatabasesCount(mergeSettings(edited, changed, onDisk), onDisk, changed,
-                                   installDir);
+                                   installDir, drives);
   } catch (const RunTimeError&) {
     // A file that no longer reads has nothing to keep.
   }

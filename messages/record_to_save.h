@@ -13,7 +13,7 @@ namespace glim {
 // another count that the database agrees with (glimber --add, --import or --remove came after
 // the count), the database's count is kept, so the save never contradicts the database; the
 // operator's nextMessage stays when it lies within it, else it is 1.
-ConfigRecord recordToSave(const std::string& installDir, const ConfigRecord& edited,
-                          const OperatorChanges& changed);
+ConfigRecord recordToSave(const std::string& installDir, const DriveMap& drives,
+                          const ConfigRecord& edited, const OperatorChanges& changed);
 
 }  // namespace glim

@@ -42,7 +42,7 @@ bool toTerminal(const GlimberIo& io) { return &io.out == &std::cout && ::isatty(
 
 int runList(GlimberIo& io, bool colour) {
   return reportingFailures(io, [&] {
-    const Installation installation = readInstallation();
+    const Installation installation = readInstallation(io.environment);
     int pending = 0;  // a message whose first body line has not come yet
     auto print = [&](int number, std::string_view firstLine) {
       const std::string label = formatMessageNumber(number);
@@ -72,7 +72,7 @@ int runList(GlimberIo& io, bool colour) {
 
 int runExport(GlimberIo& io) {
   return reportingFailures(io, [&] {
-    const Installation installation = readInstallation();
+    const Installation installation = readInstallation(io.environment);
     const bool glyphs = toTerminal(io);
     int linesAhead = 0;
     std::string text;

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <filesystem>
 #include <new>
 
@@ -7,6 +8,7 @@
 #include "messages/message_store.h"
 #include "store/glimber_files.h"
 #include "store/glimber_io.h"
+#include "store/sandbox_paths.h"
 
 namespace glim {
 
@@ -24,6 +26,14 @@ int reportFailure(GlimberIo& io) {
     const auto* unmapped = dynamic_cast<const UnmappedDrive*>(&error);
     line = (named.empty() ? "" : named + ": ") +
            (unmapped != nullptr ? unmapped->description() : describeError(error.code()));
+    // Refused by a read-only mount, as the unit's sandbox mounts all but its ReadWritePaths=.
+    if (error.hostErrno() == EROFS) {
+      std::error_code ec;
+      const std::filesystem::path& host = error.hostPath();
+      line += "; " + readOnlyHint(std::filesystem::is_directory(host, ec) || !host.has_parent_path()
+                                      ? host
+                                      : host.parent_path());
+    }
   } catch (const std::filesystem::filesystem_error& error) {
     // The host's error by its code, never the library's text.
     line = error.path1().string() + ": " +

@@ -13,9 +13,9 @@ namespace {
 
 // The old layout, as the converter tells it (isVersion4). Its displayOptions may be short; the
 // converter mends that.
-bool readsAsVersion4(const std::string& configPath) {
+bool readsAsVersion4(const std::string& configPath, const DriveMap& drives) {
   try {
-    ConfigRecord old = readVersion4Config(configPath);
+    ConfigRecord old = readVersion4Config(configPath, drives);
     return isVersion4(old);
   } catch (const RunTimeError&) {
     return false;
@@ -39,16 +39,16 @@ std::filesystem::path inDestination(const std::string& destination, Mapping mapp
 
 }  // namespace
 
-ConfigRecord readGlimberConfig(const std::string& configPath) {
+ConfigRecord readGlimberConfig(const std::string& configPath, const DriveMap& drives) {
   std::string shown;
   try {
-    shown = toHostPath(configPath).string();
+    shown = toHostPath(configPath, drives).string();
   } catch (const UnmappedDrive& error) {
     throw GlimberFailure("cannot read " + configPath + ": " + error.description() + "; check GLM");
   }
   ConfigRecord record;
   try {
-    record = readConfig(configPath);
+    record = readConfig(configPath, drives);
   } catch (const RunTimeError& error) {
     if (error.code() == kFileNotFound) {
       // Named with its directory, and the way to make an installation there.
@@ -67,20 +67,21 @@ ConfigRecord readGlimberConfig(const std::string& configPath) {
     if (error.hostErrno() != 0) {
       throw GlimberFailure(shown + " cannot be read: " + describeError(error.code()));
     }
-    if (readsAsVersion4(configPath)) {
+    if (readsAsVersion4(configPath, drives)) {
       throw GlimberFailure(shown + " is a version-4 file: run conv45 first");
     }
     throw GlimberFailure(shown + " is damaged: " + describeError(error.code()));
   }
   // A version-4 file with a line too many reads, one line off. A version-5 file whose
   // displayOptions is not ten digits is no version-4 one: --check lists its displayOptions.
-  if (!readsAsVersion5(configPath, record) && readsAsVersion4(configPath)) {
+  if (!readsAsVersion5(configPath, record, drives) && readsAsVersion4(configPath, drives)) {
     throw GlimberFailure(shown + " is a version-4 file: run conv45 first");
   }
   return record;
 }
 
-GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& record) {
+GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& record,
+                          const DriveMap& drives) {
   // A NUL byte would end the name on the host, so two names could meet in one file.
   for (const std::string* text : {&record.colorOutputFile, &record.monoOutputFile,
                                   &record.destinationPath, &record.databaseFile}) {
@@ -99,14 +100,15 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
   }
   GlimberFiles files;
   files.installDir = installDir;
+  files.drives = drives;
   files.configPath = installDir + "GLIMBER.CFG";
   files.databasePath = installDir + record.databaseFile;
   files.destination =
       record.destinationPath.empty() ? installDir : withDirectorySeparator(record.destinationPath);
   try {
-    files.configHostPath = toHostPath(files.configPath);
-    files.workFileHostPath = toHostPath(installDir + "TEMP.DAT");
-    files.databaseHostPath = toHostPath(files.databasePath);
+    files.configHostPath = toHostPath(files.configPath, drives);
+    files.workFileHostPath = toHostPath(installDir + "TEMP.DAT", drives);
+    files.databaseHostPath = toHostPath(files.databasePath, drives);
   } catch (const UnmappedDrive& error) {
     throw GlimberFailure("the installation directory " + installDir +
                          " cannot be found: " + error.description() + "; check GLM");
@@ -114,17 +116,18 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
     throw GlimberFailure("the database " + files.databasePath +
                          " cannot be found: " + describeError(error.code()));
   }
-  files.colourPath = inDestination(
-      files.destination, [&] { return toHostPath(files.destination + record.colorOutputFile); });
-  files.monoPath = inDestination(
-      files.destination, [&] { return toHostPath(files.destination + record.monoOutputFile); });
+  files.colourPath = inDestination(files.destination, [&] {
+    return toHostPath(files.destination + record.colorOutputFile, drives);
+  });
+  files.monoPath = inDestination(files.destination, [&] {
+    return toHostPath(files.destination + record.monoOutputFile, drives);
+  });
   return files;
 }
 
 std::filesystem::path destinationDirectory(const GlimberFiles& files) {
-  const std::filesystem::path directory = inDestination(files.destination, [&] {
-    return files.destination.empty() ? std::filesystem::path(".") : toHostPath(files.destination);
-  });
+  const std::filesystem::path directory = inDestination(
+      files.destination, [&] { return toHostDirectory(files.destination, files.drives); });
   struct stat st {};
   if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     throw GlimberFailure("the destination " + directory.string() + " is not an existing directory");

@@ -42,14 +42,16 @@ struct GlimberFiles {
   std::string destination;  // the directory of the bulletins, DOS-style or a host path
   std::filesystem::path colourPath;
   std::filesystem::path monoPath;
+  DriveMap drives;  // what the DOS-style paths above are mapped with
 };
 
 // Reads GLIMBER.CFG as version 5; a version-4 file, a missing, unreadable or damaged one raise
 // GlimberFailure. A missing one is named with its directory and the way to make one there.
-ConfigRecord readGlimberConfig(const std::string& configPath);
+ConfigRecord readGlimberConfig(const std::string& configPath, const DriveMap& drives);
 
 // The paths of a run for a record read from the installation `installDir`.
-GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& record);
+GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& record,
+                          const DriveMap& drives);
 
 // The destination directory on the host; GlimberFailure when it does not exist.
 std::filesystem::path destinationDirectory(const GlimberFiles& files);

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "base/environment.h"
 #include "files/file_ops.h"
 
 namespace glim {
@@ -31,6 +32,8 @@ struct GlimberIo {
   std::istream* in = nullptr;
   // Whether `out` is a terminal: --color=auto colours only then.
   bool outIsTerminal = false;
+  // What main() read from the environment: GLM, the drives, NO_COLOR, TMPDIR.
+  Environment environment = {};
   // Whether standard input is a terminal: --add then says how to end the message.
   bool inIsTerminal = false;
   // Where --check finds the packaged service's boards and units.

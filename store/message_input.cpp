@@ -33,14 +33,9 @@ struct ScratchFailure {
   int code;
 };
 
-std::string scratchDirectory() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
-}
-
-// An unnamed file for the scratch copies: nothing is left behind, whatever ends the program.
-Descriptor scratchFile() {
-  const std::string dir = scratchDirectory();
+// An unnamed file for the scratch copies in `dir`: nothing is left behind, whatever ends the
+// program.
+Descriptor scratchFile(const std::string& dir) {
   Descriptor fd = Descriptor::tryOpen(dir, O_TMPFILE | O_RDWR, 0600);
   if (fd.valid()) return fd;
   std::string name = dir + "/glimber-XXXXXX";
@@ -53,7 +48,7 @@ Descriptor scratchFile() {
 // Writes into a scratch file.
 void writeAll(const Descriptor& fd, std::string_view bytes) {
   if (const int err = fd.writeAll(bytes)) {
-    throw ScratchFailure{runTimeCodeOf(err, scratchDirectory())};
+    throw ScratchFailure{runTimeCodeOf(err, {})};  // no path: a write never misses one
   }
 }
 
@@ -101,7 +96,7 @@ class StageWriter {
     buffer_.clear();
     if (::ftruncate(fd_.get(), static_cast<off_t>(at)) != 0 ||
         ::lseek(fd_.get(), static_cast<off_t>(at), SEEK_SET) < 0) {
-      throw ScratchFailure{runTimeCodeOf(errno, scratchDirectory())};
+      throw ScratchFailure{runTimeCodeOf(errno, {})};  // no path: a write never misses one
     }
     written_ = at;
   }
@@ -273,6 +268,10 @@ void spool(ChunkReader& in, const Descriptor& fd) {
 
 }  // namespace
 
+std::string scratchDirectory(const Environment& env) {
+  return env.tmpDir && !env.tmpDir->empty() ? *env.tmpDir : "/tmp";
+}
+
 bool IncomingText::read(const TextSource& source, InputShape shape, InputEncoding encoding,
                         std::vector<std::string>& report) {
   name_ = printable(source.shownName);
@@ -286,11 +285,11 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
         return false;
       }
     } else {
-      text = scratchFile();
+      text = scratchFile(scratchDirectory_);
       ChunkReader in = source.stream ? ChunkReader(*source.stream) : ChunkReader(STDIN_FILENO);
       spool(in, text);
     }
-    stage_ = scratchFile();
+    stage_ = scratchFile(scratchDirectory_);
     ScanResult result;
     TextEncoding textEncoding =
         encoding == InputEncoding::Cp437 ? TextEncoding::Cp437 : TextEncoding::Utf8;
@@ -347,7 +346,7 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
     return false;
   } catch (const ScratchFailure& failure) {
     report.push_back("glimber: cannot keep " + name_ + " in the scratch directory " +
-                     printable(scratchDirectory()) + ": " + describeError(failure.code) +
+                     printable(scratchDirectory_) + ": " + describeError(failure.code) +
                      "; TMPDIR names another");
     starts_.clear();
     return false;

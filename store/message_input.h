@@ -5,8 +5,10 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/environment.h"
 #include "base/utf8_to_cp437.h"
 #include "files/descriptor.h"
 #include "messages/message_store.h"
@@ -30,9 +32,14 @@ enum class InputShape {
 // before the installation is locked; the converted lines wait in an unnamed scratch file (never
 // in memory, however large the text) until the store copies them under the lock. Standard input
 // is copied into a scratch file of its own first, for when the guess has to read it twice.
+// Where scratch files go: TMPDIR, or /tmp when it is unset or empty.
+std::string scratchDirectory(const Environment& env);
+
 class IncomingText {
  public:
-  IncomingText() = default;
+  // The scratch files go into `scratchDirectory`.
+  explicit IncomingText(std::string scratchDirectory)
+      : scratchDirectory_(std::move(scratchDirectory)) {}
   IncomingText(const IncomingText&) = delete;
   IncomingText& operator=(const IncomingText&) = delete;
 
@@ -50,6 +57,7 @@ class IncomingText {
   void send(MessageSink& sink) const;
 
  private:
+  std::string scratchDirectory_;
   std::string name_;
   Descriptor stage_;
   // Where each message's body begins in the scratch file, and the file's size.

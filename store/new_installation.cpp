@@ -56,12 +56,13 @@ bool present(const std::filesystem::path& path) {
 }  // namespace
 
 int runInit(GlimberIo& io) {
-  const std::string installDir = findInstallDir();
+  const std::string installDir = findInstallDir(io.environment);
+  const DriveMap& drives = io.environment.drives;
   const std::string shownDir = installDir.empty() ? std::string(".") : installDir;
   try {
     std::filesystem::path directory;
     try {
-      directory = installDir.empty() ? std::filesystem::path(".") : toHostPath(installDir);
+      directory = toHostDirectory(installDir, drives);
     } catch (const RunTimeError& error) {
       throw GlimberFailure("the installation directory " + shownDir +
                            " cannot be found: " + describeError(error.code()) + "; check GLM");
@@ -72,10 +73,10 @@ int runInit(GlimberIo& io) {
                            " does not exist: make it first, or check GLM");
     }
     std::optional<InstallationLock> lock;
-    lockInstallation(installDir, lock);
+    lockInstallation(installDir, drives, lock);
     const ConfigRecord record = sampleSettings();
-    const std::filesystem::path config = toHostPath(installDir + "GLIMBER.CFG");
-    const std::filesystem::path database = toHostPath(installDir + record.databaseFile);
+    const std::filesystem::path config = toHostPath(installDir + "GLIMBER.CFG", drives);
+    const std::filesystem::path database = toHostPath(installDir + record.databaseFile, drives);
     bool refused = false;
     for (const std::filesystem::path& file : {config, database}) {
       if (present(file)) {

@@ -37,7 +37,7 @@ bool readAll(const std::vector<TextSource>& sources, InputShape shape, InputEnco
   std::vector<std::string> report;
   bool ok = true;
   for (const TextSource& source : sources) {
-    texts.push_back(std::make_unique<IncomingText>());
+    texts.push_back(std::make_unique<IncomingText>(scratchDirectory(io.environment)));
     ok = texts.back()->read(source, shape, encoding, report) && ok;
   }
   printReport(io, report);
@@ -76,7 +76,7 @@ int addTexts(Texts& texts, bool replace, GlimberIo& io) {
 
 int runAdd(const std::optional<std::string>& file, InputEncoding encoding, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallationToChange(1);
+    readInstallationToChange(io.environment, 1);
     TextSource source;
     if (file) {
       source = {*file, std::filesystem::path(*file), nullptr};
@@ -93,7 +93,7 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
 int runImport(const std::vector<std::string>& files, bool replace, InputEncoding encoding,
               GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallationToChange(replace ? std::nullopt : std::optional<int>(1));
+    readInstallationToChange(io.environment, replace ? std::nullopt : std::optional<int>(1));
     std::vector<TextSource> sources;
     for (const std::string& file : files) {
       sources.push_back({file, std::filesystem::path(file), nullptr});
@@ -109,7 +109,7 @@ int runImport(const std::vector<std::string>& files, bool replace, InputEncoding
 
 int runRemove(int number, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallationToChange(0);
+    readInstallationToChange(io.environment, 0);
     StoreChange change;
     change.write = [&](const std::filesystem::path& database, FileOps& ops) {
       PreparedDatabase removed = removeMessage(database, number, ops);

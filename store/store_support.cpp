@@ -13,11 +13,11 @@ int storeFailure(GlimberIo& io, const std::string& problem) {
   return 1;
 }
 
-Installation readInstallation() {
-  const std::string installDir = findInstallDir();
+Installation readInstallation(const Environment& env) {
+  const std::string installDir = findInstallDir(env);
   Installation installation;
-  installation.record = readGlimberConfig(installDir + "GLIMBER.CFG");
-  installation.files = glimberFiles(installDir, installation.record);
+  installation.record = readGlimberConfig(installDir + "GLIMBER.CFG", env.drives);
+  installation.files = glimberFiles(installDir, installation.record, env.drives);
   return installation;
 }
 

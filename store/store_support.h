@@ -23,7 +23,7 @@ struct Installation {
   ConfigRecord record;
   GlimberFiles files;
 };
-Installation readInstallation();
+Installation readInstallation(const Environment& env);
 
 // Refuses, as the run does, an installation where two files are one or one is another's
 // temporary file: writing the database would overwrite the other file.

@@ -52,24 +52,28 @@ void refuseAhead(const GlimberFiles& files, int adding) {
 
 }  // namespace
 
-Installation readInstallationToChange(std::optional<int> adding) {
-  Installation installation = readInstallation();
+Installation readInstallationToChange(const Environment& env, std::optional<int> adding) {
+  Installation installation = readInstallation(env);
   refuseClashes(installation.files);
   if (adding) refuseAhead(installation.files, *adding);
   return installation;
 }
 
-void lockInstallation(const std::string& installDir, std::optional<InstallationLock>& lock,
-                      FileOps& ops) {
-  try {
-    lock.emplace(installDir, kInstallationLockWait);
-  } catch (const InstallationBusy&) {
+void lockInstallation(const std::string& installDir, const DriveMap& drives,
+                      std::optional<InstallationLock>& lock, FileOps& ops) {
+  LockAttempt attempt = [&] {
+    try {
+      return tryInstallationLock(toHostDirectory(installDir, drives), kInstallationLockWait);
+    } catch (const RunTimeError& error) {
+      throw GlimberFailure(installationDirectoryProblem(installDir, error));
+    }
+  }();
+  if (!attempt.lock) {
     throw GlimberFailure(kInstallationBusy);
-  } catch (const RunTimeError& error) {
-    throw GlimberFailure(installationDirectoryProblem(installDir, error));
   }
+  lock.emplace(std::move(*attempt.lock));
   try {
-    settleHalfDonePair(installDir, ops);
+    settleHalfDonePair(installDir, drives, ops);
   } catch (const RunTimeError& error) {
     throw GlimberFailure("cannot settle the files a killed program left in " +
                          (installDir.empty() ? std::string(".") : installDir) + ": " +
@@ -78,15 +82,16 @@ void lockInstallation(const std::string& installDir, std::optional<InstallationL
 }
 
 StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
-  const std::string installDir = findInstallDir();
+  const std::string installDir = findInstallDir(io.environment);
+  const DriveMap& drives = io.environment.drives;
   std::optional<InstallationLock> lock;
-  lockInstallation(installDir, lock, io.files);
+  lockInstallation(installDir, drives, lock, io.files);
 
   StoreResult result;
-  result.before = readGlimberConfig(installDir + "GLIMBER.CFG");
-  const GlimberFiles files = glimberFiles(installDir, result.before);
+  result.before = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
+  const GlimberFiles files = glimberFiles(installDir, result.before, drives);
   refuseClashes(files);
-  const std::filesystem::path configHost = followLinks(toHostPath(files.configPath));
+  const std::filesystem::path configHost = followLinks(toHostPath(files.configPath, drives));
   const std::string databaseName = files.databaseHostPath.string();
 
   std::optional<PreparedDatabase> database;

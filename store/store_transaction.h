@@ -39,11 +39,11 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io);
 // looked for first, so that a text is refused before a person types it, not after: files that
 // clash and, with `adding` (not when the database is replaced), a database numbered wrong or
 // without room for `adding` more messages.
-Installation readInstallationToChange(std::optional<int> adding);
+Installation readInstallationToChange(const Environment& env, std::optional<int> adding);
 
 // Takes the installation lock with the wait of a run and settles a half-done pair;
 // GlimberFailure when it cannot.
-void lockInstallation(const std::string& installDir, std::optional<InstallationLock>& lock,
-                      FileOps& ops = hostFileOps());
+void lockInstallation(const std::string& installDir, const DriveMap& drives,
+                      std::optional<InstallationLock>& lock, FileOps& ops = hostFileOps());
 
 }  // namespace glim

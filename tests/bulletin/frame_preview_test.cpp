@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/environment.h"
 #include "generator/glimber.h"
 #include "tests/support/editor_fixture.h"
 
@@ -96,6 +97,7 @@ TEST_P(FrameAgainstPreview, ColourFileRowsAreThePreviewCellsAndMonoTheirBytes) {
 
   std::ostringstream out, err;
   GlimberIo io{out, err, hostFileOps(), 1};
+  io.environment = readEnvironment();
   ASSERT_EQ(runGlimber({"--message", "2"}, io), 0) << err.str();
   press("P");
   ASSERT_EQ(run(), std::nullopt);

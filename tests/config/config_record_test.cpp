@@ -118,7 +118,7 @@ TEST(ConfigFile, ReadsAsVersion5) {
   for (const Case& c : cases) {
     dir.write("GLIMBER.CFG", c.bytes);
     const ConfigRecord record = readConfig(path);
-    EXPECT_EQ(readsAsVersion5(path, record), c.version5) << c.name;
+    EXPECT_EQ(readsAsVersion5(path, record, {}), c.version5) << c.name;
   }
 }
 
@@ -138,7 +138,7 @@ TEST(InstallDir, ComesFromGlm) {
                         {"C:\\BBS/", "C:\\BBS/"}};
   for (const Case& c : cases) {
     ScopedEnv glm("GLM", c.glm);
-    EXPECT_EQ(findInstallDir(), c.installDir) << c.glm.value_or("(unset)");
+    EXPECT_EQ(findInstallDir(readEnvironment()), c.installDir) << c.glm.value_or("(unset)");
   }
 }
 
@@ -146,19 +146,23 @@ TEST(HostPath, DrivesMapThroughTheirVariables) {
   TempDir dir;
   ScopedEnv drive("GLM_DRIVE_C", dir.text());
   ScopedEnv unmapped("GLM_DRIVE_Q", std::nullopt);
-  EXPECT_EQ(toHostPath("C:\\BULLETIN\\GLIMBER.CFG"), dir.path() / "BULLETIN" / "GLIMBER.CFG");
-  EXPECT_EQ(toHostPath("c:\\BULLETIN\\GLIMBER.CFG"), dir.path() / "BULLETIN" / "GLIMBER.CFG");
-  EXPECT_EQ(toHostPath("C:GLIMBER.CFG"), dir.path() / "GLIMBER.CFG");
-  EXPECT_EQ(toHostPath("GLIMBER.CFG"), std::filesystem::path("GLIMBER.CFG"));
-  EXPECT_EQ(toHostPath("SUB\\GLIMBER.CFG"), std::filesystem::path("SUB/GLIMBER.CFG"));
-  EXPECT_EQ(codeOf([] { toHostPath("Q:\\GLIMBER.CFG"); }), 76);
+  const DriveMap drives = readEnvironment().drives;
+  EXPECT_EQ(toHostPath("C:\\BULLETIN\\GLIMBER.CFG", drives),
+            dir.path() / "BULLETIN" / "GLIMBER.CFG");
+  EXPECT_EQ(toHostPath("c:\\BULLETIN\\GLIMBER.CFG", drives),
+            dir.path() / "BULLETIN" / "GLIMBER.CFG");
+  EXPECT_EQ(toHostPath("C:GLIMBER.CFG", drives), dir.path() / "GLIMBER.CFG");
+  EXPECT_EQ(toHostPath("GLIMBER.CFG", drives), std::filesystem::path("GLIMBER.CFG"));
+  EXPECT_EQ(toHostPath("SUB\\GLIMBER.CFG", drives), std::filesystem::path("SUB/GLIMBER.CFG"));
+  EXPECT_EQ(codeOf([&] { toHostPath("Q:\\GLIMBER.CFG", drives); }), 76);
 
   // GLM=C: names the drive's root.
   dir.write("GLIMBER.CFG", kSampleBytes);
   ScopedEnv glm("GLM", "C:");
-  EXPECT_EQ(readConfig(findInstallDir() + "GLIMBER.CFG"), sampleRecord());
+  EXPECT_EQ(readConfig(findInstallDir(readEnvironment()) + "GLIMBER.CFG", drives), sampleRecord());
   ScopedEnv glmQ("GLM", "Q:\\BBS");
-  EXPECT_EQ(codeOf([] { readConfig(findInstallDir() + "GLIMBER.CFG"); }), 76);
+  EXPECT_EQ(codeOf([&] { readConfig(findInstallDir(readEnvironment()) + "GLIMBER.CFG", drives); }),
+            76);
 }
 
 TEST(HostPath, HostPathsWithAndWithoutTrailingSlash) {
@@ -166,8 +170,8 @@ TEST(HostPath, HostPathsWithAndWithoutTrailingSlash) {
   dir.write("GLIMBER.CFG", kSampleBytes);
   for (std::string glm : {dir.text(), dir.text() + "/"}) {
     ScopedEnv env("GLM", glm);
-    EXPECT_EQ(findInstallDir() + "GLIMBER.CFG", dir.text() + "/GLIMBER.CFG");
-    EXPECT_EQ(readConfig(findInstallDir() + "GLIMBER.CFG"), sampleRecord());
+    EXPECT_EQ(findInstallDir(readEnvironment()) + "GLIMBER.CFG", dir.text() + "/GLIMBER.CFG");
+    EXPECT_EQ(readConfig(findInstallDir(readEnvironment()) + "GLIMBER.CFG"), sampleRecord());
   }
 }
 
@@ -176,22 +180,23 @@ TEST(HostPath, FindsFilesInAnotherLetterCaseAndSavesToThem) {
   std::filesystem::create_directory(dir.path() / "Bulletin");
   dir.write("Bulletin/glimber.cfg", kSampleBytes);
   ScopedEnv drive("GLM_DRIVE_C", dir.text());
+  const DriveMap drives = readEnvironment().drives;
   const std::string path = "C:\\BULLETIN\\GLIMBER.CFG";
-  EXPECT_EQ(toHostPath(path), dir.path() / "Bulletin" / "glimber.cfg");
-  ConfigRecord r = readConfig(path);
+  EXPECT_EQ(toHostPath(path, drives), dir.path() / "Bulletin" / "glimber.cfg");
+  ConfigRecord r = readConfig(path, drives);
   EXPECT_EQ(r, sampleRecord());
   r.nextMessage = 3;
-  writeConfig(path, r);
+  writeConfig(path, r, hostFileOps(), drives);
   EXPECT_EQ(std::vector<std::string>{"glimber.cfg"}, [&] {
     std::vector<std::string> names;
     for (auto& e : std::filesystem::directory_iterator(dir.path() / "Bulletin"))
       names.push_back(e.path().filename().string());
     return names;
   }());
-  EXPECT_EQ(readConfig(path).nextMessage, 3);
+  EXPECT_EQ(readConfig(path, drives).nextMessage, 3);
   // A file that does not exist in any case is created with the name as given.
-  EXPECT_EQ(toHostPath("C:\\BULLETIN\\NEW.DAT"), dir.path() / "Bulletin" / "NEW.DAT");
-  EXPECT_EQ(toHostPath("C:\\MISSING\\NEW.DAT"), dir.path() / "MISSING" / "NEW.DAT");
+  EXPECT_EQ(toHostPath("C:\\BULLETIN\\NEW.DAT", drives), dir.path() / "Bulletin" / "NEW.DAT");
+  EXPECT_EQ(toHostPath("C:\\MISSING\\NEW.DAT", drives), dir.path() / "MISSING" / "NEW.DAT");
 }
 
 TEST(ConfigFile, MissingFileAndMissingDirectory) {

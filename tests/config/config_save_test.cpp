@@ -313,7 +313,7 @@ TEST(ConfigMerge, TheFileCountsOnlyWhenItIsVersion5) {
   for (const Case& c : cases) {
     TempDir dir;
     if (c.bytes) dir.write("GLIMBER.CFG", *c.bytes);
-    EXPECT_EQ(recordToSave(dir.text() + "/", kEdited, changed), c.saved) << c.name;
+    EXPECT_EQ(recordToSave(dir.text() + "/", {}, kEdited, changed), c.saved) << c.name;
   }
 }
 
@@ -348,7 +348,7 @@ TEST(ConfigMerge, ACountThatAStoreChangeOutdatedGivesWayToTheDatabase) {
     ConfigRecord edited = kEdited;
     edited.messageCount = 5;
     edited.nextMessage = c.editedNext;
-    const ConfigRecord saved = recordToSave(dir.text() + "/", edited, changed);
+    const ConfigRecord saved = recordToSave(dir.text() + "/", {}, edited, changed);
     EXPECT_EQ(saved.messageCount, c.savedCount) << c.name;
     EXPECT_EQ(saved.nextMessage, c.savedNext) << c.name;
   }

@@ -46,7 +46,8 @@ struct ConvRun {
   const Screen& screen() const { return console.screen(); }
 };
 
-void convert(ConvRun& run) { run.status = runConv45(run.console); }
+// The environment as main() would read it, with the test's GLM and drives.
+void convert(ConvRun& run) { run.status = runConv45(run.console, readEnvironment()); }
 
 // The row holds exactly `text` from `column`, in colour 7 on 0 unless told otherwise.
 void expectRow(const Screen& screen, int row, const std::string& text, int column,
@@ -278,7 +279,7 @@ TEST(Conv45, AFailureIsAlsoOneLineForStandardError) {
     if (c.contents) dir.write("GLIMBER.CFG", *c.contents);
     ConvRun run;
     std::ostringstream failures;
-    run.status = runConv45(run.console, &failures);
+    run.status = runConv45(run.console, readEnvironment(), &failures);
     EXPECT_EQ(run.status, c.line.empty() ? 0 : 1);
     EXPECT_EQ(failures.str(), c.line);
   }

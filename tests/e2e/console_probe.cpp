@@ -47,7 +47,7 @@ int main() {
     std::fprintf(stderr, "console_probe: needs a terminal\n");
     return 2;
   }
-  auto backend = glim::openTerminalBackend();
+  auto backend = glim::openTerminalBackend(glim::readEnvironment());
   glim::Console console(*backend);
   console.setTextScreen();
   glim::BoxStyle style = glim::BoxStyle::Double;

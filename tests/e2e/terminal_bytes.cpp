@@ -47,7 +47,7 @@ void fillScreen(glim::Console& console, char base) {
     if (::write(done, "x", 1) != 1) std::_Exit(1);
   };
   step();
-  auto backend = glim::openTerminalBackend();
+  auto backend = glim::openTerminalBackend(glim::readEnvironment());
   glim::Console console(*backend);
   console.setTextScreen();
   console.present();

@@ -22,7 +22,7 @@ class CommandPrompt : public EditorFixture {
     for (const std::string& key : keys) freshBackend.pressKey(key);
     Outcome outcome;
     try {
-      outcome.status = runGlimcfg(freshConsole, EditorRunOptions{});
+      outcome.status = runGlimcfg(freshConsole, optionsFromEnvironment());
     } catch (const ScriptExhausted&) {
     }
     outcome.screen = dump(freshConsole.screen());
@@ -77,7 +77,7 @@ TEST_F(CommandPrompt, EscapeAndCtrlCQuitWithoutSaving) {
     ScriptedBackend freshBackend;
     Console freshConsole(freshBackend);
     freshBackend.pressKeys(std::string("1\x19") + "NEW.ANS\r" + quit);
-    EXPECT_EQ(runGlimcfg(freshConsole, EditorRunOptions{}), 0);
+    EXPECT_EQ(runGlimcfg(freshConsole, optionsFromEnvironment()), 0);
     EXPECT_TRUE(freshBackend.wasShutDown());
     EXPECT_FALSE(freshBackend.leftVisible());
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(rowBytesTrimmed(freshConsole.screen(), r), "") << r;
@@ -105,7 +105,7 @@ TEST_F(CommandPrompt, CommandKeysOpenTheirQuestions) {
     ScriptedBackend freshBackend;
     Console freshConsole(freshBackend);
     freshBackend.pressKey(c.key);
-    EXPECT_THROW(runGlimcfg(freshConsole, EditorRunOptions{}), ScriptExhausted);
+    EXPECT_THROW(runGlimcfg(freshConsole, optionsFromEnvironment()), ScriptExhausted);
     const Screen& s = freshConsole.screen();
     EXPECT_EQ(bytesAt(s, 20, c.margin, 1), "\xDA") << c.key;
     EXPECT_EQ(bytesAt(s, 20, 80 - c.margin, 1), "\xBF") << c.key;

@@ -56,7 +56,7 @@ TEST_F(Startup, MissingConfigurationWithoutGlmIsTheBareName) {
     ASSERT_EQ(chdir((dir / "empty").c_str()), 0);
     ScriptedBackend freshBackend;
     Console freshConsole(freshBackend);
-    EditorRunOptions options;
+    EditorRunOptions options = optionsFromEnvironment();
     int status = runGlimcfg(freshConsole, options);
     ASSERT_EQ(chdir(cwd.c_str()), 0);
     EXPECT_NE(status, 0);
@@ -116,7 +116,7 @@ TEST_F(Startup, UnreadableConfigurationsGetTheGeneralReportAndStayUntouched) {
     Console console(fresh);
     std::optional<int> status;
     try {
-      status = runGlimcfg(console, EditorRunOptions{});
+      status = runGlimcfg(console, optionsFromEnvironment());
     } catch (const ScriptExhausted&) {
     }
     const Screen& s = console.screen();
@@ -162,7 +162,7 @@ TEST_F(Startup, CommandLineSelectsTheCursorShape) {
                         Case{"/color", 6}}) {
     ScriptedBackend freshBackend;
     Console freshConsole(freshBackend);
-    EditorRunOptions options;
+    EditorRunOptions options = optionsFromEnvironment();
     options.commandLine = c.commandLine;
     EXPECT_THROW(runGlimcfg(freshConsole, options), ScriptExhausted);
     const CursorState& cursor = freshConsole.screen().cursor();

@@ -32,12 +32,12 @@ TEST(InstallationLock, TheWaiterIsAskedWhileItWaitsAndMayGiveUp) {
   InstallationLock holder(installDir, 0ms);
   std::vector<std::chrono::steady_clock::duration> asked;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(InstallationLock(installDir, 30s,
-                                [&] {
-                                  asked.push_back(std::chrono::steady_clock::now() - start);
-                                  return asked.size() < 4;
-                                }),
-               InstallationWaitGivenUp);
+  const LockAttempt givenUp = tryInstallationLock(installDir, 30s, [&] {
+    asked.push_back(std::chrono::steady_clock::now() - start);
+    return asked.size() < 4;
+  });
+  EXPECT_EQ(givenUp.outcome, LockOutcome::GivenUp);
+  EXPECT_FALSE(givenUp.lock);
   ASSERT_EQ(asked.size(), 4u);
   EXPECT_LT(asked[0], 50ms);
   EXPECT_GE(asked[3] - asked[0], 300ms);
@@ -46,8 +46,10 @@ TEST(InstallationLock, TheWaiterIsAskedWhileItWaitsAndMayGiveUp) {
   // When nobody holds it, the waiter is never asked.
   test::TempDir free;
   int calls = 0;
-  InstallationLock taken(free.text() + "/", 30s, [&] { return ++calls, true; });
+  const LockAttempt taken =
+      tryInstallationLock(free.text() + "/", 30s, [&] { return ++calls, true; });
   EXPECT_EQ(calls, 0);
+  EXPECT_EQ(taken.outcome, LockOutcome::Acquired);
 }
 
 TEST(InstallationLock, AMissingDirectoryIsPathNotFound) {

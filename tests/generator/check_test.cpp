@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bulletin/frame.h"
+#include "files/host_user.h"
 #include "files/installation_lock.h"
 #include "messages/message_format.h"
 #include "tests/generator/glimber_fixture.h"
@@ -32,6 +33,30 @@ TEST_F(GlimberCheck, AReadyInstallationPassesAndNothingIsWritten) {
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(result.out, rootOwnerNote() + "ready for tonight's run\n");
   EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(GlimberCheck, NotesAPathOutsideTheUnitsSandboxWithoutCountingIt) {
+  // A board of the packaged service names this installation, outside /srv/bbs; the service
+  // runs as the caller, so that the check is for the caller.
+  test::TempDir etc;
+  const std::string install = std::filesystem::canonical(dir.path()).string();
+  std::filesystem::create_directories(etc.path() / "glimber");
+  std::filesystem::create_directories(etc.path() / "systemd/system/glimber@board.service.d");
+  etc.write("glimber/board.conf", "GLM=" + install + "\n");
+  etc.write("systemd/system/glimber@board.service.d/user.conf",
+            "[Service]\nUser=" + currentUser().name + "\n");
+  service = {etc.path(), {}};
+  const auto result = glimber({"--check"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(test::checkFindings(result.out), "");
+  EXPECT_NE(result.out.find("\nnote: " + (etc.path() / "glimber" / "board.conf").string() +
+                            ": GLM " + install +
+                            " lies outside /srv/bbs, which glimber@board.service may write: add "
+                            "ReadWritePaths=" +
+                            install + " in a drop-in (systemctl edit glimber@board)\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_TRUE(result.out.ends_with("ready for tonight's run\n")) << result.out;
 }
 
 TEST_F(GlimberCheck, ListsEachProblemOnALineOfItsOwn) {
@@ -174,7 +199,7 @@ TEST_F(GlimberCheck, AShortVersion4FileAndAnUnreadableOneAreToldApart) {
       std::filesystem::perm_options::add);
   const std::string said = test::asUnprivilegedUser([&] {
     std::string text;
-    for (const std::string& line : checkInstallation(dir.text() + "/")) text += line + "\n";
+    for (const std::string& line : checkInstallation(dir.text() + "/", {})) text += line + "\n";
     return text;
   });
   EXPECT_EQ(said, shown + " cannot be read: permission denied (error 70)\n");
@@ -224,7 +249,7 @@ TEST_F(GlimberCheck, AnInstallationDirectoryWithoutWriteAccessIsListed) {
   const std::string installDir = dir.text() + "/";
   const std::string listed = test::asUnprivilegedUser([&] {
     std::string text;
-    for (const std::string& line : checkInstallation(installDir)) text += line + "\n";
+    for (const std::string& line : checkInstallation(installDir, {})) text += line + "\n";
     return text;
   });
   EXPECT_NE(listed.find("the installation directory " + dir.text() +
@@ -246,7 +271,7 @@ TEST_F(GlimberCheck, ABulletinLinkIntoADirectoryWithoutWriteAccessIsListed) {
       std::filesystem::perm_options::add);
   const std::string listed = test::asUnprivilegedUser([&] {
     std::string text;
-    for (const std::string& line : checkInstallation(dir.text() + "/")) text += line + "\n";
+    for (const std::string& line : checkInstallation(dir.text() + "/", {})) text += line + "\n";
     return text;
   });
   EXPECT_NE(listed.find("the bulletin " + (dir.path() / "BLT.ANS").string() + " is a link into " +

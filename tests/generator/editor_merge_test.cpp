@@ -3,6 +3,7 @@
 #include <functional>
 #include <sstream>
 
+#include "base/environment.h"
 #include "generator/glimber.h"
 #include "tests/support/editor_fixture.h"
 
@@ -30,6 +31,7 @@ class SaveAfterGeneratorRun : public test::EditorFixture {
   int runGlimber() {
     std::ostringstream out, err;
     GlimberIo io{out, err, hostFileOps(), 1};
+    io.environment = readEnvironment();
     const int status = glim::runGlimber({}, io);
     EXPECT_EQ(err.str(), "");
     return status;

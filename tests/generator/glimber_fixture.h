@@ -9,10 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "base/environment.h"
 #include "config/config_record.h"
+#include "generator/command_line.h"
 #include "generator/glimber.h"
 #include "tests/support/editor_fixture.h"
 #include "tests/support/temp_install.h"
+
+namespace glim {
+
+// colourWanted with NO_COLOR as the process has it now, as main() would pass it.
+inline bool colourWanted(ColourWhen when, bool outIsTerminal) {
+  return colourWanted(when, outIsTerminal, readEnvironment());
+}
+
+}  // namespace glim
 
 namespace glim::test {
 
@@ -62,6 +73,7 @@ class GlimberFixture : public ::testing::Test {
     std::ostringstream out, err;
     GlimberIo io{out, err, files, seed};
     io.outIsTerminal = terminal;
+    io.environment = readEnvironment();  // as main() reads it, with the test's variables
     io.service = service;
     GlimberResult result;
     result.status = runGlimber(args, io);

@@ -209,7 +209,7 @@ TEST_F(DatabaseTest, ReorderingFindsTheMessagesWithoutTheCountedOffsets) {
   index.messageStarts.assign(5, 0);
   index.fileSize = 0;
   std::vector<std::int16_t> order = drawRandomOrder(5, 3);
-  writeReordered(files.databasePath, hostFileOps(), *reader, index, order, nullptr);
+  writeReordered(files.databasePath, {}, hostFileOps(), *reader, index, order, nullptr);
   EXPECT_EQ(database(), expectedReordered(order));
 }
 

@@ -177,7 +177,7 @@ TEST(HalfDonePair, FinishesOrUndoesSoThatThePairAgrees) {
     dir.write("GLIMBER.DAT", renamed ? "@@001\r\n@@002\r\n@@003\r\n" : "@@001\r\n@@002\r\n");
     if (row.newConfig) dir.write(".GLIMBER.CFG.new", *row.newConfig);
     if (row.newDatabase) dir.write(".GLIMBER.DAT.new", *row.newDatabase);
-    EXPECT_EQ(settleHalfDonePair(dir.text() + "/"), row.settled) << row.name;
+    EXPECT_EQ(settleHalfDonePair(dir.text() + "/", {}), row.settled) << row.name;
     EXPECT_EQ(readConfig(dir.text() + "/GLIMBER.CFG").messageCount, row.countAfter) << row.name;
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"GLIMBER.CFG", "GLIMBER.DAT"})) << row.name;
   }
@@ -213,7 +213,7 @@ TEST(HalfDonePair, LeavesAFileOfTheInstallationNamedLikeALeftover) {
     dir.write("GLIMBER.CFG", fixtureConfigText(record));
     dir.write("GLIMBER.DAT", "@@001\r\n");
     dir.write(row.file, "@@001\r\nkept\r\n");
-    EXPECT_EQ(settleHalfDonePair(dir.text() + "/"), PairSettled::Nothing) << row.name;
+    EXPECT_EQ(settleHalfDonePair(dir.text() + "/", {}), PairSettled::Nothing) << row.name;
     EXPECT_EQ(dir.read(row.file), "@@001\r\nkept\r\n") << row.name;
   }
 }
@@ -226,7 +226,7 @@ TEST(HalfDonePair, NeverRemovesAFileOutsideTheInstallation) {
   dir.write("bbs/GLIMBER.CFG", fixtureConfigText(record));
   dir.write("bbs/.GLIMBER.CFG.new", fixtureConfigText(record));
   dir.write(".outside.new", "not ours");
-  EXPECT_EQ(settleHalfDonePair(dir.text() + "/bbs/"), PairSettled::Undone);
+  EXPECT_EQ(settleHalfDonePair(dir.text() + "/bbs/", {}), PairSettled::Undone);
   EXPECT_EQ(dir.read(".outside.new"), "not ours");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "bbs/.GLIMBER.CFG.new"));
 }

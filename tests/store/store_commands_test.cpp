@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/environment.h"
 #include "tests/generator/glimber_fixture.h"
 #include "tests/support/failing_file_ops.h"
 
@@ -31,6 +32,7 @@ class StoreCommands : public GlimberFixture {
     std::ostringstream out, err;
     std::istringstream in(input);
     GlimberIo io{out, err, files, 7, &in};
+    io.environment = readEnvironment();
     GlimberResult result;
     result.status = command(io);
     result.out = out.str();
@@ -174,6 +176,7 @@ TEST_F(StoreCommands, AHugeTextIsReadInBoundedMemory) {
     ::getrusage(RUSAGE_SELF, &before);
     std::ostringstream out, err;
     GlimberIo io{out, err, hostFileOps(), 7, nullptr};
+    io.environment = readEnvironment();
     const int status = runImport({(dir.path() / "huge").string()}, false, InputEncoding::Guess, io);
     ::getrusage(RUSAGE_SELF, &after);
     std::ofstream(report) << status << "\n" << err.str();

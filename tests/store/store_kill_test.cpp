@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include "base/environment.h"
 #include "messages/message_store.h"
 #include "store/store_commands.h"
 #include "tests/generator/glimber_fixture.h"
@@ -36,6 +37,7 @@ void importKilledAt(const KillPoint& point, const std::string& file) {
     Ops dying(point.ops, point.nth, [](const std::filesystem::path&) { ::_exit(9); });
     std::ostringstream out, err;
     GlimberIo io{out, err, dying, 7, nullptr};
+    io.environment = readEnvironment();
     runImport({file}, false, InputEncoding::Guess, io);
     ::_exit(0);  // the step never came
   }

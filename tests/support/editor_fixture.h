@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/cp437.h"
+#include "base/environment.h"
 #include "config/config_record.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -22,6 +23,13 @@
 #include "tests/support/temp_install.h"
 
 namespace glim::test {
+
+// The run's options with the environment as main() would read it: the test's GLM and drives.
+inline EditorRunOptions optionsFromEnvironment() {
+  EditorRunOptions options;
+  options.environment = readEnvironment();
+  return options;
+}
 
 // A temporary installation named by GLM, holding GLIMBER.CFG written from sampleRecord(), and
 // a scripted console on which runGlimcfg runs.
@@ -49,7 +57,7 @@ class EditorFixture : public ::testing::Test {
   // Runs the editor on the keys pressed so far. The exit status, or nothing when the editor
   // stopped waiting for a key that the script did not have (the screen can be read then).
   std::optional<int> run(const std::string& commandLine = "") {
-    EditorRunOptions options;
+    EditorRunOptions options = optionsFromEnvironment();
     options.commandLine = commandLine;
     options.randomSeed = 1;
     options.files = files;
