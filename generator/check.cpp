@@ -232,7 +232,7 @@ int runCheck(const std::optional<std::string>& user, GlimberIo& io) {
   report.problems.insert(report.problems.begin(), checkUser.problems.begin(),
                          checkUser.problems.end());
   report.notes.insert(report.notes.begin(), checkUser.notes.begin(), checkUser.notes.end());
-  const std::vector<std::string> sandbox = unitSandboxNotes(installDir, io.service);
+  const std::vector<std::string> sandbox = unitSandboxNotes(installDir, drives, io.service);
   report.notes.insert(report.notes.end(), sandbox.begin(), sandbox.end());
   io.out << checkReportText(report);
   return report.problems.empty() ? 0 : 1;

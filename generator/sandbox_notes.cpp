@@ -52,17 +52,18 @@ std::vector<std::string> sandboxNotes(const std::filesystem::path& conf,
   return notes;
 }
 
-std::vector<std::string> unitSandboxNotes(const std::string& installDir,
+std::vector<std::string> unitSandboxNotes(const std::string& installDir, const DriveMap& drives,
                                           const ServicePlaces& places) {
   std::filesystem::path installation;
   try {
-    installation = installDir.empty() ? std::filesystem::path(".") : toHostPath(installDir);
+    installation = installDir.empty() ? std::filesystem::path(".") : toHostPath(installDir, drives);
   } catch (const RunTimeError&) {
     return {};  // the check says what is wrong with GLM
   }
   const std::optional<ServiceBoard> board = boardNaming(installation, places);
   if (!board || !board->readOnlySystem) return {};
   const auto glm = board->environment.find("GLM");
+  if (glm == board->environment.end()) return {};
   const std::optional<std::filesystem::path> glmHost =
       unitHostPath(glm->second, board->environment);
   if (!glmHost) return {};
@@ -73,7 +74,8 @@ std::vector<std::string> unitSandboxNotes(const std::string& installDir,
     }
   }
   try {
-    const std::string destination = readGlimberConfig(installDir + "GLIMBER.CFG").destinationPath;
+    const std::string destination =
+        readGlimberConfig(installDir + "GLIMBER.CFG", drives).destinationPath;
     if (!destination.empty()) {
       if (const auto host = unitHostPath(cp437ToUtf8(destination), board->environment)) {
         paths.push_back({"the destination", asMounted(*host)});

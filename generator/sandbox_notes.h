@@ -29,7 +29,7 @@ std::vector<std::string> sandboxNotes(const std::filesystem::path& conf,
 // board of the packaged service names it and its unit makes the system read-only: its GLM,
 // GLM_DRIVE_* directories and destination that lie outside the ReadWritePaths= of its unit and
 // drop-ins.
-std::vector<std::string> unitSandboxNotes(const std::string& installDir,
+std::vector<std::string> unitSandboxNotes(const std::string& installDir, const DriveMap& drives,
                                           const ServicePlaces& places);
 
 }  // namespace glim

@@ -66,7 +66,7 @@ class SandboxBoard : public ::testing::Test {
   void writeEnvironment(const std::string& name, const std::string& text) {
     std::ofstream(etc.path() / "glimber" / name) << text;
   }
-  std::vector<std::string> notes() { return unitSandboxNotes(board.string() + "/", places); }
+  std::vector<std::string> notes() { return unitSandboxNotes(board.string() + "/", {}, places); }
 
   TempDir outside, etc, lib;
   const std::filesystem::path dropIns = etc.path() / "systemd/system/glimber@board.service.d";
