@@ -111,12 +111,20 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   refuseAny(nameClashes(files, resolved));
   const Bulletin bulletin = frameMessage(files, record, command.message, io.seed);
   // A destination that could not be resolved is looked at again, for what is wrong with it.
-  refuseReadOnlyFileSystem(resolved.destination ? *resolved.destination
-                                                : destinationDirectory(files));
+  if (resolved.destination) {
+    refuseReadOnlyFileSystem(*resolved.destination, resolved.destinationAccess);
+  } else {
+    refuseReadOnlyFileSystem(destinationDirectory(files));
+  }
   if (command.mode == Mode::Tonight) {
-    refuseReadOnlyFileSystem(files.configHostPath.has_parent_path()
-                                 ? files.configHostPath.parent_path()
-                                 : std::filesystem::path("."));
+    const std::filesystem::path configDirectory = files.configHostPath.has_parent_path()
+                                                      ? files.configHostPath.parent_path()
+                                                      : std::filesystem::path(".");
+    if (configDirectory == resolved.configDirectory) {
+      refuseReadOnlyFileSystem(configDirectory, resolved.configDirectoryAccess);
+    } else {
+      refuseReadOnlyFileSystem(configDirectory);
+    }
   }
   refuseAny(bulletinProblems(files, resolved));
   refuseAny(replacementProblems(files, resolved));

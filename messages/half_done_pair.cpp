@@ -75,20 +75,32 @@ std::optional<ConfigRecord> readIfItReads(const std::filesystem::path& config) {
   }
 }
 
+// A GLIMBER.CFG as the plan reads it, once: its record and where its database's links end. No
+// record: the program that reads GLIMBER.CFG next says what is wrong with it. No database: a
+// name that leaves the directory names none here, so nothing outside is ever removed for it.
+struct PlanConfig {
+  std::optional<ConfigRecord> record;
+  std::optional<std::filesystem::path> database;
+};
+
+PlanConfig readForPlan(const std::string& installDir, const DriveMap& drives,
+                       const std::filesystem::path& config) {
+  PlanConfig read{readIfItReads(config), std::nullopt};
+  if (read.record && isPlainFileName(read.record->databaseFile)) {
+    try {
+      read.database = followLinks(toHostPath(installDir + read.record->databaseFile, drives));
+    } catch (const RunTimeError&) {
+    }
+  }
+  return read;
+}
+
 // A new database left without a complete new GLIMBER.CFG was never renamed: it goes.
 void planDatabaseLeftover(const std::string& installDir, const DriveMap& drives,
-                          const std::optional<ConfigRecord>& record, HalfDonePlan& plan) {
-  // Without a record the program that reads GLIMBER.CFG next says what is wrong with it. A
-  // database name that leaves the directory names no database here: nothing outside is removed.
-  if (!record || !isPlainFileName(record->databaseFile)) return;
-  std::filesystem::path leftover;
-  try {
-    leftover =
-        TempFile::fixedPathFor(followLinks(toHostPath(installDir + record->databaseFile, drives)));
-  } catch (const RunTimeError&) {
-    return;
-  }
-  if (present(leftover) && !namedBy(record, installDir, drives, leftover))
+                          const PlanConfig& current, HalfDonePlan& plan) {
+  if (!current.database) return;
+  const std::filesystem::path leftover = TempFile::fixedPathFor(*current.database);
+  if (present(leftover) && !namedBy(current.record, installDir, drives, leftover))
     plan.removed.push_back(leftover);
 }
 
@@ -97,16 +109,11 @@ void planDatabaseLeftover(const std::string& installDir, const DriveMap& drives,
 // end, or from the new file that is renamed there): they are second names of the files or their
 // old versions, and go.
 void planStaleBackups(const std::string& installDir, const DriveMap& drives,
-                      const std::filesystem::path& inPlace,
-                      const std::optional<ConfigRecord>& record, HalfDonePlan& plan) {
+                      const std::filesystem::path& inPlace, const PlanConfig& read,
+                      HalfDonePlan& plan) {
+  const std::optional<ConfigRecord>& record = read.record;
   std::vector<std::filesystem::path> backups{FileTransaction::backupPathFor(inPlace)};
-  if (record && isPlainFileName(record->databaseFile)) {
-    try {
-      backups.push_back(FileTransaction::backupPathFor(
-          followLinks(toHostPath(installDir + record->databaseFile, drives))));
-    } catch (const RunTimeError&) {
-    }
-  }
+  if (read.database) backups.push_back(FileTransaction::backupPathFor(*read.database));
   // A backup is a second name of its file until the rename: only a file the record names by
   // that very name stays.
   const auto namedAs = [&](const std::filesystem::path& backup) {
@@ -128,22 +135,22 @@ void planStaleBackups(const std::string& installDir, const DriveMap& drives,
 }
 
 // The pair alone: what is removed and renamed to settle it. `config` is where the links of
-// GLIMBER.CFG end, `current` what it holds there.
+// GLIMBER.CFG end, `read` what it holds there.
 void planPair(const std::string& installDir, const DriveMap& drives,
-              const std::filesystem::path& config, const std::optional<ConfigRecord>& current,
-              HalfDonePlan& plan) {
+              const std::filesystem::path& config, const PlanConfig& read, HalfDonePlan& plan) {
   const std::filesystem::path newConfig = TempFile::fixedPathFor(config);
   if (!present(newConfig)) {
-    planDatabaseLeftover(installDir, drives, current, plan);
+    planDatabaseLeftover(installDir, drives, read, plan);
     return;
   }
+  const std::optional<ConfigRecord>& current = read.record;
   if (namedBy(current, installDir, drives, newConfig)) return;
 
   plan.settled = PairSettled::Undone;
   const std::optional<ConfigRecord> record = completeRecord(newConfig);
   if (!record) {
     // Cut off while it was written: the database was not renamed either.
-    planDatabaseLeftover(installDir, drives, current, plan);
+    planDatabaseLeftover(installDir, drives, read, plan);
     plan.removed.push_back(newConfig);
     return;
   }
@@ -192,10 +199,11 @@ HalfDonePlan planHalfDonePair(const std::string& installDir, const DriveMap& dri
     // Links that loop: no pair to settle; the program that reads GLIMBER.CFG says what is wrong.
     return plan;
   }
-  const std::optional<ConfigRecord> current = readIfItReads(config);
+  const PlanConfig current = readForPlan(installDir, drives, config);
   planPair(installDir, drives, config, current, plan);
   if (plan.renamed) {
-    planStaleBackups(installDir, drives, config, readIfItReads(plan.renamed->first), plan);
+    planStaleBackups(installDir, drives, config,
+                     readForPlan(installDir, drives, plan.renamed->first), plan);
   } else {
     planStaleBackups(installDir, drives, config, current, plan);
   }

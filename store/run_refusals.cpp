@@ -57,6 +57,16 @@ const std::string kCountFix = std::string(": ") + kCountAdvice;
 
 bool writable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 
+// The errno of asking to write in `path`; 0 when the process may.
+int writeAccess(const std::filesystem::path& path) { return writable(path) ? 0 : errno; }
+
+// The file that GLIMBER.CFG's links end at, in its directory free of links; as named when it is
+// not there.
+std::filesystem::path configTarget(const GlimberFiles& files,
+                                   const ResolvedInstallation& resolved) {
+  return resolved.config.exists() ? resolved.config.resolved : files.configHostPath;
+}
+
 }  // namespace
 
 std::string installationDirectoryProblem(const std::string& installDir, const RunTimeError& error) {
@@ -125,12 +135,20 @@ ResolvedInstallation resolveInstallation(const GlimberFiles& files) {
   std::vector<ResolvedFile> all =
       resolveFiles({files.colourPath, files.monoPath, files.databaseHostPath, files.configHostPath,
                     files.workFileHostPath});
-  ResolvedInstallation resolved{std::move(all[0]), std::move(all[1]), std::move(all[2]),
-                                std::move(all[3]), std::move(all[4]), std::nullopt};
+  ResolvedInstallation resolved;
+  resolved.colour = std::move(all[0]);
+  resolved.mono = std::move(all[1]);
+  resolved.database = std::move(all[2]);
+  resolved.config = std::move(all[3]);
+  resolved.workFile = std::move(all[4]);
   try {
     resolved.destination = destinationDirectory(files);
+    resolved.destinationAccess = writeAccess(*resolved.destination);
   } catch (const GlimberFailure&) {
   }
+  resolved.configDirectory = configTarget(files, resolved).parent_path();
+  if (resolved.configDirectory.empty()) resolved.configDirectory = ".";
+  resolved.configDirectoryAccess = writeAccess(resolved.configDirectory);
   return resolved;
 }
 
@@ -213,7 +231,6 @@ std::vector<std::string> replacementProblems(const GlimberFiles&,
   if (!resolved.destination) return problems;
   const std::filesystem::path& destination = *resolved.destination;
   bool destinationListed = false;
-  std::optional<bool> destinationWritable;  // looked at once, when a bulletin is made there
   for (const ResolvedFile* file : {&resolved.colour, &resolved.mono}) {
     if (file->linkCode != 0) continue;  // bulletinProblems lists it
     const std::filesystem::path& bulletin = file->named;
@@ -239,8 +256,7 @@ std::vector<std::string> replacementProblems(const GlimberFiles&,
     }
     // The new file is made beside the file the links end at.
     if (target == bulletin) {
-      if (!destinationWritable) destinationWritable = writable(destination);
-      if (!destinationListed && !*destinationWritable) {
+      if (!destinationListed && resolved.destinationAccess != 0) {
         problems.push_back("the destination " + destination.string() + " is not writable");
         destinationListed = true;
       }
@@ -266,15 +282,13 @@ std::vector<std::string> configurationSaveProblems(const GlimberFiles& files,
   std::vector<std::string> problems;
   // The file its links end at, in its directory free of links.
   const ResolvedFile& file = resolved.config;
-  const std::filesystem::path config = file.exists() ? file.resolved : files.configHostPath;
+  const std::filesystem::path config = configTarget(files, resolved);
   // No write bit at all is a read-only file, which both programs refuse, whoever runs them.
   if (file.exists() && (isReadOnlyMode(file.status.st_mode) || !writable(config))) {
     problems.push_back(config.string() + " is read-only: the next message cannot be saved");
   }
-  std::filesystem::path directory = config.parent_path();
-  if (directory.empty()) directory = ".";
-  if (!writable(directory)) {
-    problems.push_back("the installation directory " + directory.string() +
+  if (resolved.configDirectoryAccess != 0) {
+    problems.push_back("the installation directory " + resolved.configDirectory.string() +
                        " is not writable: the next message cannot be saved");
   }
   return problems;

@@ -44,6 +44,10 @@ struct ResolvedInstallation {
   ResolvedFile config;
   ResolvedFile workFile;
   std::optional<std::filesystem::path> destination;  // destinationDirectory; none when it fails
+  int destinationAccess = 0;  // the errno of asking to write in the destination; 0: it may
+  // The directory that the new GLIMBER.CFG is made in, and the errno of asking to write there.
+  std::filesystem::path configDirectory;
+  int configDirectoryAccess = 0;
 };
 ResolvedInstallation resolveInstallation(const GlimberFiles& files);
 
