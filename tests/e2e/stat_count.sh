@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The nightly run looks at each file of the installation once: the second of two runs on the
-# sample installation three directories deep makes at most LIMIT calls of the stat family,
+# sample installation three directories deep (/tmp/X/a/b) makes at most LIMIT calls of the stat family,
 # readlink and access in all, the dynamic loader's included. Skipped where strace is missing.
 set -u
 glimber=$1
@@ -10,7 +10,7 @@ if ! command -v strace >/dev/null 2>&1; then
   echo "strace is not installed: skipped"
   exit 77
 fi
-top=$(mktemp -d)
+top=$(mktemp -d /tmp/glimber-stats.XXXXXX)  # three directories deep, as the count is meant
 trap 'rm -rf "$top"' EXIT
 mkdir -p "$top/a/b"
 cp "$examples"/* "$top/a/b/"
