@@ -42,47 +42,6 @@ std::filesystem::path resolvedFile(const std::filesystem::path& path) {
   return realDirectory(file) / file.filename();
 }
 
-std::vector<ResolvedFile> resolveFiles(const std::vector<std::filesystem::path>& paths) {
-  std::vector<ResolvedFile> files;
-  std::vector<std::pair<std::filesystem::path, std::filesystem::path>>
-      directories;  // as named, real
-  for (const std::filesystem::path& path : paths) {
-    ResolvedFile file;
-    file.named = path;
-    try {
-      file.target = followLinks(path, file.status, file.statErrno);
-    } catch (const RunTimeError& error) {
-      file.linkCode = error.code();
-      files.push_back(std::move(file));
-      continue;
-    }
-    const std::filesystem::path directory = file.target.parent_path();
-    auto known = std::find_if(directories.begin(), directories.end(),
-                              [&](const auto& entry) { return entry.first == directory; });
-    if (known == directories.end()) {
-      directories.emplace_back(directory, realDirectory(file.target));
-      known = directories.end() - 1;
-    }
-    file.resolved = known->second / file.target.filename();
-    files.push_back(std::move(file));
-  }
-  return files;
-}
-
-bool isSameFile(const ResolvedFile& a, const ResolvedFile& b) {
-  if (a.linkCode != 0 || b.linkCode != 0) return false;
-  if (a.exists() && b.exists() && a.status.st_dev == b.status.st_dev &&
-      a.status.st_ino == b.status.st_ino) {
-    return true;
-  }
-  return sameName(a.resolved, b.resolved);
-}
-
-bool isTempFileOf(const ResolvedFile& path, const ResolvedFile& target) {
-  if (path.linkCode != 0 || target.linkCode != 0) return false;
-  return sameName(path.resolved, TempFile::fixedPathFor(target.resolved));
-}
-
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   const std::filesystem::path fileA = resolvedFile(a);
   const std::filesystem::path fileB = resolvedFile(b);
@@ -97,6 +56,79 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 bool isTempFileOf(const std::filesystem::path& path, const std::filesystem::path& target) {
   return sameName(resolvedFile(path), TempFile::fixedPathFor(resolvedFile(target)));
+}
+
+std::vector<ResolvedFile> resolveFiles(const std::vector<std::filesystem::path>& paths) {
+  std::vector<ResolvedFile> files;
+  for (const std::filesystem::path& path : paths) {
+    ResolvedFile file;
+    file.named = path;
+    try {
+      file.target = followLinks(path, file.status, file.statErrno);
+    } catch (const RunTimeError& error) {
+      file.linkCode = error.code();
+      files.push_back(std::move(file));
+      continue;
+    }
+    std::filesystem::path directory = file.target.parent_path();
+    if (directory.empty()) directory = ".";
+    const auto known = std::find_if(files.begin(), files.end(), [&](const ResolvedFile& other) {
+      return other.linkCode == 0 && other.target.parent_path() == file.target.parent_path();
+    });
+    if (known != files.end()) {
+      file.directoryExists = known->directoryExists;
+      file.directoryDevice = known->directoryDevice;
+      file.directoryInode = known->directoryInode;
+      file.directoryName = known->directoryName;
+    } else {
+      struct stat st {};
+      if (::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        file.directoryExists = true;
+        file.directoryDevice = st.st_dev;
+        file.directoryInode = st.st_ino;
+      } else {
+        std::error_code ec;
+        file.directoryName = std::filesystem::absolute(directory, ec).lexically_normal();
+        if (ec) file.directoryName = directory.lexically_normal();
+      }
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+std::filesystem::path resolvedName(const ResolvedFile& file) {
+  return realDirectory(file.target) / file.target.filename();
+}
+
+namespace {
+
+// One directory, as the host tells it: by device and inode where both exist.
+bool sameDirectory(const ResolvedFile& a, const ResolvedFile& b) {
+  if (a.directoryExists != b.directoryExists) return false;
+  if (a.directoryExists) {
+    return a.directoryDevice == b.directoryDevice && a.directoryInode == b.directoryInode;
+  }
+  return a.directoryName == b.directoryName;
+}
+
+}  // namespace
+
+bool isSameFile(const ResolvedFile& a, const ResolvedFile& b) {
+  if (a.linkCode != 0 || b.linkCode != 0) return false;
+  if (a.exists() && b.exists() && a.status.st_dev == b.status.st_dev &&
+      a.status.st_ino == b.status.st_ino) {
+    return true;
+  }
+  return sameDirectory(a, b) &&
+         equalIgnoringAsciiCase(a.target.filename().string(), b.target.filename().string());
+}
+
+bool isTempFileOf(const ResolvedFile& path, const ResolvedFile& target) {
+  if (path.linkCode != 0 || target.linkCode != 0) return false;
+  return sameDirectory(path, target) &&
+         equalIgnoringAsciiCase(path.target.filename().string(),
+                                TempFile::fixedPathFor(target.target).filename().string());
 }
 
 }  // namespace glim

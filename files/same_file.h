@@ -23,18 +23,27 @@ bool isTempFileOf(const std::filesystem::path& path, const std::filesystem::path
 
 // One name looked at once, for the checks that compare the files of a run and look at each.
 struct ResolvedFile {
-  std::filesystem::path named;     // as the caller names it
-  std::filesystem::path target;    // where its links end (followLinks)
-  std::filesystem::path resolved;  // resolvedFile(named); empty when the links fail
+  std::filesystem::path named;   // as the caller names it
+  std::filesystem::path target;  // where its links end (followLinks)
   int linkCode = 0;       // the mapped code when the links loop or cannot be read; 0 when they end
   int statErrno = 0;      // what looking at `target` gave: 0 (something is there), ENOENT, ...
   struct stat status {};  // of `target`, when statErrno is 0
+  // The directory of `target`: the device and inode of one that exists, else its name made
+  // absolute, which is all there is to compare.
+  bool directoryExists = false;
+  dev_t directoryDevice = 0;
+  ino_t directoryInode = 0;
+  std::filesystem::path directoryName;
 
   bool exists() const { return linkCode == 0 && statErrno == 0; }
 };
 
-// Each name resolved once, in order; names in one directory share the one look-up of it.
+// Each name resolved once, in order; names in one directory share the one look at it.
 std::vector<ResolvedFile> resolveFiles(const std::vector<std::filesystem::path>& paths);
+
+// resolvedFile of a resolved name, its directory freed of links only now (for the words of a
+// report).
+std::filesystem::path resolvedName(const ResolvedFile& file);
 
 // isSameFile and isTempFileOf of resolved names; a name whose links fail is neither.
 bool isSameFile(const ResolvedFile& a, const ResolvedFile& b);

@@ -60,11 +60,16 @@ bool writable(const std::filesystem::path& path) { return ::access(path.c_str(),
 // The errno of asking to write in `path`; 0 when the process may.
 int writeAccess(const std::filesystem::path& path) { return writable(path) ? 0 : errno; }
 
-// The file that GLIMBER.CFG's links end at, in its directory free of links; as named when it is
-// not there.
-std::filesystem::path configTarget(const GlimberFiles& files,
-                                   const ResolvedInstallation& resolved) {
-  return resolved.config.exists() ? resolved.config.resolved : files.configHostPath;
+// The file that GLIMBER.CFG's links end at; as named when it is not there. `freed`: in its
+// directory freed of links too, for the words of a report.
+std::filesystem::path configTarget(const GlimberFiles& files, const ResolvedInstallation& resolved,
+                                   bool freed) {
+  if (!resolved.config.exists()) return files.configHostPath;
+  return freed ? resolvedName(resolved.config) : resolved.config.target;
+}
+
+std::filesystem::path directoryOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
 
 }  // namespace
@@ -146,8 +151,7 @@ ResolvedInstallation resolveInstallation(const GlimberFiles& files) {
     resolved.destinationAccess = writeAccess(*resolved.destination);
   } catch (const GlimberFailure&) {
   }
-  resolved.configDirectory = configTarget(files, resolved).parent_path();
-  if (resolved.configDirectory.empty()) resolved.configDirectory = ".";
+  resolved.configDirectory = directoryOf(configTarget(files, resolved, false));
   resolved.configDirectoryAccess = writeAccess(resolved.configDirectory);
   return resolved;
 }
@@ -280,15 +284,15 @@ std::vector<std::string> configurationSaveProblems(const GlimberFiles& files) {
 std::vector<std::string> configurationSaveProblems(const GlimberFiles& files,
                                                    const ResolvedInstallation& resolved) {
   std::vector<std::string> problems;
-  // The file its links end at, in its directory free of links.
   const ResolvedFile& file = resolved.config;
-  const std::filesystem::path config = configTarget(files, resolved);
   // No write bit at all is a read-only file, which both programs refuse, whoever runs them.
-  if (file.exists() && (isReadOnlyMode(file.status.st_mode) || !writable(config))) {
-    problems.push_back(config.string() + " is read-only: the next message cannot be saved");
+  if (file.exists() && (isReadOnlyMode(file.status.st_mode) || !writable(file.target))) {
+    problems.push_back(configTarget(files, resolved, true).string() +
+                       " is read-only: the next message cannot be saved");
   }
   if (resolved.configDirectoryAccess != 0) {
-    problems.push_back("the installation directory " + resolved.configDirectory.string() +
+    problems.push_back("the installation directory " +
+                       directoryOf(configTarget(files, resolved, true)).string() +
                        " is not writable: the next message cannot be saved");
   }
   return problems;
