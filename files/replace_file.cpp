@@ -38,7 +38,13 @@ std::unique_ptr<TempFile> prepareReplacement(const std::filesystem::path& hostPa
                                              std::string_view contents, FileOps& ops) {
   struct stat old {};
   int lookErrno = 0;
-  std::filesystem::path target = followLinks(hostPath, old, lookErrno);
+  const std::filesystem::path target = followLinks(hostPath, old, lookErrno);
+  return prepareReplacementOf(target, old, lookErrno, contents, ops);
+}
+
+std::unique_ptr<TempFile> prepareReplacementOf(const std::filesystem::path& target,
+                                               const struct stat& old, int lookErrno,
+                                               std::string_view contents, FileOps& ops) {
   const bool exists = lookErrno == 0;
   if (!exists && lookErrno != ENOENT) raiseHostError(lookErrno, target);
   if (exists) {

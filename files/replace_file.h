@@ -33,6 +33,12 @@ std::unique_ptr<TempFile> prepareReplacement(const std::filesystem::path& hostPa
                                              std::string_view contents,
                                              FileOps& ops = hostFileOps());
 
+// The same for a file whose links were followed already: `target` where they end, `lookErrno`
+// what looking at it gave (0: `old` is its status; ENOENT: there is none yet).
+std::unique_ptr<TempFile> prepareReplacementOf(const std::filesystem::path& target,
+                                               const struct stat& old, int lookErrno,
+                                               std::string_view contents, FileOps& ops);
+
 // The file a chain of symbolic links ends at (which need not exist yet): the file that a
 // replacement of `path` writes.
 std::filesystem::path followLinks(std::filesystem::path path);

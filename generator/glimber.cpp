@@ -18,6 +18,7 @@
 #include "files/host_path.h"
 #include "files/installation_lock.h"
 #include "files/replace_file.h"
+#include "files/temp_file.h"
 #include "files/transaction.h"
 #include "generator/bulletin_cat.h"
 #include "generator/check.h"
@@ -88,11 +89,17 @@ void checkBulletin(const ResolvedFile& bulletin) {
   }
 }
 
-// Writes and flushes the new file beside `path`; nothing is in place yet.
+// Writes and flushes the new file beside `path`, where its links end as `file` found them;
+// nothing is in place yet.
 void prepareOrFail(FileTransaction& transaction, const std::filesystem::path& path,
-                   const std::string& contents) {
+                   const ResolvedFile& file, const std::string& contents, FileOps& ops) {
   try {
-    transaction.replace(path, contents);
+    if (file.linkCode != 0) {
+      transaction.replace(path, contents);  // raises what is wrong with the links
+    } else {
+      transaction.replace(
+          prepareReplacementOf(file.target, file.status, file.statErrno, contents, ops));
+    }
   } catch (const RunTimeError& error) {
     throw GlimberFailure("cannot write " + path.string() + ": " + describeError(error.code()));
   }
@@ -143,9 +150,12 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   // back what was renamed.
   const std::filesystem::path& configHost = files.configHostPath;
   FileTransaction transaction(io.files);
-  prepareOrFail(transaction, files.colourPath, colourFileText(bulletin.rows));
-  prepareOrFail(transaction, files.monoPath, monoFileText(bulletin.rows));
-  if (advance) prepareOrFail(transaction, configHost, configFileText(record));
+  prepareOrFail(transaction, files.colourPath, resolved.colour, colourFileText(bulletin.rows),
+                io.files);
+  prepareOrFail(transaction, files.monoPath, resolved.mono, monoFileText(bulletin.rows), io.files);
+  if (advance) {
+    prepareOrFail(transaction, configHost, resolved.config, configFileText(record), io.files);
+  }
   try {
     transaction.commit();
   } catch (const TransactionFailed& failure) {
