@@ -40,15 +40,16 @@ std::filesystem::path inDestination(const std::string& destination, Mapping mapp
 }  // namespace
 
 ConfigRecord readGlimberConfig(const std::string& configPath, const DriveMap& drives) {
-  std::string shown;
+  std::filesystem::path hostPath;
   try {
-    shown = toHostPath(configPath, drives).string();
+    hostPath = toHostPath(configPath, drives);
   } catch (const UnmappedDrive& error) {
     throw GlimberFailure("cannot read " + configPath + ": " + error.description() + "; check GLM");
   }
+  const std::string shown = hostPath.string();
   ConfigRecord record;
   try {
-    record = readConfig(configPath, drives);
+    record = readConfigAt(hostPath);
   } catch (const RunTimeError& error) {
     if (error.code() == kFileNotFound) {
       // Named with its directory, and the way to make an installation there.
@@ -74,7 +75,7 @@ ConfigRecord readGlimberConfig(const std::string& configPath, const DriveMap& dr
   }
   // A version-4 file with a line too many reads, one line off. A version-5 file whose
   // displayOptions is not ten digits is no version-4 one: --check lists its displayOptions.
-  if (!readsAsVersion5(configPath, record, drives) && readsAsVersion4(configPath, drives)) {
+  if (!readsAsVersion5At(hostPath, record) && readsAsVersion4(configPath, drives)) {
     throw GlimberFailure(shown + " is a version-4 file: run conv45 first");
   }
   return record;
