@@ -58,15 +58,27 @@ std::string withDirectorySeparator(const std::string& directory) {
 }
 
 std::filesystem::path resolveLetterCase(const std::filesystem::path& path) {
+  std::optional<FileLook> look;
+  return resolveLetterCase(path, look);
+}
+
+std::filesystem::path resolveLetterCase(const std::filesystem::path& path,
+                                        std::optional<FileLook>& look) {
+  look.reset();
   const std::vector<std::filesystem::path> parts(path.begin(), path.end());
   // The longest beginning that exists as it is spelled needs no look-up of its components: one
   // look for a file that is there, not one per directory on the way.
+  FileLook whole;
   std::size_t exact = parts.size();
   for (; exact > 0; --exact) {
     std::filesystem::path prefix;
     for (std::size_t i = 0; i < exact; ++i) prefix /= parts[i];
-    if (entryExists(prefix)) break;
+    struct stat st {};
+    const bool there = ::lstat(prefix.c_str(), &st) == 0;
+    if (exact == parts.size()) whole = {st, there ? 0 : errno};
+    if (there) break;
   }
+  if (!parts.empty() && exact == parts.size()) look = whole;
   std::filesystem::path result;
   bool lookUp = true;  // false once a component is missing: nothing below it exists
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -86,6 +98,8 @@ std::filesystem::path resolveLetterCase(const std::filesystem::path& path) {
     if (found.empty()) {
       lookUp = false;
       result = exactName;
+      // The last name, missing by any letter case: what the look at it found stands.
+      if (i == exact && i + 1 == parts.size()) look = whole;
     } else {
       result /= found;
     }
@@ -98,6 +112,12 @@ std::filesystem::path toHostDirectory(std::string_view dosDirectory, const Drive
 }
 
 std::filesystem::path toHostPath(std::string_view dosPath, const DriveMap& drives) {
+  std::optional<FileLook> look;
+  return toHostPath(dosPath, drives, look);
+}
+
+std::filesystem::path toHostPath(std::string_view dosPath, const DriveMap& drives,
+                                 std::optional<FileLook>& look) {
   bool hostStyle = isHostStylePath(dosPath);
   std::string_view rest = dosPath;
   std::filesystem::path base;
@@ -124,7 +144,7 @@ std::filesystem::path toHostPath(std::string_view dosPath, const DriveMap& drive
     i = j + 1;
   }
   if (result.empty() && haveBase) result = base;
-  return resolveLetterCase(result);
+  return resolveLetterCase(result, look);
 }
 
 }  // namespace glim

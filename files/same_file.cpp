@@ -58,13 +58,23 @@ bool isTempFileOf(const std::filesystem::path& path, const std::filesystem::path
   return sameName(resolvedFile(path), TempFile::fixedPathFor(resolvedFile(target)));
 }
 
-std::vector<ResolvedFile> resolveFiles(const std::vector<std::filesystem::path>& paths) {
+std::vector<ResolvedFile> resolveFiles(const std::vector<std::filesystem::path>& paths,
+                                       const std::vector<std::optional<FileLook>>& looks) {
   std::vector<ResolvedFile> files;
-  for (const std::filesystem::path& path : paths) {
+  for (std::size_t at = 0; at < paths.size(); ++at) {
+    const std::filesystem::path& path = paths[at];
     ResolvedFile file;
     file.named = path;
     try {
-      file.target = followLinks(path, file.status, file.statErrno);
+      const std::optional<FileLook>& look = at < looks.size() ? looks[at] : std::nullopt;
+      if (look && (look->lookErrno != 0 || !S_ISLNK(look->status.st_mode))) {
+        // No link: the file is where it is named, as the look found it.
+        file.target = path;
+        file.status = look->status;
+        file.statErrno = look->lookErrno;
+      } else {
+        file.target = followLinks(path, file.status, file.statErrno);
+      }
     } catch (const RunTimeError& error) {
       file.linkCode = error.code();
       files.push_back(std::move(file));

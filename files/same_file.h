@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
+
+#include "files/host_path.h"
 
 namespace glim {
 
@@ -38,8 +41,10 @@ struct ResolvedFile {
   bool exists() const { return linkCode == 0 && statErrno == 0; }
 };
 
-// Each name resolved once, in order; names in one directory share the one look at it.
-std::vector<ResolvedFile> resolveFiles(const std::vector<std::filesystem::path>& paths);
+// Each name resolved once, in order; names in one directory share the one look at it. `looks`,
+// where given, holds what toHostPath found at a name already, so that it is not looked at again.
+std::vector<ResolvedFile> resolveFiles(const std::vector<std::filesystem::path>& paths,
+                                       const std::vector<std::optional<FileLook>>& looks = {});
 
 // resolvedFile of a resolved name, its directory freed of links only now (for the words of a
 // report).

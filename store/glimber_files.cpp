@@ -107,9 +107,9 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
   files.destination =
       record.destinationPath.empty() ? installDir : withDirectorySeparator(record.destinationPath);
   try {
-    files.configHostPath = toHostPath(files.configPath, drives);
-    files.workFileHostPath = toHostPath(installDir + "TEMP.DAT", drives);
-    files.databaseHostPath = toHostPath(files.databasePath, drives);
+    files.configHostPath = toHostPath(files.configPath, drives, files.configLook);
+    files.workFileHostPath = toHostPath(installDir + "TEMP.DAT", drives, files.workFileLook);
+    files.databaseHostPath = toHostPath(files.databasePath, drives, files.databaseLook);
   } catch (const UnmappedDrive& error) {
     throw GlimberFailure("the installation directory " + installDir +
                          " cannot be found: " + error.description() + "; check GLM");
@@ -118,10 +118,10 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
                          " cannot be found: " + describeError(error.code()));
   }
   files.colourPath = inDestination(files.destination, [&] {
-    return toHostPath(files.destination + record.colorOutputFile, drives);
+    return toHostPath(files.destination + record.colorOutputFile, drives, files.colourLook);
   });
   files.monoPath = inDestination(files.destination, [&] {
-    return toHostPath(files.destination + record.monoOutputFile, drives);
+    return toHostPath(files.destination + record.monoOutputFile, drives, files.monoLook);
   });
   return files;
 }

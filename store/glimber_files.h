@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "base/host_errors.h"
 #include "config/config_record.h"
+#include "files/host_path.h"
 #include "files/transaction.h"
 
 namespace glim {
@@ -43,6 +45,13 @@ struct GlimberFiles {
   std::filesystem::path colourPath;
   std::filesystem::path monoPath;
   DriveMap drives;  // what the DOS-style paths above are mapped with
+  // What mapping each host path found at it, where it looked (host_path.h), for the checks that
+  // resolve the files right after: they need not look again.
+  std::optional<FileLook> databaseLook;
+  std::optional<FileLook> configLook;
+  std::optional<FileLook> workFileLook;
+  std::optional<FileLook> colourLook;
+  std::optional<FileLook> monoLook;
 };
 
 // Reads GLIMBER.CFG as version 5; a version-4 file, a missing, unreadable or damaged one raise

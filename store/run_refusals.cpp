@@ -137,9 +137,10 @@ std::vector<std::string> blankLineProblems(const ConfigRecord& record) {
 }
 
 ResolvedInstallation resolveInstallation(const GlimberFiles& files) {
-  std::vector<ResolvedFile> all =
-      resolveFiles({files.colourPath, files.monoPath, files.databaseHostPath, files.configHostPath,
-                    files.workFileHostPath});
+  std::vector<ResolvedFile> all = resolveFiles(
+      {files.colourPath, files.monoPath, files.databaseHostPath, files.configHostPath,
+       files.workFileHostPath},
+      {files.colourLook, files.monoLook, files.databaseLook, files.configLook, files.workFileLook});
   ResolvedInstallation resolved;
   resolved.colour = std::move(all[0]);
   resolved.mono = std::move(all[1]);
