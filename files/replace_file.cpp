@@ -32,6 +32,13 @@ std::filesystem::path followLinks(std::filesystem::path path, struct stat& end, 
   raiseHostError(ELOOP, path);
 }
 
+std::filesystem::path toHostTarget(std::string_view dosPath, const DriveMap& drives) {
+  std::optional<FileLook> look;
+  std::filesystem::path path = toHostPath(dosPath, drives, look);
+  if (look && (look->lookErrno != 0 || !S_ISLNK(look->status.st_mode))) return path;
+  return followLinks(std::move(path));
+}
+
 bool isReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
 std::unique_ptr<TempFile> prepareReplacement(const std::filesystem::path& hostPath,

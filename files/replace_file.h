@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "files/file_ops.h"
+#include "files/host_path.h"
 
 namespace glim {
 
@@ -45,5 +46,9 @@ std::filesystem::path followLinks(std::filesystem::path path);
 // The same, keeping what the last look found at the end: its status, or the errno of the look
 // (ENOENT: nothing there yet), so that a caller need not look again.
 std::filesystem::path followLinks(std::filesystem::path path, struct stat& end, int& endErrno);
+
+// followLinks(toHostPath(dosPath, drives)), a name that the mapping found to be no link looked at
+// once. Raises as both do.
+std::filesystem::path toHostTarget(std::string_view dosPath, const DriveMap& drives);
 
 }  // namespace glim

@@ -33,7 +33,7 @@ bool present(const std::filesystem::path& path) {
 std::optional<ConfigRecord> completeRecord(const std::filesystem::path& path) {
   ConfigRecord record;
   try {
-    record = readConfig(std::filesystem::absolute(path).string(), DriveMap{});
+    record = readConfigAt(std::filesystem::absolute(path));
   } catch (const RunTimeError&) {
     return std::nullopt;
   }
@@ -69,7 +69,7 @@ bool namedBy(const std::optional<ConfigRecord>& record, const std::string& insta
 
 std::optional<ConfigRecord> readIfItReads(const std::filesystem::path& config) {
   try {
-    return readConfig(std::filesystem::absolute(config).string(), DriveMap{});
+    return readConfigAt(std::filesystem::absolute(config));
   } catch (const RunTimeError&) {
     return std::nullopt;
   }
@@ -88,7 +88,7 @@ PlanConfig readForPlan(const std::string& installDir, const DriveMap& drives,
   PlanConfig read{readIfItReads(config), std::nullopt};
   if (read.record && isPlainFileName(read.record->databaseFile)) {
     try {
-      read.database = followLinks(toHostPath(installDir + read.record->databaseFile, drives));
+      read.database = toHostTarget(installDir + read.record->databaseFile, drives);
     } catch (const RunTimeError&) {
     }
   }
@@ -157,7 +157,7 @@ void planPair(const std::string& installDir, const DriveMap& drives,
   std::filesystem::path database;
   try {
     if (!isPlainFileName(record->databaseFile)) throw RunTimeError(kPathNotFound);
-    database = followLinks(toHostPath(installDir + record->databaseFile, drives));
+    database = toHostTarget(installDir + record->databaseFile, drives);
   } catch (const RunTimeError&) {
     plan.removed.push_back(newConfig);
     return;
@@ -194,7 +194,7 @@ HalfDonePlan planHalfDonePair(const std::string& installDir, const DriveMap& dri
   // GLIMBER.CFG is looked up and read once for the whole plan.
   std::filesystem::path config;
   try {
-    config = followLinks(toHostPath(installDir + "GLIMBER.CFG", drives));
+    config = toHostTarget(installDir + "GLIMBER.CFG", drives);
   } catch (const RunTimeError&) {
     // Links that loop: no pair to settle; the program that reads GLIMBER.CFG says what is wrong.
     return plan;
