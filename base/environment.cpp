@@ -30,6 +30,7 @@ Environment readEnvironment() {
   env.lcCtype = variable("LC_CTYPE");
   env.lang = variable("LANG");
   env.tmpDir = variable("TMPDIR");
+  env.path = variable("PATH");
   return env;
 }
 

@@ -30,6 +30,8 @@ struct Environment {
   std::optional<std::string> lang;
   // TMPDIR, where scratch files go.
   std::optional<std::string> tmpDir;
+  // PATH, where glimber --edit looks for sensible-editor.
+  std::optional<std::string> path;
 };
 
 // The process's environment now. Called by the programs' main()s only.

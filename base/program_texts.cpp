@@ -58,16 +58,4 @@ std::string getoptProblem(int result, char* const* argv, const option* longOptio
   return "unrecognized option '" + word + "'";
 }
 
-int closeStandardOutput(std::string_view program, int status) {
-  errno = 0;
-  std::cout.flush();
-  bool failed = !std::cout;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) failed = true;
-  if (!failed) return status;
-  const int err = errno;
-  std::cerr << program << ": cannot write standard output: "
-            << describeError(runTimeCodeOf(err == 0 ? EIO : err, "")) << "\n";
-  return 1;
-}
-
 }  // namespace glim

@@ -22,8 +22,4 @@ std::string usageErrorText(std::string_view program, std::string_view problem);
 // needs a `val` of its own, 256 or more (a short option is a character of the option string).
 std::string getoptProblem(int result, char* const* argv, const option* longOptions);
 
-// Flushes standard output (both the C++ stream and stdio's); when a write has failed, says so
-// on standard error and returns 1, otherwise `status`.
-int closeStandardOutput(std::string_view program, int status);
-
 }  // namespace glim

@@ -4,7 +4,8 @@
 // - on a 999-message 10 MB database, the time of a plain copy of the file with fsync, of an atomic
 //   replace of it (copy to a new file, fsync, rename over the old one, fsync the directory: the
 //   true limit of any safe rewrite), of the plain order and of the random order (targets: plain
-//   order <= 1.15 x and random order <= 1.25 x the atomic replace).
+//   order <= 1.15 x and random order <= 1.25 x the atomic replace). The count keeps the database
+//   before it for glimber --undo, as on a board: a GLIMBER.CFG stands beside it.
 // Usage: db_bench [directory]   (default: a new directory under /tmp, removed afterwards)
 
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "base/run_time_error.h"
+#include "config/config_record.h"
 #include "files/text_file.h"
 #include "messages/message_database.h"
 
@@ -199,6 +201,19 @@ int main(int argc, char** argv) {
     fs::path pristine = dir / "PRISTINE.DAT";
     fs::path database = dir / "GLIMBER.DAT";
     buildDatabase(pristine, 10ull << 20, 999);
+    // An installation's GLIMBER.CFG beside it: command 9 keeps the database before it for
+    // glimber --undo, as it does on a board.
+    {
+      ConfigRecord record;
+      record.colorOutputFile = "GLIMBER.ANS";
+      record.monoOutputFile = "GLIMBER.ASC";
+      record.databaseFile = "GLIMBER.DAT";
+      record.prefaceText = "Today's GLIMBER:";
+      record.displayOptions = "1136373740";
+      record.messageCount = 999;
+      record.nextMessage = 1;
+      std::ofstream(dir / "GLIMBER.CFG", std::ios::binary) << configFileText(record);
+    }
     auto restore = [&] {
       fs::copy_file(pristine, database, fs::copy_options::overwrite_existing);
       std::error_code ec;

@@ -12,6 +12,7 @@
 #include "base/environment.h"
 #include "base/printable.h"
 #include "base/program_texts.h"
+#include "base/standard_output.h"
 #include "console/plain_output_backend.h"
 #include "console/terminal.h"
 #include "converter/conv45.h"
@@ -51,13 +52,17 @@ int main(int argc, char** argv) {
   while ((c = getopt_long(argc, argv, ":hV", kOptions, nullptr)) != -1) {
     switch (c) {
       case 'h':
-      case kHelp:
+      case kHelp: {
+        glim::StandardOutput output;
         std::cout << kUsage;
-        return glim::closeStandardOutput("conv45", 0);
+        return glim::closeStandardOutput("conv45", 0, output);
+      }
       case 'V':
-      case kVersion:
+      case kVersion: {
+        glim::StandardOutput output;
         std::cout << glim::versionText("conv45");
-        return glim::closeStandardOutput("conv45", 0);
+        return glim::closeStandardOutput("conv45", 0, output);
+      }
       default:
         return usageError(glim::getoptProblem(c, argv, kOptions));
     }

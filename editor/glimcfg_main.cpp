@@ -9,6 +9,7 @@
 #include "base/environment.h"
 #include "base/printable.h"
 #include "base/program_texts.h"
+#include "base/standard_output.h"
 #include "console/console.h"
 #include "console/terminal.h"
 #include "editor/glimcfg_run.h"
@@ -37,12 +38,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") {
-      std::cout << kUsage;
-      return glim::closeStandardOutput("glimcfg", 0);
+      {
+        glim::StandardOutput output;
+        std::cout << kUsage;
+        return glim::closeStandardOutput("glimcfg", 0, output);
+      }
     }
     if (argument == "--version" || argument == "-V") {
-      std::cout << glim::versionText("glimcfg");
-      return glim::closeStandardOutput("glimcfg", 0);
+      {
+        glim::StandardOutput output;
+        std::cout << glim::versionText("glimcfg");
+        return glim::closeStandardOutput("glimcfg", 0, output);
+      }
     }
   }
   if (!glim::onTerminal()) {

@@ -8,6 +8,7 @@
 #include "console/backend.h"
 #include "editor/commands.h"
 #include "editor/editor_state.h"
+#include "messages/special_names.h"
 
 namespace glim {
 namespace {
@@ -66,7 +67,7 @@ int runGlimcfg(Console& console, const EditorRunOptions& options) {
   state.cursorStartLine = mono ? 11 : 6;
   state.cursorStopLine = state.cursorStartLine + 1;
   state.configPath = state.installDir + "GLIMBER.CFG";
-  state.workFilePath = state.installDir + "TEMP.DAT";
+  state.workFilePath = state.installDir + kWorkFileName;
 
   try {
     state.record = namingFile(

@@ -62,6 +62,9 @@ TempFile::TempFile(const std::filesystem::path& target, const WorkFile& work) : 
   path_ = work.path;
 }
 
+TempFile::TempFile(const std::filesystem::path& target, const Adopted& file)
+    : target_(target), path_(file.path) {}
+
 TempFile::~TempFile() { discard(); }
 
 void TempFile::takeRightsOf(const std::filesystem::path& original) {

@@ -34,8 +34,15 @@ class TempFile {
   };
   static WorkFile workFile(std::filesystem::path path) { return {std::move(path)}; }
 
+  // Takes over a file already made under its own name (a second name of another file, say), to be
+  // renamed over `target`; until then the guard removes it.
+  struct Adopted {
+    std::filesystem::path path;
+  };
+
   explicit TempFile(const std::filesystem::path& target);
   TempFile(const std::filesystem::path& target, const WorkFile& work);
+  TempFile(const std::filesystem::path& target, const Adopted& file);
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;

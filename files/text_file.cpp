@@ -12,6 +12,7 @@
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
+#include "files/descriptor.h"
 
 namespace glim {
 namespace {
@@ -291,6 +292,23 @@ void TextWriter::closeFile(FileOps* ops) {
     throw;
   }
   if (const int err = fd.close()) raiseHostError(err, path_);
+}
+
+void readRange(int fd, std::uint64_t offset, std::uint64_t length,
+               const std::function<void(std::string_view bytes)>& take,
+               const std::filesystem::path& path) {
+  std::string chunk(std::min<std::uint64_t>(length, 1 << 16), '\0');
+  auto at = static_cast<off_t>(offset);
+  while (length > 0) {
+    const ssize_t n = retryInterrupted([&] {
+      return ::pread(fd, chunk.data(), std::min<std::uint64_t>(length, chunk.size()), at);
+    });
+    if (n < 0) raiseHostError(errno, path);
+    if (n == 0) throw RunTimeError(kInputPastEnd, path);
+    take(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    at += n;
+    length -= static_cast<std::uint64_t>(n);
+  }
 }
 
 }  // namespace glim

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -105,5 +106,12 @@ std::string numberLineText(std::int16_t value);
 // The number a text reads as in a number line, by the rules of TextReader::readNumber
 // (sign, digits, point and fraction; ties to even; error 6 outside the 16-bit range).
 std::int16_t numberFromText(std::string_view token);
+
+// Reads `length` bytes of the open file `fd` from `offset`, handing them to `take` a chunk at a
+// time. Failures raise RunTimeError with the mapped code, naming `path`; a file shorter than
+// that raises error 62.
+void readRange(int fd, std::uint64_t offset, std::uint64_t length,
+               const std::function<void(std::string_view bytes)>& take,
+               const std::filesystem::path& path = {});
 
 }  // namespace glim

@@ -26,18 +26,22 @@ const char* const kGlimberHelp =
     "                         (default: guessed from the bytes)\n"
     "      --export           write every message to standard output as UTF-8\n"
     "      --remove=N         take message N out and renumber the rest\n"
+    "      --edit=N           edit message N in $VISUAL or $EDITOR\n"
+    "      --undo             put back the database and the next message as before\n"
+    "                         the last change (again: undo the undo)\n"
+    "  -n, --dry-run          with a run or a change: check, report, change nothing\n"
     "      --color[=WHEN]     colour --show, --list and --cat: always, never or auto\n"
     "                         (default: auto, a terminal without NO_COLOR)\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"
     "Exit status: 0 done, 1 a problem with the files (nothing changed),\n"
-    "2 a usage error.\n"
+    "2 a usage error, 3 done but standard output failed, 4 partly done.\n"
     "See glimber(1).\n";
 
 namespace {
 
-// glimber's long options and what each takes. The short options are -h and -V.
+// glimber's long options and what each takes. The short options are -h, -V and -n.
 enum class Takes { Nothing, Value, OptionalValue };
 
 enum class Id {
@@ -54,6 +58,9 @@ enum class Id {
   Encoding,
   Export,
   Remove,
+  Edit,
+  Undo,
+  DryRun,
   Color,
   Help,
   Version,
@@ -79,6 +86,9 @@ constexpr LongOption kOptions[] = {
     {"encoding", Takes::Value, Id::Encoding},
     {"export", Takes::Nothing, Id::Export},
     {"remove", Takes::Value, Id::Remove},
+    {"edit", Takes::Value, Id::Edit},
+    {"undo", Takes::Nothing, Id::Undo},
+    {"dry-run", Takes::Nothing, Id::DryRun},
     {"color", Takes::OptionalValue, Id::Color},
     {"help", Takes::Nothing, Id::Help},
     {"version", Takes::Nothing, Id::Version},
@@ -106,6 +116,10 @@ const char* optionName(Mode mode) {
       return "--export";
     case Mode::Remove:
       return "--remove";
+    case Mode::Edit:
+      return "--edit";
+    case Mode::Undo:
+      return "--undo";
     default:
       return "";
   }
@@ -181,12 +195,17 @@ class Parser {
  private:
   using Outcome = std::variant<CommandLine, UsageProblem>;
 
-  // A word of short options: the first one decides, as -h and -V end the reading.
-  static Outcome shortOption(const std::string& word) {
-    const char c = word[1];
-    if (c == 'h') return only(Mode::Help);
-    if (c == 'V') return only(Mode::Version);
-    return UsageProblem{std::string("invalid option -- '") + c + "'"};
+  // A word of short options, read in turn: -h and -V end the reading, -n goes on. Nothing when
+  // the reading goes on.
+  std::optional<Outcome> shortOption(const std::string& word) {
+    for (std::size_t i = 1; i < word.size(); ++i) {
+      const char c = word[i];
+      if (c == 'h') return only(Mode::Help);
+      if (c == 'V') return only(Mode::Version);
+      if (c != 'n') return UsageProblem{std::string("invalid option -- '") + c + "'"};
+      line_.dryRun = true;
+    }
+    return std::nullopt;
   }
 
   // "--name" or "--name=value". Nothing when the reading goes on.
@@ -230,9 +249,16 @@ class Parser {
       case Id::Version:
         return only(Mode::Version);
       case Id::Message:
-      case Id::Remove: {
-        const char* name = id == Id::Message ? "--message" : "--remove";
-        if (!takeMode(id == Id::Message ? Mode::Message : Mode::Remove)) return problem_;
+      case Id::Remove:
+      case Id::Edit: {
+        const char* name = id == Id::Message  ? "--message"
+                           : id == Id::Remove ? "--remove"
+                                              : "--edit";
+        if (!takeMode(id == Id::Message  ? Mode::Message
+                      : id == Id::Remove ? Mode::Remove
+                                         : Mode::Edit)) {
+          return problem_;
+        }
         line_.message = messageNumber(*value);
         if (!line_.message) return UsageProblem{invalidArgument(*value, name)};
         break;
@@ -261,18 +287,23 @@ class Parser {
       case Id::Check:
       case Id::Init:
       case Id::List:
-      case Id::Export: {
-        const Mode mode = id == Id::Cat     ? Mode::Cat
-                          : id == Id::Check ? Mode::Check
-                          : id == Id::Init  ? Mode::Init
-                          : id == Id::List  ? Mode::List
-                                            : Mode::Export;
+      case Id::Export:
+      case Id::Undo: {
+        const Mode mode = id == Id::Cat      ? Mode::Cat
+                          : id == Id::Check  ? Mode::Check
+                          : id == Id::Init   ? Mode::Init
+                          : id == Id::List   ? Mode::List
+                          : id == Id::Export ? Mode::Export
+                                             : Mode::Undo;
         if (!takeMode(mode)) return problem_;
         break;
       }
       case Id::User:
         if (value->empty()) return UsageProblem{invalidArgument(*value, "--user")};
         line_.user = *value;
+        break;
+      case Id::DryRun:
+        line_.dryRun = true;
         break;
       case Id::Replace:
         line_.replace = true;
@@ -328,6 +359,11 @@ class Parser {
     if (encodingSeen_ && line_.mode != Mode::Add && line_.mode != Mode::Import) {
       return UsageProblem{"option '--encoding' is only for '--add' or '--import'"};
     }
+    if (line_.dryRun && !changes(line_.mode)) {
+      return UsageProblem{
+          "option '--dry-run' is only for a run, '--message', '--add', "
+          "'--import', '--remove', '--edit' or '--undo'"};
+    }
     if (colourSeen_ && line_.mode != Mode::Show && line_.mode != Mode::List &&
         line_.mode != Mode::Cat) {
       return UsageProblem{"option '--color' is only for '--show', '--list' or '--cat'"};
@@ -336,6 +372,22 @@ class Parser {
       return UsageProblem{"option '--user' is only for '--check'"};
     }
     return line_;
+  }
+
+  // The modes that write the bulletins or change the database: those a dry run previews.
+  static bool changes(Mode mode) {
+    switch (mode) {
+      case Mode::Tonight:
+      case Mode::Message:
+      case Mode::Add:
+      case Mode::Import:
+      case Mode::Remove:
+      case Mode::Edit:
+      case Mode::Undo:
+        return true;
+      default:
+        return false;
+    }
   }
 
   static CommandLine only(Mode mode) {

@@ -23,6 +23,8 @@ enum class Mode {
   Import,
   Export,
   Remove,
+  Edit,
+  Undo,
   Help,
   Version
 };
@@ -31,13 +33,14 @@ enum class ColourWhen { Auto, Always, Never };
 
 struct CommandLine {
   Mode mode = Mode::Tonight;
-  std::optional<int> message;                     // --message N, --show N, --remove N
+  std::optional<int> message;                     // --message N, --show N, --remove N, --edit N
   std::optional<std::string> addFile;             // --add FILE; none: standard input
   std::vector<std::string> importFiles;           // --import FILE...
   bool replace = false;                           // --replace, with --import
   InputEncoding encoding = InputEncoding::Guess;  // --encoding, with --add or --import
   ColourWhen colour = ColourWhen::Auto;           // --color, with --show, --list or --cat
   std::optional<std::string> user;                // --user NAME, with --check
+  bool dryRun = false;                            // --dry-run, with a change or a run
 };
 
 // A usage error: the problem in getopt's words, without the program name.

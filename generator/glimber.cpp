@@ -109,7 +109,7 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   const std::string installDir = findInstallDir(io.environment);
   const DriveMap& drives = io.environment.drives;
   std::optional<InstallationLock> lock;
-  lockInstallation(installDir, drives, lock, io.files);
+  lockInstallation(installDir, drives, lock, io.files, !io.dryRun);
   ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
   refuseAny(blankLineProblems(record));
   const GlimberFiles files = glimberFiles(installDir, record, drives);
@@ -144,6 +144,14 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
     record.nextMessage =
         static_cast<std::int16_t>(messageAfter(bulletin.number, record.messageCount));
   }
+  const std::string where =
+      files.colourPath.string() + " and " + files.monoPath.filename().string() + "; next #" +
+      formatMessageNumber(record.nextMessage) + (advance ? "" : " (unchanged)");
+  const std::string number = "GLIMBER #" + formatMessageNumber(bulletin.number);
+  if (io.dryRun) {
+    io.out << printable("would write " + number + " to " + where) << "\n";
+    return 0;
+  }
 
   // Every new file is written and flushed before any is put in place, so that a full disk or a
   // failed write leaves all the old files as they were; a failure after the first rename puts
@@ -163,11 +171,8 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
         "cannot write " + failure.target().string() + ": " + describeError(failure.code()),
         failure);
   }
-  io.out << printable("GLIMBER #" + formatMessageNumber(bulletin.number) + " written to " +
-                      files.colourPath.string() + " and " + files.monoPath.filename().string() +
-                      "; next #" + formatMessageNumber(record.nextMessage) +
-                      (advance ? "" : " (unchanged)"))
-         << "\n";
+  io.change = number + " written to " + where;
+  io.out << printable(io.change) << "\n";
   return 0;
 }
 
@@ -207,6 +212,7 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
     return kUsageStatus;
   }
   const CommandLine& command = std::get<CommandLine>(parsed);
+  io.dryRun = command.dryRun;
   try {
     switch (command.mode) {
       case Mode::Help:
@@ -236,6 +242,10 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
         return runExport(io);
       case Mode::Remove:
         return runRemove(*command.message, io);
+      case Mode::Edit:
+        return runEdit(*command.message, io);
+      case Mode::Undo:
+        return runUndo(io);
     }
   } catch (...) {
     return reportFailure(io);

@@ -18,6 +18,8 @@
 #include "files/temp_file.h"
 #include "files/transaction.h"
 #include "messages/message_store.h"
+#include "messages/special_names.h"
+#include "messages/undo_state.h"
 
 namespace glim {
 namespace {
@@ -48,7 +50,7 @@ std::optional<ConfigRecord> completeRecord(const std::filesystem::path& path) {
 std::vector<std::string> namedFiles(const ConfigRecord& record, const std::string& installDir) {
   const std::string destination =
       record.destinationPath.empty() ? installDir : withDirectorySeparator(record.destinationPath);
-  return {installDir + record.databaseFile, installDir + "TEMP.DAT",
+  return {installDir + record.databaseFile, installDir + kWorkFileName,
           destination + record.colorOutputFile, destination + record.monoOutputFile};
 }
 
@@ -189,6 +191,13 @@ void planPair(const std::string& installDir, const DriveMap& drives,
 
 }  // namespace
 
+std::filesystem::path installationHostDirectory(const std::string& installDir,
+                                                const DriveMap& drives) {
+  const std::filesystem::path directory =
+      toHostPath(installDir + kUndoRecordName, drives).parent_path();
+  return directory.empty() ? std::filesystem::path(".") : directory;
+}
+
 HalfDonePlan planHalfDonePair(const std::string& installDir, const DriveMap& drives) {
   HalfDonePlan plan;
   // GLIMBER.CFG is looked up and read once for the whole plan.
@@ -220,7 +229,18 @@ PairSettled settleHalfDonePair(const std::string& installDir, const DriveMap& dr
     const std::filesystem::path directory = to.parent_path();
     ops.syncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
   }
-  for (const std::filesystem::path& backup : plan.backups) ops.remove(backup);
+  // The undo state before the stale backups go: a change cut short after its renames may have
+  // left the database's old file under its backup name, to be kept.
+  std::optional<std::filesystem::path> installHost;
+  try {
+    installHost = installationHostDirectory(installDir, drives);
+  } catch (const RunTimeError&) {
+    // No installation directory to look in: the program that reads GLIMBER.CFG says why.
+  }
+  if (installHost) settleUndoState(*installHost, ops);
+  for (const std::filesystem::path& backup : plan.backups) {
+    if (present(backup)) ops.remove(backup);
+  }
   return plan.settled;
 }
 

@@ -30,6 +30,7 @@ namespace glim {
 // (FileTransaction::backupPathFor) are removed.
 // So a half-done save of GLIMBER.CFG alone (a glimber run, a glimcfg save), whose pair agrees,
 // is undone, as the next replacement of GLIMBER.CFG would undo it.
+// Then it settles an undo record that the change left half done (settleUndoState).
 // Failures raise the mapped RunTimeError; the files are then as they were.
 // A new database without a new GLIMBER.CFG beside it is removed too.
 enum class PairSettled { Nothing, Finished, Undone };
@@ -45,5 +46,9 @@ struct HalfDonePlan {
   std::vector<std::filesystem::path> backups;  // removed once the pair is settled
 };
 HalfDonePlan planHalfDonePair(const std::string& installDir, const DriveMap& drives);
+
+// The installation directory on the host, where the undo state is kept ("." for the current one).
+std::filesystem::path installationHostDirectory(const std::string& installDir,
+                                                const DriveMap& drives);
 
 }  // namespace glim

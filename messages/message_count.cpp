@@ -6,11 +6,15 @@
 #include <memory>
 
 #include "base/run_time_error.h"
+#include "config/config_record.h"
 #include "files/host_path.h"
+#include "files/replace_file.h"
 #include "files/same_file.h"
 #include "files/temp_file.h"
 #include "files/transaction.h"
 #include "messages/half_done_pair.h"
+#include "messages/special_names.h"
+#include "messages/undo_state.h"
 
 namespace glim {
 namespace {
@@ -43,13 +47,35 @@ OpenedFiles openFiles(const DatabaseFiles& files) {
   return opened;
 }
 
+// Command 9's undo: the database as it is, kept with the pair that GLIMBER.CFG holds now. No
+// undo is kept when GLIMBER.CFG cannot be read; the count goes on, as it always has.
+std::optional<UndoKeeping> countUndo(const DatabaseFiles& files,
+                                     const std::filesystem::path& databaseHost) {
+  ConfigRecord record;
+  try {
+    record = readConfig(files.installDir + "GLIMBER.CFG", files.drives);
+  } catch (const RunTimeError&) {
+    return std::nullopt;
+  }
+  return namingFile(files.installDir + kUndoRecordName, [&] {
+    return std::optional<UndoKeeping>(std::in_place,
+                                      installationHostDirectory(files.installDir, files.drives),
+                                      databaseHost.filename().string(), followLinks(databaseHost),
+                                      record.messageCount, record.nextMessage, *files.files);
+  });
+}
+
 // Plain order: the flushed work file is renamed over the database, so the database is complete
 // under its name at every moment.
-void replaceDatabase(std::unique_ptr<TempFile> work, FileOps& ops) {
+void replaceDatabase(std::unique_ptr<TempFile> work, FileOps& ops,
+                     std::optional<UndoKeeping>& undo) {
   work->takeRightsOf(work->target());
+  const std::filesystem::path newFile = work->path();
   FileTransaction transaction(ops);
   transaction.replace(std::move(work));
-  transaction.commit();
+  if (undo) undo->addTo(transaction, newFile);
+  const CommitReport report = transaction.commit();
+  if (undo) undo->committed(report, ops);
 }
 
 LockAttempt lockFor(const DatabaseFiles& files, const CountCallbacks& callbacks) {
@@ -80,6 +106,7 @@ CountReport countMessages(const DatabaseFiles& files, bool randomOrder,
   TempFile& work = *opened.work;
   TextReader& database = *opened.database;
   if (callbacks.countStarts) callbacks.countStarts();
+  std::optional<UndoKeeping> undo = countUndo(files, opened.databaseHost);
 
   if (!randomOrder) {
     RenumberResult pass;
@@ -92,7 +119,7 @@ CountReport countMessages(const DatabaseFiles& files, bool randomOrder,
         if (error.hostPath() == opened.databaseHost) error.nameFile(files.databasePath);
         throw;
       }
-      if (!pass.overLimit) replaceDatabase(std::move(opened.work), *files.files);
+      if (!pass.overLimit) replaceDatabase(std::move(opened.work), *files.files, undo);
     });
     if (pass.overLimit) return {LockOutcome::Acquired, CountOutcome::TooManyMessages, pass.count};
     // A new order that a killed run left half written goes too.
@@ -106,7 +133,7 @@ CountReport countMessages(const DatabaseFiles& files, bool randomOrder,
   std::vector<std::int16_t> order = drawRandomOrder(index.count, seed);
   if (callbacks.reorderStarts) callbacks.reorderStarts();
   writeReordered(files.databasePath, files.drives, *files.files, database, index, order,
-                 callbacks.reordered);
+                 callbacks.reordered, undo ? &*undo : nullptr);
   // The work file was not needed: the new order came straight from the database.
   namingFile(files.workFilePath, [&] { work.remove(*files.files); });
   return {LockOutcome::Acquired, CountOutcome::Done, index.count};

@@ -9,6 +9,7 @@
 #include "files/host_path.h"
 #include "files/temp_file.h"
 #include "files/transaction.h"
+#include "messages/undo_state.h"
 
 namespace glim {
 namespace {
@@ -41,7 +42,7 @@ std::vector<std::uint64_t> scanMessageStarts(TextReader& file) {
 
 void writeInOrder(const std::filesystem::path& databaseHost, FileOps& ops, TextReader& database,
                   const MessageIndex& index, const std::vector<std::int16_t>& order,
-                  const ReorderProgress& progress) {
+                  const ReorderProgress& progress, UndoKeeping* undo) {
   // The offsets are checked against the file's size and read again when they do not fit it.
   const int count = index.count;
   std::vector<std::uint64_t> rescanned;
@@ -82,9 +83,12 @@ void writeInOrder(const std::filesystem::path& databaseHost, FileOps& ops, TextR
   database.close();
   output.syncAndClose(ops);
   temp->takeRightsOf(databaseHost);
+  const std::filesystem::path newFile = temp->path();
   FileTransaction transaction(ops);
   transaction.replace(std::move(temp));
-  transaction.commit();
+  if (undo != nullptr) undo->addTo(transaction, newFile);
+  const CommitReport report = transaction.commit();
+  if (undo != nullptr) undo->committed(report, ops);
 }
 
 }  // namespace
@@ -116,13 +120,14 @@ std::vector<std::int16_t> drawRandomOrder(int count, std::optional<std::uint32_t
 
 void writeReordered(const std::string& databasePath, const DriveMap& drives, FileOps& ops,
                     TextReader& database, const MessageIndex& index,
-                    const std::vector<std::int16_t>& order, const ReorderProgress& progress) {
+                    const std::vector<std::int16_t>& order, const ReorderProgress& progress,
+                    UndoKeeping* undo) {
   const std::filesystem::path databaseHost = toHostPath(databasePath, drives);
   // A failure names the database when it came from reading it, else the new file.
   const std::string newPath =
       dosDirectoryOf(databasePath) + TempFile::fixedPathFor(databaseHost).filename().string();
   try {
-    writeInOrder(databaseHost, ops, database, index, order, progress);
+    writeInOrder(databaseHost, ops, database, index, order, progress, undo);
   } catch (RunTimeError& error) {
     error.nameFile(error.hostPath() == databaseHost ? databasePath : newPath);
     throw;

@@ -28,9 +28,11 @@ std::vector<std::int16_t> drawRandomOrder(int count, std::optional<std::uint32_t
 // the database (a TempFile); flushes it and renames it over the database at the DOS-style path
 // `databasePath`. `progress` follows each message. Offsets that no longer fit the file are read
 // again from it. Without any separator line the lines come out as they were. A failure names
-// the file it came from.
+// the file it came from. With `undo`, the commit keeps the old database for --undo.
+class UndoKeeping;
 void writeReordered(const std::string& databasePath, const DriveMap& drives, FileOps& ops,
                     TextReader& database, const MessageIndex& index,
-                    const std::vector<std::int16_t>& order, const ReorderProgress& progress);
+                    const std::vector<std::int16_t>& order, const ReorderProgress& progress,
+                    UndoKeeping* undo = nullptr);
 
 }  // namespace glim

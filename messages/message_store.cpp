@@ -183,9 +183,11 @@ class DatabaseWriter : public MessageSink {
 namespace {
 
 // Copies the old database into `out`, every line ending in CR LF, leaving out message `skip`
-// (0: none, -1: the `asked` number, which no message has) and renumbering the messages after it.
+// (0: none, -1: the `asked` number, which no message has) and renumbering the messages after it;
+// with `replacement`, its messages take the place of the one left out.
 // Raises NotNumbered at the first separator line that does not read "@@" and its label.
-void copyOld(const std::filesystem::path& target, DatabaseWriter& out, int asked, int skip) {
+void copyOld(const std::filesystem::path& target, DatabaseWriter& out, int asked, int skip,
+             const MessageLines* replacement = nullptr) {
   TextReader in(target);
   int seen = 0;
   bool skipping = false;
@@ -207,6 +209,7 @@ void copyOld(const std::filesystem::path& target, DatabaseWriter& out, int asked
       }
       skipping = seen == skip;
       if (!skipping) out.separator();
+      if (skipping && replacement != nullptr) (*replacement)(out);
       continue;
     }
     if (!skipping) out.line(line);
@@ -302,6 +305,13 @@ PreparedDatabase replaceMessages(const std::filesystem::path& database, const Me
 PreparedDatabase removeMessage(const std::filesystem::path& database, int number, FileOps& ops) {
   DatabaseWriter out(database, false, ops);
   copyOld(out.target(), out, number, number < 1 ? -1 : number);
+  return out.finish();
+}
+
+PreparedDatabase replaceMessage(const std::filesystem::path& database, int number,
+                                const MessageLines& replacement, FileOps& ops) {
+  DatabaseWriter out(database, false, ops);
+  copyOld(out.target(), out, number, number < 1 ? -1 : number, &replacement);
   return out.finish();
 }
 

@@ -103,6 +103,11 @@ PreparedDatabase replaceMessages(const std::filesystem::path& database, const Me
 PreparedDatabase removeMessage(const std::filesystem::path& database, int number,
                                FileOps& ops = hostFileOps());
 
+// Every message as it stands but `number`, whose place `replacement` takes (its messages, in
+// order); the numbering follows. The database must be numbered @@001 upwards.
+PreparedDatabase replaceMessage(const std::filesystem::path& database, int number,
+                                const MessageLines& replacement, FileOps& ops = hostFileOps());
+
 // Each line of the database in file order, with the number of the message it belongs to (0
 // ahead of the first separator line) and whether it is that message's separator line.
 using LineVisitor = std::function<void(int message, std::string_view line, bool separator)>;

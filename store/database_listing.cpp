@@ -40,6 +40,21 @@ bool toTerminal(const GlimberIo& io) { return &io.out == &std::cout && ::isatty(
 
 }  // namespace
 
+std::string exportedLine(std::string_view line) {
+  std::string text;
+  appendExported(text, line, false);
+  return text;
+}
+
+std::string exportedMessage(const std::string& body) {
+  std::string text;
+  for (std::size_t at = 0, end; (end = body.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    text += exportedLine(std::string_view(body).substr(at, end - at));
+    text += '\n';
+  }
+  return text;
+}
+
 int runList(GlimberIo& io, bool colour) {
   return reportingFailures(io, [&] {
     const Installation installation = readInstallation(io.environment);

@@ -14,8 +14,12 @@ namespace glim {
 
 int reportFailure(GlimberIo& io) {
   std::string line;
+  int status = kNothingChangedStatus;
   try {
     throw;
+  } catch (const GlimberPartlyDone& failure) {
+    line = failure.what();
+    status = kPartlyDoneStatus;
   } catch (const GlimberFailure& failure) {
     line = failure.what();
   } catch (const StoreRefusal& refusal) {
@@ -44,7 +48,7 @@ int reportFailure(GlimberIo& io) {
     line = describeError(kPathFileAccessError);
   }
   io.err << "glimber: " << printable(line) << "\n";
-  return 1;
+  return status;
 }
 
 }  // namespace glim

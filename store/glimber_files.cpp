@@ -7,6 +7,7 @@
 #include "base/cp437.h"
 #include "base/run_time_error.h"
 #include "files/host_path.h"
+#include "messages/special_names.h"
 
 namespace glim {
 namespace {
@@ -108,7 +109,7 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
       record.destinationPath.empty() ? installDir : withDirectorySeparator(record.destinationPath);
   try {
     files.configHostPath = toHostPath(files.configPath, drives, files.configLook);
-    files.workFileHostPath = toHostPath(installDir + "TEMP.DAT", drives, files.workFileLook);
+    files.workFileHostPath = toHostPath(installDir + kWorkFileName, drives, files.workFileLook);
     files.databaseHostPath = toHostPath(files.databasePath, drives, files.databaseLook);
   } catch (const UnmappedDrive& error) {
     throw GlimberFailure("the installation directory " + installDir +

@@ -20,7 +20,7 @@ class GlimberFailure : public std::runtime_error {
 };
 
 // A failure after which some files are new and some old, a put-back having failed too: the line
-// names each.
+// names each. Exit status 4.
 class GlimberPartlyDone : public GlimberFailure {
  public:
   using GlimberFailure::GlimberFailure;

@@ -5,6 +5,7 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "base/environment.h"
@@ -32,16 +33,32 @@ struct GlimberIo {
   std::istream* in = nullptr;
   // Whether `out` is a terminal: --color=auto colours only then.
   bool outIsTerminal = false;
-  // What main() read from the environment: GLM, the drives, NO_COLOR, TMPDIR.
+  // What main() read from the environment: GLM, the drives, NO_COLOR, TMPDIR, the operator's
+  // editor (VISUAL, EDITOR) and PATH (where --edit looks for sensible-editor).
   Environment environment = {};
-  // Whether standard input is a terminal: --add then says how to end the message.
+  // Whether standard input is a terminal: --add then says how to end the message, and --edit
+  // may ask on it.
   bool inIsTerminal = false;
   // Where --check finds the packaged service's boards and units.
   ServicePlaces service = {};
+  // --dry-run: every check and refusal, the report as "would ...", nothing changed.
+  bool dryRun = false;
+  // Set by a command once its change is in place, in its report's words: when standard output
+  // then fails, standard error says what was made.
+  std::string change = "";
 };
 
+// The exit statuses of glimber.
+inline constexpr int kDoneStatus = 0;
+inline constexpr int kNothingChangedStatus = 1;
+// 2: a usage error (kUsageStatus); 3: done, but standard output failed
+// (kOutputFailedAfterChangeStatus).
+// Partly done: a put-back failed; the report names each file that is new and each that is old.
+inline constexpr int kPartlyDoneStatus = 4;
+
 // Inside a catch block: reports the exception being handled as glimber's one line on `err`, in
-// glimber's own words, never a library's text. Returns 1, the status of a problem with the files.
+// glimber's own words, never a library's text. Returns 1, the status of a problem with the files
+// (4 for a change left partly done).
 int reportFailure(GlimberIo& io);
 
 }  // namespace glim

@@ -13,7 +13,9 @@
 #include "files/host_path.h"
 #include "files/replace_file.h"
 #include "files/same_file.h"
+#include "messages/half_done_pair.h"
 #include "messages/message_format.h"
+#include "messages/special_names.h"
 
 namespace glim {
 namespace {
@@ -44,6 +46,17 @@ bool sameFile(const InstallationFile& a, const InstallationFile& b) {
 
 bool tempFileOf(const InstallationFile& a, const InstallationFile& b) {
   return b.replaced && isTempFileOf(*a.file, *b.file);
+}
+
+// Whether the file lies in the installation directory, where the special names are kept.
+bool inInstallationDirectory(const InstallationFile& file, const GlimberFiles& files) {
+  try {
+    std::filesystem::path directory = file.path.parent_path();
+    if (directory.empty()) directory = ".";
+    return isSameFile(directory, installationHostDirectory(files.installDir, files.drives));
+  } catch (const RunTimeError&) {
+    return false;
+  }
 }
 
 std::string withFix(std::string problem, const InstallationFile& file) {
@@ -179,6 +192,18 @@ std::vector<std::string> nameClashes(const GlimberFiles& files,
         problems.push_back(withFix(file.label + " is the temporary file of " + target.label, file));
       }
     }
+  }
+  // A file in the installation directory under one of the names the programs keep there for
+  // their own use (the undo record and backups, glimcfg's recovery files, an import's stage)
+  // would be overwritten or removed by them.
+  const std::string database = files.databaseHostPath.filename().string();
+  for (const InstallationFile& file : all) {
+    if (!file.fix || !inInstallationDirectory(file, files)) continue;
+    const SpecialName* special = specialNameOf(file.path.filename().string(), database);
+    if (special == nullptr || !special->kept || file.path == files.workFileHostPath) continue;
+    if (std::string(special->pattern) == kWorkFileName) continue;  // the work file: above
+    problems.push_back(withFix(
+        file.label + " has the name of " + special->what + " (" + special->pattern + ")", file));
   }
   return problems;
 }

@@ -9,6 +9,7 @@
 #include "files/replace_file.h"
 #include "files/temp_file.h"
 #include "files/transaction.h"
+#include "messages/undo_state.h"
 
 namespace glim {
 namespace {
@@ -47,6 +48,17 @@ Finder backupOf(std::filesystem::path GlimberFiles::*target) {
   };
 }
 
+// The undo backup in `slot`, beside the database where its links end (messages/undo_state.h).
+Finder undoBackupOf(int slot) {
+  return [slot](const GlimberFiles& files) -> std::optional<std::filesystem::path> {
+    try {
+      return undoBackupPath(followLinks(files.databaseHostPath), slot);
+    } catch (const RunTimeError&) {
+      return std::nullopt;
+    }
+  };
+}
+
 std::string backupFate(const std::filesystem::path& path, const HalfDonePlan& plan) {
   if (std::find(plan.backups.begin(), plan.backups.end(), path) == plan.backups.end()) return "";
   return "the next run removes it";
@@ -67,8 +79,9 @@ Fate always(const char* fate) {
   return [fate](const std::filesystem::path&, const HalfDonePlan&) { return std::string(fate); };
 }
 
-// The one table of the installation's special names. Programs that keep a file under a name of
-// their own add it here, with its kind.
+// The one table of the installation's special names, by kind and fate, for --check. Programs that
+// keep a file under a name of their own add it here, with its kind; the names themselves, and the
+// name-clash rule that keeps a database or bulletin off them, are in messages/special_names.h.
 const std::vector<SpecialName>& specialNames() {
   static const std::vector<SpecialName> names = {
       {SpecialKind::Leftover, "the new GLIMBER.CFG of a change that was killed",
@@ -91,6 +104,19 @@ const std::vector<SpecialName>& specialNames() {
       {SpecialKind::Leftover, "the old mono bulletin of a run that could not put it back",
        backupOf(&GlimberFiles::monoPath),
        always("the next run writes over it, and removes it when it is done")},
+      {SpecialKind::KeptOnPurpose, "the undo record of the last change",
+       [](const GlimberFiles& files) -> std::optional<std::filesystem::path> {
+         try {
+           return undoRecordPath(installationHostDirectory(files.installDir, files.drives));
+         } catch (const RunTimeError&) {
+           return std::nullopt;
+         }
+       },
+       always("glimber --undo puts back the state it names")},
+      {SpecialKind::KeptOnPurpose, "an undo backup: the database before the last change",
+       undoBackupOf(0), always("glimber --undo puts it back")},
+      {SpecialKind::KeptOnPurpose, "an undo backup: the database before the last change",
+       undoBackupOf(1), always("glimber --undo puts it back")},
       {SpecialKind::EditorsOwn, "the work file of a command 9 that was cut short",
        [](const GlimberFiles& files) { return std::optional(files.workFileHostPath); },
        always("the next command 9 writes it anew")},

@@ -3,13 +3,17 @@
 #include <iostream>
 #include <memory>
 
+#include "base/printable.h"
 #include "base/run_time_error.h"
+#include "bulletin/frame.h"
 #include "config/config_record.h"
 #include "files/host_path.h"
+#include "files/text_file.h"
 #include "messages/message_database.h"
 #include "messages/message_store.h"
 #include "store/glimber_files.h"
 #include "store/message_input.h"
+#include "store/run_refusals.h"
 #include "store/store_support.h"
 #include "store/store_transaction.h"
 
@@ -20,13 +24,25 @@ void printReport(GlimberIo& io, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) io.err << line << "\n";
 }
 
+// The report line of a change: what it did, or with --dry-run what it would do; a change made
+// is also kept in io.change, for when standard output then fails.
+void report(GlimberIo& io, const std::string& done, const std::string& would) {
+  if (io.dryRun) {
+    io.out << printable(would) << "\n";
+    return;
+  }
+  io.change = done;
+  io.out << printable(done) << "\n";
+}
+
 // nextMessage when the messages it counts stay where they are.
 std::int16_t keptNext(const ConfigRecord& old, int count) {
   return old.nextMessage >= 1 && old.nextMessage <= count ? old.nextMessage : std::int16_t{1};
 }
 
-std::string messagesText(int count) {
-  return std::to_string(count) + (count == 1 ? " message" : " messages");
+std::string onlyOneText(int number) {
+  return "message " + formatMessageNumber(number) +
+         " is the only one, and tonight's run needs a message: add another first";
 }
 
 using Texts = std::vector<std::unique_ptr<IncomingText>>;
@@ -58,17 +74,44 @@ int addTexts(Texts& texts, bool replace, GlimberIo& io) {
   change.write = [&](const std::filesystem::path& database, FileOps& ops) {
     return replace ? replaceMessages(database, lines, ops) : appendMessages(database, lines, ops);
   };
+  change.count = [&](const DatabaseSurvey& survey) {
+    if (replace) return added;
+    if (!survey.numbered) {
+      throw StoreRefusal(StoreRefusal::Kind::NotNumbered, survey.firstMisnumbered, "not numbered");
+    }
+    if (survey.count + added > kMaxMessages) {
+      throw StoreRefusal(StoreRefusal::Kind::TooManyMessages, survey.count + added, "too many");
+    }
+    return survey.count + added;
+  };
   change.nextMessage = [&](const ConfigRecord& old, int count) {
     return replace ? std::int16_t{1} : keptNext(old, count);
   };
   const StoreResult result = changeDatabase(change, io);
   const int last = result.after.messageCount;
   const int first = last - added + 1;
-  io.out << (added == 1 ? "added message " + formatMessageNumber(first)
-                        : "added messages " + formatMessageNumber(first) + " to " +
-                              formatMessageNumber(last))
-         << "; the database holds " << messagesText(last) << ", the next is #"
-         << formatMessageNumber(result.after.nextMessage) << "\n";
+  int number = first;
+  for (const auto& text : texts) {
+    warnTallMessages(*text, number, result.after, io);
+    number += text->count();
+  }
+  const std::string next = formatMessageNumber(result.after.nextMessage);
+  const std::string note = backupNote(result.backupCopied);
+  if (replace) {
+    const std::string counts =
+        messagesText(result.before.messageCount) + " with " + std::to_string(last);
+    report(io, "replaced " + counts + " (glimber --undo puts them back)" + note,
+           "would replace " + counts);
+    return 0;
+  }
+  const std::string numbers =
+      added == 1 ? "message " + formatMessageNumber(first)
+                 : "messages " + formatMessageNumber(first) + " to " + formatMessageNumber(last);
+  report(io,
+         "added " + numbers + "; the database holds " + messagesText(last) + ", the next is #" +
+             next + note,
+         "would add " + numbers + "; the database would hold " + messagesText(last) +
+             ", the next would be #" + next);
   return 0;
 }
 
@@ -114,12 +157,20 @@ int runRemove(int number, GlimberIo& io) {
     change.write = [&](const std::filesystem::path& database, FileOps& ops) {
       PreparedDatabase removed = removeMessage(database, number, ops);
       // An empty database would stop tonight's run with advice that does not help.
-      if (removed.messageCount() == 0) {
-        throw GlimberFailure("message " + formatMessageNumber(number) +
-                             " is the only one, and tonight's run needs a message: add another "
-                             "first");
-      }
+      if (removed.messageCount() == 0) throw GlimberFailure(onlyOneText(number));
       return removed;
+    };
+    change.count = [&](const DatabaseSurvey& survey) {
+      if (!survey.numbered) {
+        throw StoreRefusal(StoreRefusal::Kind::NotNumbered, survey.firstMisnumbered,
+                           "not numbered");
+      }
+      if (number > survey.count) {
+        throw StoreRefusal(StoreRefusal::Kind::NoSuchMessage, survey.count,
+                           "there is no message " + std::to_string(number));
+      }
+      if (survey.count == 1) throw GlimberFailure(onlyOneText(number));
+      return survey.count - 1;
     };
     change.nextMessage = [&](const ConfigRecord& old, int count) -> std::int16_t {
       const int next = old.nextMessage;
@@ -129,9 +180,11 @@ int runRemove(int number, GlimberIo& io) {
       return static_cast<std::int16_t>(number > count ? 1 : number);  // the one after
     };
     const StoreResult result = changeDatabase(change, io);
-    io.out << "removed message " << formatMessageNumber(number) << "; the database holds "
-           << messagesText(result.after.messageCount) << ", the next is #"
-           << formatMessageNumber(result.after.nextMessage) << "\n";
+    const std::string what = " message " + formatMessageNumber(number) + ": " +
+                             std::to_string(result.after.messageCount) + " left";
+    const std::string next = formatMessageNumber(result.after.nextMessage);
+    report(io, "removed" + what + "; the next is #" + next + backupNote(result.backupCopied),
+           "would remove" + what + "; the next would be #" + next);
     return 0;
   });
 }

@@ -21,5 +21,9 @@ int runImport(const std::vector<std::string>& files, bool replace, InputEncoding
               GlimberIo& io);
 int runExport(GlimberIo& io);
 int runRemove(int number, GlimberIo& io);
+// Message `number` in the operator's editor, then replaced by what it holds.
+int runEdit(int number, GlimberIo& io);
+// Swaps the database, messageCount and nextMessage with the state kept before the last change.
+int runUndo(GlimberIo& io);
 
 }  // namespace glim

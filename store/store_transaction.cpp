@@ -7,6 +7,7 @@
 #include "files/transaction.h"
 #include "messages/half_done_pair.h"
 #include "messages/message_database.h"
+#include "messages/undo_state.h"
 #include "store/glimber_files.h"
 #include "store/run_refusals.h"
 #include "store/store_support.h"
@@ -60,7 +61,7 @@ Installation readInstallationToChange(const Environment& env, std::optional<int>
 }
 
 void lockInstallation(const std::string& installDir, const DriveMap& drives,
-                      std::optional<InstallationLock>& lock, FileOps& ops) {
+                      std::optional<InstallationLock>& lock, FileOps& ops, bool settle) {
   LockAttempt attempt = [&] {
     try {
       return tryInstallationLock(toHostDirectory(installDir, drives), kInstallationLockWait);
@@ -72,6 +73,7 @@ void lockInstallation(const std::string& installDir, const DriveMap& drives,
     throw GlimberFailure(kInstallationBusy);
   }
   lock.emplace(std::move(*attempt.lock));
+  if (!settle) return;
   try {
     settleHalfDonePair(installDir, drives, ops);
   } catch (const RunTimeError& error) {
@@ -81,11 +83,15 @@ void lockInstallation(const std::string& installDir, const DriveMap& drives,
   }
 }
 
+std::string backupNote(bool copied) {
+  return copied ? " (the undo backup is a copy: this file system refuses hard links)" : "";
+}
+
 StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
   const std::string installDir = findInstallDir(io.environment);
   const DriveMap& drives = io.environment.drives;
   std::optional<InstallationLock> lock;
-  lockInstallation(installDir, drives, lock, io.files);
+  lockInstallation(installDir, drives, lock, io.files, !io.dryRun);
 
   StoreResult result;
   result.before = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
@@ -93,6 +99,21 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
   refuseClashes(files);
   const std::filesystem::path configHost = followLinks(toHostPath(files.configPath, drives));
   const std::string databaseName = files.databaseHostPath.string();
+  result.after = result.before;
+
+  if (io.dryRun) {
+    int count = 0;
+    try {
+      count = change.count(surveyDatabase(files.databaseHostPath));
+    } catch (const StoreRefusal& refusal) {
+      throw GlimberFailure(refusalText(refusal, databaseName));
+    } catch (const RunTimeError& error) {
+      throw GlimberFailure(unreadableDatabase(files, error.code()));
+    }
+    result.after.messageCount = static_cast<std::int16_t>(count);
+    result.after.nextMessage = change.nextMessage(result.before, count);
+    return result;
+  }
 
   std::optional<PreparedDatabase> database;
   try {
@@ -103,27 +124,43 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
     throw GlimberFailure("cannot write the database " + databaseName + ": " +
                          describeError(error.code()));
   }
-  result.after = result.before;
   result.after.messageCount = static_cast<std::int16_t>(database->messageCount());
   result.after.nextMessage = change.nextMessage(result.before, database->messageCount());
 
-  // The database first, then GLIMBER.CFG, in the order of a half-done pair (half_done_pair.h).
+  // The database first, then GLIMBER.CFG, in the order of a half-done pair (half_done_pair.h),
+  // then the undo record; the old database is kept as the undo backup.
+  std::unique_ptr<TempFile> newDatabase = database->releaseNewFile();
+  const std::filesystem::path newFile = newDatabase->path();
+  const std::filesystem::path databaseTarget = newDatabase->target();
+  const std::filesystem::path installHost = installationHostDirectory(installDir, drives);
   FileTransaction transaction(io.files);
-  transaction.replace(database->releaseNewFile());
+  transaction.replace(std::move(newDatabase));
   try {
     transaction.replace(configHost, configFileText(result.after));
   } catch (const RunTimeError& error) {
     throw GlimberFailure("cannot write " + configHost.string() + ": " +
                          describeError(error.code()));
   }
+  std::optional<UndoKeeping> keep;
   try {
-    transaction.commit();
+    keep.emplace(installHost, result.before.databaseFile, databaseTarget,
+                 result.before.messageCount, result.before.nextMessage, io.files);
+    keep->addTo(transaction, newFile);
+  } catch (const RunTimeError& error) {
+    throw GlimberFailure("cannot keep the database for --undo in " + installHost.string() + ": " +
+                         describeError(error.code()) + ": nothing was changed");
+  }
+  CommitReport report;
+  try {
+    report = transaction.commit();
   } catch (const TransactionFailed& failure) {
-    const std::string what = failure.target() == configHost
-                                 ? "cannot write " + configHost.string()
-                                 : "cannot write the database " + databaseName;
+    const std::string what = failure.target() == configHost ? "cannot write " + configHost.string()
+                             : failure.target() == databaseTarget
+                                 ? "cannot write the database " + databaseName
+                                 : "cannot keep the database for --undo in " + installHost.string();
     raiseCommitFailure(what + ": " + describeError(failure.code()), failure);
   }
+  result.backupCopied = keep->committed(report, io.files);
   return result;
 }
 

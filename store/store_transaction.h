@@ -21,9 +21,17 @@ namespace glim {
 // messageCount and nextMessage, then both renamed in one FileTransaction. A failure at any step
 // puts back what was already renamed and raises GlimberFailure; nothing is changed then. When a
 // put-back fails too, GlimberPartlyDone names each file new and old.
+//
+// The database as it was is kept as the undo backup, with the pair that went with it, by the same
+// transaction (UndoKeeping), so that --undo puts it back; a failure leaves the undo state as it
+// was. With io.dryRun nothing is written: `count` gives the new number of messages from the
+// database as it stands, refusing as `write` would, and the result is what the change would make.
 struct StoreChange {
   // Writes the new database from the one at `database`.
   std::function<PreparedDatabase(const std::filesystem::path& database, FileOps& ops)> write;
+  // The number of messages `write` would leave, from the survey of the database; raises what
+  // `write` raises for that database.
+  std::function<int(const DatabaseSurvey& survey)> count;
   // nextMessage for the new count, from the record as it was.
   std::function<std::int16_t(const ConfigRecord& old, int newCount)> nextMessage;
 };
@@ -31,6 +39,8 @@ struct StoreChange {
 struct StoreResult {
   ConfigRecord before;
   ConfigRecord after;
+  // Whether the undo backup is a copy, as where the file system refuses links.
+  bool backupCopied = false;
 };
 
 StoreResult changeDatabase(const StoreChange& change, GlimberIo& io);
@@ -41,9 +51,14 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io);
 // without room for `adding` more messages.
 Installation readInstallationToChange(const Environment& env, std::optional<int> adding);
 
-// Takes the installation lock with the wait of a run and settles a half-done pair;
-// GlimberFailure when it cannot.
+// Takes the installation lock with the wait of a run and settles a half-done pair (not for a
+// dry run, which changes nothing); GlimberFailure when it cannot.
 void lockInstallation(const std::string& installDir, const DriveMap& drives,
-                      std::optional<InstallationLock>& lock, FileOps& ops = hostFileOps());
+                      std::optional<InstallationLock>& lock, FileOps& ops = hostFileOps(),
+                      bool settle = true);
+
+// The words of a report on whether the undo backup is a copy: "" or " (the undo backup is a
+// copy: this file system refuses hard links)".
+std::string backupNote(bool copied);
 
 }  // namespace glim

@@ -118,8 +118,9 @@ while read -r order limit outcome result leftovers; do
   if [[ $limit == u* ]] || ((limit < SIZE)); then
     [[ $outcome == error_report && $result == old && $leftovers == no_files_left ]] || bad=$((bad + 1))
   else
+    # A count that is done keeps the database as it was for glimber --undo.
     [[ $outcome == done && ($result == renumbered || $result == reordered) &&
-      $leftovers == no_files_left ]] || bad=$((bad + 1))
+      $leftovers == GLIMBER.UND,UNDO1.DAT, ]] || bad=$((bad + 1))
   fi
 done < "$WORK/all"
 lines=$(wc -l < "$WORK/all")

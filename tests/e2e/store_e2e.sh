@@ -99,7 +99,7 @@ EXPORTED+=$'@@002\nCafé -- "quotes"\n@@003\nGrüße aus Ä\nline two\n@@004\nA 
 EXPORTED+=$'@@005\n        indented ½\n@@006\nLast words...\n'
 want "$WORK/out" "$EXPORTED"
 cp "$WORK/out" "$WORK/m.txt"
-step "--import --replace of the export" 0 /dev/null "added messages 001 to 006" "" --import --replace "$WORK/m.txt"
+step "--import --replace of the export" 0 /dev/null "replaced 6 messages with 6 (glimber --undo puts them back)" "" --import --replace "$WORK/m.txt"
 want "$INST/GLIMBER.DAT" "$DATABASE"
 
 # nextMessage: the run writes message 1 and moves on to 2; taking out 2 keeps it at the message
@@ -128,7 +128,7 @@ for args in "--add" "--import $WORK/two" "--remove 1"; do
   # shellcheck disable=SC2086
   step "$args on a database numbered wrong" 1 open "" "does not read @@002: count the messages with command 9 of glimcfg" $args
 done
-step "--import --replace of a database numbered wrong" 0 /dev/null "added messages 001 to 002" "" --import --replace "$WORK/two"
+step "--import --replace of a database numbered wrong" 0 /dev/null "replaced 2 messages with 2" "" --import --replace "$WORK/two"
 want "$INST/GLIMBER.DAT" $'@@001\r\none\r\n@@002\r\ntwo\r\n'
 
 # On a terminal the database's control bytes show as glyphs: ESC, Ctrl-A, DEL, CSI (0x9B is a

@@ -103,7 +103,8 @@ TEST_F(MessageCount, RandomOrderRewritesTheDatabase) {
   }
   EXPECT_EQ(readFile("GLIMBER.DAT"), expected);
   EXPECT_EQ(std::set<std::filesystem::path>(std::filesystem::directory_iterator(dir), {}),
-            (std::set<std::filesystem::path>{dir / "GLIMBER.CFG", dir / "GLIMBER.DAT"}));
+            (std::set<std::filesystem::path>{dir / "GLIMBER.CFG", dir / "GLIMBER.DAT",
+                                             dir / "GLIMBER.UND", dir / "UNDO1.DAT"}));
   EXPECT_EQ(bytesAt(screen(), kCountRow, kValueColumn, 3), " 3 ");
   EXPECT_EQ(runColors(screen(), kNextRow, kValueColumn, 3), (Colors{11, 0}));
 }

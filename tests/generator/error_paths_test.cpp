@@ -343,7 +343,7 @@ TEST_F(GlimberErrors, AFailedPutBackNamesEachFileNewAndOld) {
                                if (renames == 3 || renames == 4) throw RunTimeError(kDiskFull);
                              });
   const auto result = glimber({}, files);
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, kPartlyDoneStatus);  // partly done
   EXPECT_TRUE(test::oneLine(result.err)) << result.err;
   const std::string mono = (dir.path() / "BLT.TXT").string();
   const std::string oldMono = (dir.path() / ".BLT.TXT.old.tmp").string();

@@ -90,6 +90,32 @@ TEST_F(NameClash, TwoFilesOfTheInstallationThatAreOneAreRefusedBothWays) {
          return "the colour bulletin " + t.at("TEMP.DAT") + " is the same file as the work file " +
                 t.at("TEMP.DAT") + fix1;
        }},
+      {"database named as the undo backup",
+       [](ConfigRecord& r, const std::filesystem::path&) { r.databaseFile = "undo2.dat"; },
+       [&](const NameClash& t) {
+         return "the database " + t.at("undo2.dat") +
+                " has the name of an undo backup (UNDO2.DAT)" + fix4;
+       }},
+      {"mono bulletin named as the undo record",
+       [](ConfigRecord& r, const std::filesystem::path&) { r.monoOutputFile = "GLIMBER.UND"; },
+       [&](const NameClash& t) {
+         return "the mono bulletin " + t.at("GLIMBER.UND") +
+                " has the name of the undo record (GLIMBER.UND)" + fix2;
+       }},
+      {"colour bulletin named as a recovery file of glimcfg",
+       [](ConfigRecord& r, const std::filesystem::path&) { r.colorOutputFile = "glimcfg-12"; },
+       [&](const NameClash& t) {
+         return "the colour bulletin " + t.at("glimcfg-12") +
+                " has the name of a recovery file of glimcfg (GLIMCFG-<number>)" + fix1;
+       }},
+      {"colour bulletin named as an import's stage",
+       [](ConfigRecord& r, const std::filesystem::path&) {
+         r.colorOutputFile = ".GLIMBER.DAT.x1Y2z3.stage";
+       },
+       [&](const NameClash& t) {
+         return "the colour bulletin " + t.at(".GLIMBER.DAT.x1Y2z3.stage") +
+                " has the name of the stage of an import (.<database>.XXXXXX.stage)" + fix1;
+       }},
       {"destination through a link to the installation",
        [](ConfigRecord& r, const std::filesystem::path& d) {
          std::filesystem::create_directory_symlink(d, d / "gen");

@@ -35,9 +35,9 @@ expect() {
   }
 }
 
-options=$("$glimber" --help | grep -o -- '--[a-z]*' | sort -u)
+options=$("$glimber" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
 expect "$options" glimber --
-expect "$(printf '%s\n' $options -h -V | sort)" glimber -
+expect "$(printf '%s\n' $options -h -V -n | sort)" glimber -
 expect "$(printf '%s\n' always auto never)" glimber --show --color=
 expect "$(printf '%s\n' cp437 utf-8)" glimber --add --encoding ''
 expect "" glimber --show ''

@@ -91,7 +91,8 @@ TEST_F(StoreCommands, ImportsAFortuneFileAsTheLastMessages) {
                             "@@005\r\nLast words\r\n");
   EXPECT_EQ(readBack().messageCount, 5);
   EXPECT_EQ(readBack().nextMessage, 2);
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"GLIMBER.CFG", "GLIMBER.DAT", "quotes"}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"GLIMBER.CFG", "GLIMBER.DAT", "GLIMBER.UND",
+                                                   "UNDO1.DAT", "quotes"}));
 }
 
 TEST_F(StoreCommands, ImportsAnAtAtTextAndReplaceMakesItTheWholeDatabase) {
@@ -192,10 +193,12 @@ TEST_F(StoreCommands, AHugeTextIsReadInBoundedMemory) {
   EXPECT_EQ(status, "0");
   std::vector<std::string> lines;
   while (std::getline(in, line)) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 51u);
+  // 50 lines of the long-line warnings, their summary, and the message taller than the screen.
+  ASSERT_EQ(lines.size(), 52u);
   EXPECT_NE(lines[0].find(":3000003: the line is 77 columns long"), std::string::npos) << lines[0];
   EXPECT_EQ(lines[50], "glimber: warning: " + (dir.path() / "huge").string() +
                            ": 199950 more lines warned about");
+  EXPECT_EQ(lines[51].rfind("glimber: warning: message 2: its bulletin is ", 0), 0u) << lines[51];
   const std::string database = read("GLIMBER.DAT");
   EXPECT_EQ(database.substr(0, threeLineMessages(1).size() + 7),
             threeLineMessages(1) + "@@002\r\n");

@@ -72,8 +72,26 @@ TEST_P(StoreKill, EachFileIsCompleteAndTheNextLockedRunMakesThePairAgree) {
   EXPECT_EQ(now.messageCount, surveyDatabase(dir.path() / "GLIMBER.DAT").count);
   EXPECT_EQ(now.messageCount, point.databaseReplaced ? 5 : 3);
   EXPECT_EQ(now.nextMessage, 3);  // the run wrote message 2 and moved on
-  EXPECT_EQ(dir.names(),
-            (std::vector<std::string>{"BLT.ANS", "BLT.TXT", "GLIMBER.CFG", "GLIMBER.DAT", "two"}));
+  // A database replaced has its undo kept by its documented names.
+  EXPECT_EQ(
+      dir.names(),
+      point.databaseReplaced
+          ? (std::vector<std::string>{"BLT.ANS", "BLT.TXT", "GLIMBER.CFG", "GLIMBER.DAT",
+                                      "GLIMBER.UND", "UNDO1.DAT", "two"})
+          : (std::vector<std::string>{"BLT.ANS", "BLT.TXT", "GLIMBER.CFG", "GLIMBER.DAT", "two"}));
+
+  // Settled, --undo puts back the state before the import, or has nothing to undo.
+  const GlimberResult undo = glimber({"--undo"});
+  if (point.databaseReplaced) {
+    ASSERT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(read("GLIMBER.DAT"), oldDatabase);
+    EXPECT_EQ(readBack().messageCount, 3);
+    EXPECT_EQ(readBack().nextMessage, 2);
+  } else {
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_EQ(undo.err, "glimber: there is nothing to undo: no change was kept\n");
+    EXPECT_EQ(read("GLIMBER.DAT"), oldDatabase);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,10 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
     // renamed, the directory flushed. Right after the database's rename comes GLIMBER.CFG's.
     ::testing::Values(KillPoint{"DatabaseWritten", Ops::kSyncFile, 1, false},
                       KillPoint{"ConfigWritten", Ops::kSyncFile, 2, false},
+                      KillPoint{"BackupLinked", Ops::kLink, 1, false},
                       KillPoint{"DatabaseLinked", Ops::kLink, 2, false},
+                      KillPoint{"ConfigLinked", Ops::kLink, 3, false},
                       KillPoint{"DatabaseRename", Ops::kRename, 1, false},
                       KillPoint{"DatabaseRenamed", Ops::kRename, 2, true},
                       KillPoint{"ConfigRename", Ops::kRename, 2, true},
+                      KillPoint{"UndoRecordRename", Ops::kRename, 3, true, true},
                       KillPoint{"ConfigRenamed", Ops::kSyncDirectory, 1, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

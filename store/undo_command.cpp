@@ -1,0 +1,153 @@
+// --undo: the state before the last change put back, the state it replaces kept in its place.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include "base/host_errors.h"
+#include "base/run_time_error.h"
+#include "files/descriptor.h"
+#include "files/host_path.h"
+#include "files/replace_file.h"
+#include "files/temp_file.h"
+#include "files/text_file.h"
+#include "messages/half_done_pair.h"
+#include "messages/message_database.h"
+#include "messages/undo_state.h"
+#include "store/glimber_files.h"
+#include "store/run_refusals.h"
+#include "store/store_commands.h"
+#include "store/store_support.h"
+#include "store/store_transaction.h"
+
+namespace glim {
+namespace {
+
+// The new file of `database`, ".<name>.new" beside it, as a second name of the kept `backup`: a
+// hard link, or a flushed copy where the file system refuses links (then `copied`).
+std::unique_ptr<TempFile> secondNameOf(const std::filesystem::path& backup,
+                                       const std::filesystem::path& database, FileOps& ops,
+                                       bool& copied) {
+  const std::filesystem::path newFile = TempFile::fixedPathFor(database);
+  ::unlink(newFile.c_str());
+  try {
+    ops.link(backup, newFile);
+    copied = false;
+    return std::make_unique<TempFile>(database, TempFile::Adopted{newFile});
+  } catch (const RunTimeError& error) {
+    if (!linksRefused(error.hostErrno())) throw;
+  }
+  copied = true;
+  auto copy = std::make_unique<TempFile>(database);
+  const Descriptor from = Descriptor::open(backup, O_RDONLY);
+  struct stat st {};
+  if (::fstat(from.get(), &st) != 0) raiseHostError(errno, backup);
+  readRange(
+      from.get(), 0, static_cast<std::uint64_t>(st.st_size),
+      [&](std::string_view bytes) { copy->write(bytes); }, backup);
+  copy->takeRightsOf(backup);
+  copy->syncAndClose(ops);
+  return copy;
+}
+
+std::string nothingToUndo() { return "there is nothing to undo: no change was kept"; }
+
+// What stops the kept state from being put back, in the words of the refusal; empty when
+// nothing does.
+std::string undoRefusal(const UndoRecord& kept, const ConfigRecord& record,
+                        const GlimberFiles& files, const std::filesystem::path& backup) {
+  if (kept.database != record.databaseFile) {
+    return "the last change was made to the database " + kept.database +
+           ", and GLIMBER.CFG now names " + record.databaseFile +
+           " (command 4 of glimcfg): nothing was undone";
+  }
+  if (identityOf(files.databaseHostPath) != std::optional<FileIdentity>(kept.written)) {
+    return "the database " + files.databaseHostPath.string() +
+           " is no longer the one the last change wrote (it was edited or replaced since): "
+           "nothing was undone";
+  }
+  if (identityOf(backup) != std::optional<FileIdentity>(kept.kept)) {
+    return "the undo backup " + backup.string() + " is missing or was changed: nothing was undone";
+  }
+  return "";
+}
+
+}  // namespace
+
+int runUndo(GlimberIo& io) {
+  return reportingFailures(io, [&] {
+    readInstallation(io.environment);
+    const std::string installDir = findInstallDir(io.environment);
+    const DriveMap& drives = io.environment.drives;
+    std::optional<InstallationLock> lock;
+    lockInstallation(installDir, drives, lock, io.files, !io.dryRun);
+    const ConfigRecord before = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
+    const GlimberFiles files = glimberFiles(installDir, before, drives);
+    refuseClashes(files);
+    const std::filesystem::path installHost = installationHostDirectory(installDir, drives);
+    std::optional<UndoRecord> kept;
+    try {
+      kept = readUndoRecord(installHost);
+    } catch (const RunTimeError& error) {
+      throw GlimberFailure("the undo record " + undoRecordPath(installHost).string() +
+                           " cannot be read: " + describeError(error.code()));
+    }
+    if (!kept) return storeFailure(io, nothingToUndo());
+    const std::filesystem::path database = followLinks(files.databaseHostPath);
+    const std::filesystem::path backup = undoBackupPath(database, kept->slot);
+    const std::string refusal = undoRefusal(*kept, before, files, backup);
+    if (!refusal.empty()) return storeFailure(io, refusal);
+
+    ConfigRecord after = before;
+    after.messageCount = kept->messageCount;
+    after.nextMessage = kept->nextMessage;
+    const std::string what = messagesText(kept->messageCount) + " in place of " +
+                             std::to_string(before.messageCount) + ", the next #" +
+                             formatMessageNumber(kept->nextMessage);
+    if (io.dryRun) {
+      io.out << "would put back " << what << "\n";
+      return 0;
+    }
+
+    const std::filesystem::path configHost = followLinks(files.configHostPath);
+    // The kept database becomes the new one by a second name of it, renamed over the database in
+    // one transaction with GLIMBER.CFG and the new record; the database as it is now is kept in
+    // the other slot, so that another --undo swaps back.
+    bool copied = false;
+    FileTransaction transaction(io.files);
+    std::optional<UndoKeeping> keep;
+    try {
+      std::unique_ptr<TempFile> newDatabase = secondNameOf(backup, database, io.files, copied);
+      const std::filesystem::path newFile = newDatabase->path();
+      transaction.replace(std::move(newDatabase));
+      transaction.replace(configHost, configFileText(after));
+      keep.emplace(installHost, before.databaseFile, database, before.messageCount,
+                   before.nextMessage, io.files);
+      keep->addTo(transaction, newFile);
+    } catch (const RunTimeError& error) {
+      throw GlimberFailure("cannot prepare the undo in " + installHost.string() + ": " +
+                           describeError(error.code()) + ": nothing was undone");
+    }
+    CommitReport report;
+    try {
+      report = transaction.commit();
+    } catch (const TransactionFailed& failure) {
+      const std::string what = failure.target() == configHost
+                                   ? "cannot write " + configHost.string()
+                                   : "cannot put back the database " + database.string();
+      raiseCommitFailure(what + ": " + describeError(failure.code()) + ": nothing was undone",
+                         failure);
+    }
+    copied = keep->committed(report, io.files) || copied;
+    const std::string done =
+        "put back " + what + " (glimber --undo again undoes this)" + backupNote(copied);
+    io.change = done;
+    io.out << done << "\n";
+    return 0;
+  });
+}
+
+}  // namespace glim
