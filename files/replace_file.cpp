@@ -51,14 +51,15 @@ std::unique_ptr<TempFile> prepareReplacement(const std::filesystem::path& hostPa
 
 std::unique_ptr<TempFile> prepareReplacementOf(const std::filesystem::path& target,
                                                const struct stat& old, int lookErrno,
-                                               std::string_view contents, FileOps& ops) {
+                                               std::string_view contents, FileOps& ops,
+                                               bool writable) {
   const bool exists = lookErrno == 0;
   if (!exists && lookErrno != ENOENT) raiseHostError(lookErrno, target);
   if (exists) {
     if (S_ISDIR(old.st_mode)) raiseHostError(EISDIR, target);
     // No write bit at all is a read-only file; root would otherwise write it anyway.
     if (isReadOnlyMode(old.st_mode)) throw RunTimeError(kPermissionDenied);
-    if (::access(target.c_str(), W_OK) != 0) raiseHostError(errno, target);
+    if (!writable && ::access(target.c_str(), W_OK) != 0) raiseHostError(errno, target);
   }
 
   auto temp = std::make_unique<TempFile>(target);

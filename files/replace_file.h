@@ -35,10 +35,12 @@ std::unique_ptr<TempFile> prepareReplacement(const std::filesystem::path& hostPa
                                              FileOps& ops = hostFileOps());
 
 // The same for a file whose links were followed already: `target` where they end, `lookErrno`
-// what looking at it gave (0: `old` is its status; ENOENT: there is none yet).
+// what looking at it gave (0: `old` is its status; ENOENT: there is none yet). `writable`: the
+// caller asked the host already whether the process may write it, and it may.
 std::unique_ptr<TempFile> prepareReplacementOf(const std::filesystem::path& target,
                                                const struct stat& old, int lookErrno,
-                                               std::string_view contents, FileOps& ops);
+                                               std::string_view contents, FileOps& ops,
+                                               bool writable = false);
 
 // The file a chain of symbolic links ends at (which need not exist yet): the file that a
 // replacement of `path` writes.

@@ -97,8 +97,9 @@ void prepareOrFail(FileTransaction& transaction, const std::filesystem::path& pa
     if (file.linkCode != 0) {
       transaction.replace(path, contents);  // raises what is wrong with the links
     } else {
+      // The checks before asked whether each existing file may be written, and refused if not.
       transaction.replace(
-          prepareReplacementOf(file.target, file.status, file.statErrno, contents, ops));
+          prepareReplacementOf(file.target, file.status, file.statErrno, contents, ops, true));
     }
   } catch (const RunTimeError& error) {
     throw GlimberFailure("cannot write " + path.string() + ": " + describeError(error.code()));

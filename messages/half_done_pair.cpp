@@ -193,9 +193,8 @@ void planPair(const std::string& installDir, const DriveMap& drives,
 
 std::filesystem::path installationHostDirectory(const std::string& installDir,
                                                 const DriveMap& drives) {
-  const std::filesystem::path directory =
-      toHostPath(installDir + kUndoRecordName, drives).parent_path();
-  return directory.empty() ? std::filesystem::path(".") : directory;
+  // The directory's own name, mapped as the names in it are: no look for a file in it.
+  return toHostDirectory(installDir, drives);
 }
 
 HalfDonePlan planHalfDonePair(const std::string& installDir, const DriveMap& drives) {

@@ -128,10 +128,16 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
 }
 
 std::filesystem::path destinationDirectory(const GlimberFiles& files) {
-  const std::filesystem::path directory = inDestination(
-      files.destination, [&] { return toHostDirectory(files.destination, files.drives); });
+  std::optional<FileLook> look;
+  const std::filesystem::path directory = inDestination(files.destination, [&] {
+    return files.destination.empty() ? std::filesystem::path(".")
+                                     : toHostPath(files.destination, files.drives, look);
+  });
+  // What the mapping found there stands for a directory that is no link.
   struct stat st {};
-  if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  const bool seen = look && look->lookErrno == 0 && !S_ISLNK(look->status.st_mode);
+  if (seen) st = look->status;
+  if ((!seen && ::stat(directory.c_str(), &st) != 0) || !S_ISDIR(st.st_mode)) {
     throw GlimberFailure("the destination " + directory.string() + " is not an existing directory");
   }
   return directory;

@@ -48,12 +48,15 @@ bool tempFileOf(const InstallationFile& a, const InstallationFile& b) {
   return b.replaced && isTempFileOf(*a.file, *b.file);
 }
 
-// Whether the file lies in the installation directory, where the special names are kept.
-bool inInstallationDirectory(const InstallationFile& file, const GlimberFiles& files) {
+// Whether the file lies in the installation directory `installHost`, where the special names are
+// kept. A name in it as mapped needs no look at the disk.
+bool inInstallationDirectory(const InstallationFile& file,
+                             const std::filesystem::path& installHost) {
+  std::filesystem::path directory = file.file->named.parent_path();
+  if (directory.empty()) directory = ".";
+  if (directory.lexically_normal() == installHost.lexically_normal()) return true;
   try {
-    std::filesystem::path directory = file.path.parent_path();
-    if (directory.empty()) directory = ".";
-    return isSameFile(directory, installationHostDirectory(files.installDir, files.drives));
+    return isSameFile(directory, installHost);
   } catch (const RunTimeError&) {
     return false;
   }
@@ -197,10 +200,16 @@ std::vector<std::string> nameClashes(const GlimberFiles& files,
   // their own use (the undo record and backups, glimcfg's recovery files, an import's stage)
   // would be overwritten or removed by them.
   const std::string database = files.databaseHostPath.filename().string();
+  // GLIMBER.CFG lies in the installation directory: the directory of its mapped name is the one
+  // that installationHostDirectory maps.
+  const std::filesystem::path installHost = files.configHostPath.has_parent_path()
+                                                ? files.configHostPath.parent_path()
+                                                : std::filesystem::path(".");
   for (const InstallationFile& file : all) {
-    if (!file.fix || !inInstallationDirectory(file, files)) continue;
-    const SpecialName* special = specialNameOf(file.path.filename().string(), database);
-    if (special == nullptr || !special->kept || file.path == files.workFileHostPath) continue;
+    if (!file.fix || !inInstallationDirectory(file, installHost)) continue;
+    const SpecialName* special = specialNameOf(file.file->named.filename().string(), database);
+    if (special == nullptr || !special->kept || file.file->named == files.workFileHostPath)
+      continue;
     if (std::string(special->pattern) == kWorkFileName) continue;  // the work file: above
     problems.push_back(withFix(
         file.label + " has the name of " + special->what + " (" + special->pattern + ")", file));
