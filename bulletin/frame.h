@@ -31,6 +31,8 @@ struct FrameRow {
 // The width of a bulletin row; a body row is a blank, the line's first kBulletinWidth - 2 bytes
 // and a blank.
 inline constexpr int kBulletinWidth = 78;
+// The bytes of a body line that its row shows, between the row's two blanks.
+inline constexpr int kShownLineBytes = kBulletinWidth - 2;
 
 // The rows that frame one message: leading blank lines, upper graphic line, lower-half-block
 // row, the two preface rows, the body rows, upper-half-block row, lower graphic line, trailing

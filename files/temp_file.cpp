@@ -76,7 +76,10 @@ TempFile::~TempFile() { discard(); }
 
 void TempFile::takeRightsOf(const std::filesystem::path& original) {
   struct stat old {};
-  if (::stat(original.c_str(), &old) != 0) return;
+  if (::stat(original.c_str(), &old) == 0) takeRightsOf(old);
+}
+
+void TempFile::takeRightsOf(const struct stat& old) {
   // Keep the owner where we may (root saving an operator's file), then the mode bits.
   if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
     [[maybe_unused]] int ignored = ::chown(path_.c_str(), old.st_uid, old.st_gid);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -62,6 +64,8 @@ class TempFile {
   // Gives the new file the owner (where the process may) and the permission bits of the file it
   // replaces, so that a replacement keeps the access rights; nothing when there is none.
   void takeRightsOf(const std::filesystem::path& original);
+  // The same, from the status of the file it replaces, already looked at.
+  void takeRightsOf(const struct stat& original);
 
   // Writes all the bytes; failures raise the mapped RunTimeError.
   void write(std::string_view bytes);
