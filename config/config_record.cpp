@@ -31,8 +31,8 @@ std::array<std::int16_t*, 5> numberFields(ConfigRecord& r) {
           &r.nextMessage};
 }
 
-ConfigRecord readRecord(const std::string& path, const DriveMap& drives, bool withDatabaseLine) {
-  TextReader reader(toHostPath(path, drives));
+ConfigRecord readRecord(const std::filesystem::path& hostPath, bool withDatabaseLine) {
+  TextReader reader(hostPath);
   ConfigRecord r;
   for (std::string* field : textFields(r, withDatabaseLine)) *field = reader.readTextLine();
   for (std::int16_t* field : numberFields(r)) *field = reader.readNumber();
@@ -43,7 +43,11 @@ ConfigRecord readRecord(const std::string& path, const DriveMap& drives, bool wi
 }  // namespace
 
 ConfigRecord readConfig(const std::string& path, const DriveMap& drives) {
-  return readRecord(path, drives, true);
+  return readRecord(toHostPath(path, drives), true);
+}
+
+ConfigRecord readConfigAt(const std::filesystem::path& hostPath) {
+  return readRecord(hostPath, true);
 }
 
 bool isVersion4(const ConfigRecord& readAsVersion4) {
@@ -52,14 +56,24 @@ bool isVersion4(const ConfigRecord& readAsVersion4) {
 }
 
 ConfigRecord readVersion4Config(const std::string& path, const DriveMap& drives) {
-  return readRecord(path, drives, false);
+  return readRecord(toHostPath(path, drives), false);
 }
 
 bool readsAsVersion5(const std::string& path, const ConfigRecord& readAsVersion5,
                      const DriveMap& drives) {
+  std::filesystem::path hostPath;
+  try {
+    hostPath = toHostPath(path, drives);
+  } catch (const RunTimeError&) {
+    return isTenDigits(readAsVersion5.displayOptions);  // the old layout does not even read
+  }
+  return readsAsVersion5At(hostPath, readAsVersion5);
+}
+
+bool readsAsVersion5At(const std::filesystem::path& hostPath, const ConfigRecord& readAsVersion5) {
   if (!isTenDigits(readAsVersion5.displayOptions)) return false;
   try {
-    return !isVersion4(readVersion4Config(path, drives));
+    return !isVersion4(readRecord(hostPath, false));
   } catch (const RunTimeError&) {
     return true;  // the old layout does not even read
   }

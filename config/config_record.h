@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "base/environment.h"
@@ -44,6 +45,10 @@ bool isVersion4(const ConfigRecord& readAsVersion4);
 // line too many reads as version 5 one line off, and fails here.
 bool readsAsVersion5(const std::string& path, const ConfigRecord& readAsVersion5,
                      const DriveMap& drives);
+// readConfig and readsAsVersion5 of a file mapped onto the host already, its name not looked up
+// again.
+ConfigRecord readConfigAt(const std::filesystem::path& hostPath);
+bool readsAsVersion5At(const std::filesystem::path& hostPath, const ConfigRecord& readAsVersion5);
 // Replaces the file as a whole: the old file stays intact if anything fails (replace_file.h).
 // `ops` lets a test make one step of the replacement fail.
 void writeConfig(const std::string& path, const ConfigRecord& record, FileOps& ops = hostFileOps(),

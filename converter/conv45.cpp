@@ -34,7 +34,7 @@ void showSuccess(Console& console) {
 
 // A line too long to be centred is shown from column 1 and wraps onto the next rows.
 void printCenteredOrWrapped(Console& console, const std::string& text) {
-  if (text.size() <= 78) {
+  if (text.size() <= static_cast<std::size_t>(kCenteredWidth)) {
     printCentered(console, text);
     return;
   }

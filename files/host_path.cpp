@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -35,6 +36,14 @@ bool isSeparator(char c, bool hostStyle) { return c == '/' || (!hostStyle && c =
 
 }  // namespace
 
+bool isPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '\\' || c == '/' || c == ':' || byte < 0x20 || byte == 0x7F;
+  });
+}
+
 std::string UnmappedDrive::description() const {
   return std::string("drive ") + letter_ + ": has no GLM_DRIVE_" + letter_;
 }
@@ -49,23 +58,48 @@ std::string withDirectorySeparator(const std::string& directory) {
 }
 
 std::filesystem::path resolveLetterCase(const std::filesystem::path& path) {
+  std::optional<FileLook> look;
+  return resolveLetterCase(path, look);
+}
+
+std::filesystem::path resolveLetterCase(const std::filesystem::path& path,
+                                        std::optional<FileLook>& look) {
+  look.reset();
+  const std::vector<std::filesystem::path> parts(path.begin(), path.end());
+  // The longest beginning that exists as it is spelled needs no look-up of its components: one
+  // look for a file that is there, not one per directory on the way.
+  FileLook whole;
+  std::size_t exact = parts.size();
+  for (; exact > 0; --exact) {
+    std::filesystem::path prefix;
+    for (std::size_t i = 0; i < exact; ++i) prefix /= parts[i];
+    struct stat st {};
+    const bool there = ::lstat(prefix.c_str(), &st) == 0;
+    if (exact == parts.size()) whole = {st, there ? 0 : errno};
+    if (there) break;
+  }
+  if (!parts.empty() && exact == parts.size()) look = whole;
   std::filesystem::path result;
   bool lookUp = true;  // false once a component is missing: nothing below it exists
-  for (const auto& part : path) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::filesystem::path& part = parts[i];
     std::string name = part.string();
-    if (name.empty() || name == "/" || name == "." || name == ".." || !lookUp) {
+    if (i < exact || name.empty() || name == "/" || name == "." || name == ".." || !lookUp) {
       result /= part;
       continue;
     }
-    std::filesystem::path exact = result / part;
-    if (entryExists(exact)) {
-      result = exact;
+    std::filesystem::path exactName = result / part;
+    // The first component past the exact beginning was looked for already.
+    if (i > exact && entryExists(exactName)) {
+      result = exactName;
       continue;
     }
     std::string found = findIgnoringCase(result, name);
     if (found.empty()) {
       lookUp = false;
-      result = exact;
+      result = exactName;
+      // The last name, missing by any letter case: what the look at it found stands.
+      if (i == exact && i + 1 == parts.size()) look = whole;
     } else {
       result /= found;
     }
@@ -78,6 +112,12 @@ std::filesystem::path toHostDirectory(std::string_view dosDirectory, const Drive
 }
 
 std::filesystem::path toHostPath(std::string_view dosPath, const DriveMap& drives) {
+  std::optional<FileLook> look;
+  return toHostPath(dosPath, drives, look);
+}
+
+std::filesystem::path toHostPath(std::string_view dosPath, const DriveMap& drives,
+                                 std::optional<FileLook>& look) {
   bool hostStyle = isHostStylePath(dosPath);
   std::string_view rest = dosPath;
   std::filesystem::path base;
@@ -104,7 +144,7 @@ std::filesystem::path toHostPath(std::string_view dosPath, const DriveMap& drive
     i = j + 1;
   }
   if (result.empty() && haveBase) result = base;
-  return resolveLetterCase(result);
+  return resolveLetterCase(result, look);
 }
 
 }  // namespace glim

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +23,17 @@ namespace glim {
 //   name is missing but one differing only in case exists, that one is used. Components that do
 //   not exist yet keep the name as given.
 std::filesystem::path toHostPath(std::string_view dosPath, const DriveMap& drives);
+
+// What one look at a host name found (lstat): its status, or the errno of the look.
+struct FileLook {
+  struct stat status {};
+  int lookErrno = 0;
+};
+// toHostPath, keeping in `look` what the look-up found at the name it gives, where it looked at
+// that very name (it is there as spelled, or nothing is there by any letter case): a caller need
+// not look again. Empty where it did not.
+std::filesystem::path toHostPath(std::string_view dosPath, const DriveMap& drives,
+                                 std::optional<FileLook>& look);
 
 // A directory text as toHostPath maps it; the empty text is the current directory, ".".
 std::filesystem::path toHostDirectory(std::string_view dosDirectory, const DriveMap& drives);
@@ -43,7 +57,13 @@ bool isHostStylePath(std::string_view text);
 // text stays empty (the current directory).
 std::string withDirectorySeparator(const std::string& directory);
 
+// A name that stays inside its directory: no "\", "/" or ":", not "." or "..", no control
+// byte (a NUL would end it on the host). Long names are allowed.
+bool isPlainFileName(std::string_view name);
+
 // Looks up each existing component of `path` regardless of letter case (see toHostPath).
 std::filesystem::path resolveLetterCase(const std::filesystem::path& path);
+std::filesystem::path resolveLetterCase(const std::filesystem::path& path,
+                                        std::optional<FileLook>& look);
 
 }  // namespace glim

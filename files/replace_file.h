@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "files/file_ops.h"
+#include "files/host_path.h"
 
 namespace glim {
 
@@ -32,8 +34,23 @@ std::unique_ptr<TempFile> prepareReplacement(const std::filesystem::path& hostPa
                                              std::string_view contents,
                                              FileOps& ops = hostFileOps());
 
+// The same for a file whose links were followed already: `target` where they end, `lookErrno`
+// what looking at it gave (0: `old` is its status; ENOENT: there is none yet). `writable`: the
+// caller asked the host already whether the process may write it, and it may.
+std::unique_ptr<TempFile> prepareReplacementOf(const std::filesystem::path& target,
+                                               const struct stat& old, int lookErrno,
+                                               std::string_view contents, FileOps& ops,
+                                               bool writable = false);
+
 // The file a chain of symbolic links ends at (which need not exist yet): the file that a
 // replacement of `path` writes.
 std::filesystem::path followLinks(std::filesystem::path path);
+// The same, keeping what the last look found at the end: its status, or the errno of the look
+// (ENOENT: nothing there yet), so that a caller need not look again.
+std::filesystem::path followLinks(std::filesystem::path path, struct stat& end, int& endErrno);
+
+// followLinks(toHostPath(dosPath, drives)), a name that the mapping found to be no link looked at
+// once. Raises as both do.
+std::filesystem::path toHostTarget(std::string_view dosPath, const DriveMap& drives);
 
 }  // namespace glim

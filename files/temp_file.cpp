@@ -106,6 +106,13 @@ void TempFile::removeIfDead(const std::filesystem::path& stage, FileOps& ops) {
   withDeadStage(stage, [&] { ops.remove(stage); });
 }
 
+bool claimNewFile(const std::filesystem::path& path) {
+  const Descriptor fd = Descriptor::tryOpen(path, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd.valid()) return true;
+  if (errno == EEXIST) return false;
+  raiseHostError(errno, path);
+}
+
 std::filesystem::path TempFile::fixedPathFor(const std::filesystem::path& target) {
   return target.parent_path() / std::string(".").append(target.filename().string()).append(".new");
 }
@@ -167,7 +174,10 @@ TempFile::~TempFile() { discard(); }
 
 void TempFile::takeRightsOf(const std::filesystem::path& original) {
   struct stat old {};
-  if (::stat(original.c_str(), &old) != 0) return;
+  if (::stat(original.c_str(), &old) == 0) takeRightsOf(old);
+}
+
+void TempFile::takeRightsOf(const struct stat& old) {
   // Keep the owner where we may (root saving an operator's file), then the mode bits.
   if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
     [[maybe_unused]] int ignored = ::chown(path_.c_str(), old.st_uid, old.st_gid);

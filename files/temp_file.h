@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,6 +29,10 @@ namespace glim {
 //   temp.write(bytes);              // work file of a given name, created or emptied
 //   temp.syncAndClose(ops);
 //   temp.commit(ops);               // rename over the target, flush the directory
+// Creates an empty file at `path` exclusively, so that the name is the caller's: false when a
+// file of that name exists already. Other failures raise the mapped RunTimeError.
+bool claimNewFile(const std::filesystem::path& path);
+
 class TempFile {
  public:
   // Names a work file of its own (created, or emptied when it exists) instead of the fixed one.
@@ -82,6 +88,8 @@ class TempFile {
   // Gives the new file the owner (where the process may) and the permission bits of the file it
   // replaces, so that a replacement keeps the access rights; nothing when there is none.
   void takeRightsOf(const std::filesystem::path& original);
+  // The same, from the status of the file it replaces, already looked at.
+  void takeRightsOf(const struct stat& original);
 
   // Writes all the bytes; failures raise the mapped RunTimeError.
   void write(std::string_view bytes);

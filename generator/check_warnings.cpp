@@ -15,7 +15,7 @@ namespace glim {
 namespace {
 
 // What a body row shows of its line.
-constexpr std::size_t kShownBytes = kBulletinWidth - 2;
+constexpr std::size_t kShownBytes = kShownLineBytes;
 
 bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -66,7 +66,7 @@ std::optional<std::size_t> utf8TextAt(std::string_view line) {
   return first;
 }
 
-// Up to 76 bytes of the line around `at` as callers see them, in UTF-8.
+// Up to kShownBytes bytes of the line around `at` as callers see them, in UTF-8.
 std::string callersView(std::string_view line, std::size_t at) {
   const std::size_t start = at < kShownBytes / 2 ? 0 : at - kShownBytes / 4;
   const std::string_view part = line.substr(start, kShownBytes);
@@ -148,7 +148,8 @@ class Scan {
     }
     if (long_.line != 0) {
       warnings_.push_back(where(long_) + " is " + long_.detail + " characters long" +
-                          more(long_, "long line") + ": the bulletin shows the first 76");
+                          more(long_, "long line") + ": the bulletin shows the first " +
+                          std::to_string(kShownBytes));
     }
     if (tab_.line != 0) {
       warnings_.push_back(where(tab_) + " holds a TAB" + more(tab_, "line") +

@@ -1,5 +1,7 @@
 #include "generator/glimber.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <fstream>
 #include <new>
@@ -16,6 +18,7 @@
 #include "files/host_path.h"
 #include "files/installation_lock.h"
 #include "files/replace_file.h"
+#include "files/temp_file.h"
 #include "files/transaction.h"
 #include "generator/bulletin_cat.h"
 #include "generator/check.h"
@@ -72,12 +75,10 @@ Bulletin frameMessage(const GlimberFiles& files, const ConfigRecord& record,
 
 // Only a regular file, or none yet, can be a bulletin. Through a link it is the file the link
 // ends at, which the replacement writes; the transaction keeps the old one until the end.
-void checkBulletin(const std::filesystem::path& bulletin) {
-  const std::filesystem::path path = followLinks(bulletin);
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return;
-  if (ec || status.type() != std::filesystem::file_type::regular) {
+void checkBulletin(const ResolvedFile& bulletin) {
+  const std::filesystem::path& path = bulletin.target;
+  if (bulletin.statErrno == ENOENT || bulletin.statErrno == ENOTDIR) return;
+  if (bulletin.statErrno != 0 || !S_ISREG(bulletin.status.st_mode)) {
     throw GlimberFailure("the bulletin " + path.string() + " is not a file");
   }
   std::ifstream in(path, std::ios::binary);
@@ -88,11 +89,18 @@ void checkBulletin(const std::filesystem::path& bulletin) {
   }
 }
 
-// Writes and flushes the new file beside `path`; nothing is in place yet.
+// Writes and flushes the new file beside `path`, where its links end as `file` found them;
+// nothing is in place yet.
 void prepareOrFail(FileTransaction& transaction, const std::filesystem::path& path,
-                   const std::string& contents) {
+                   const ResolvedFile& file, const std::string& contents, FileOps& ops) {
   try {
-    transaction.replace(path, contents);
+    if (file.linkCode != 0) {
+      transaction.replace(path, contents);  // raises what is wrong with the links
+    } else {
+      // The checks before asked whether each existing file may be written, and refused if not.
+      transaction.replace(
+          prepareReplacementOf(file.target, file.status, file.statErrno, contents, ops, true));
+    }
   } catch (const RunTimeError& error) {
     throw GlimberFailure("cannot write " + path.string() + ": " + describeError(error.code()));
   }
@@ -106,21 +114,33 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
   refuseAny(blankLineProblems(record));
   const GlimberFiles files = glimberFiles(installDir, record, drives);
-  refuseAny(nameClashes(files));
+  // Each file is looked at once; the checks share what was found.
+  const ResolvedInstallation resolved = resolveInstallation(files);
+  refuseAny(nameClashes(files, resolved));
   const Bulletin bulletin = frameMessage(files, record, command.message, io.seed);
-  refuseReadOnlyFileSystem(destinationDirectory(files));
-  if (command.mode == Mode::Tonight) {
-    refuseReadOnlyFileSystem(files.configHostPath.has_parent_path()
-                                 ? files.configHostPath.parent_path()
-                                 : std::filesystem::path("."));
+  // A destination that could not be resolved is looked at again, for what is wrong with it.
+  if (resolved.destination) {
+    refuseReadOnlyFileSystem(*resolved.destination, resolved.destinationAccess);
+  } else {
+    refuseReadOnlyFileSystem(destinationDirectory(files));
   }
-  refuseAny(bulletinProblems(files));
-  refuseAny(replacementProblems(files));
+  if (command.mode == Mode::Tonight) {
+    const std::filesystem::path configDirectory = files.configHostPath.has_parent_path()
+                                                      ? files.configHostPath.parent_path()
+                                                      : std::filesystem::path(".");
+    if (configDirectory == resolved.configDirectory) {
+      refuseReadOnlyFileSystem(configDirectory, resolved.configDirectoryAccess);
+    } else {
+      refuseReadOnlyFileSystem(configDirectory);
+    }
+  }
+  refuseAny(bulletinProblems(files, resolved));
+  refuseAny(replacementProblems(files, resolved));
   const bool advance = command.mode == Mode::Tonight;
-  if (advance) refuseAny(configurationSaveProblems(files));
+  if (advance) refuseAny(configurationSaveProblems(files, resolved));
 
-  checkBulletin(files.colourPath);
-  checkBulletin(files.monoPath);
+  checkBulletin(resolved.colour);
+  checkBulletin(resolved.mono);
   if (advance) {
     record.nextMessage =
         static_cast<std::int16_t>(messageAfter(bulletin.number, record.messageCount));
@@ -139,9 +159,12 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   // back what was renamed.
   const std::filesystem::path& configHost = files.configHostPath;
   FileTransaction transaction(io.files);
-  prepareOrFail(transaction, files.colourPath, colourFileText(bulletin.rows));
-  prepareOrFail(transaction, files.monoPath, monoFileText(bulletin.rows));
-  if (advance) prepareOrFail(transaction, configHost, configFileText(record));
+  prepareOrFail(transaction, files.colourPath, resolved.colour, colourFileText(bulletin.rows),
+                io.files);
+  prepareOrFail(transaction, files.monoPath, resolved.mono, monoFileText(bulletin.rows), io.files);
+  if (advance) {
+    prepareOrFail(transaction, configHost, resolved.config, configFileText(record), io.files);
+  }
   try {
     transaction.commit();
   } catch (const TransactionFailed& failure) {

@@ -35,7 +35,7 @@ bool present(const std::filesystem::path& path) {
 std::optional<ConfigRecord> completeRecord(const std::filesystem::path& path) {
   ConfigRecord record;
   try {
-    record = readConfig(std::filesystem::absolute(path).string(), DriveMap{});
+    record = readConfigAt(std::filesystem::absolute(path));
   } catch (const RunTimeError&) {
     return std::nullopt;
   }
@@ -44,13 +44,6 @@ std::optional<ConfigRecord> completeRecord(const std::filesystem::path& path) {
   if (!in.eof() && in.fail()) return std::nullopt;
   if (bytes != configFileText(record)) return std::nullopt;
   return record;
-}
-
-// A database name stays inside the installation directory; anything else names no database here,
-// and no file outside is ever removed for it.
-bool plainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
 }
 
 // The files a record names: its database, TEMP.DAT and the bulletins.
@@ -78,49 +71,51 @@ bool namedBy(const std::optional<ConfigRecord>& record, const std::string& insta
 
 std::optional<ConfigRecord> readIfItReads(const std::filesystem::path& config) {
   try {
-    return readConfig(std::filesystem::absolute(config).string(), DriveMap{});
+    return readConfigAt(std::filesystem::absolute(config));
   } catch (const RunTimeError&) {
     return std::nullopt;
   }
 }
 
+// A GLIMBER.CFG as the plan reads it, once: its record and where its database's links end. No
+// record: the program that reads GLIMBER.CFG next says what is wrong with it. No database: a
+// name that leaves the directory names none here, so nothing outside is ever removed for it.
+struct PlanConfig {
+  std::optional<ConfigRecord> record;
+  std::optional<std::filesystem::path> database;
+};
+
+PlanConfig readForPlan(const std::string& installDir, const DriveMap& drives,
+                       const std::filesystem::path& config) {
+  PlanConfig read{readIfItReads(config), std::nullopt};
+  if (read.record && isPlainFileName(read.record->databaseFile)) {
+    try {
+      read.database = toHostTarget(installDir + read.record->databaseFile, drives);
+    } catch (const RunTimeError&) {
+    }
+  }
+  return read;
+}
+
 // A new database left without a complete new GLIMBER.CFG was never renamed: it goes.
 void planDatabaseLeftover(const std::string& installDir, const DriveMap& drives,
-                          const std::filesystem::path& config, HalfDonePlan& plan) {
-  const std::optional<ConfigRecord> record = readIfItReads(config);
-  // Without a record the program that reads GLIMBER.CFG next says what is wrong with it.
-  if (!record || !plainName(record->databaseFile)) return;
-  std::filesystem::path leftover;
-  try {
-    leftover =
-        TempFile::fixedPathFor(followLinks(toHostPath(installDir + record->databaseFile, drives)));
-  } catch (const RunTimeError&) {
-    return;
-  }
-  if (present(leftover) && !namedBy(record, installDir, drives, leftover))
+                          const PlanConfig& current, HalfDonePlan& plan) {
+  if (!current.database) return;
+  const std::filesystem::path leftover = TempFile::fixedPathFor(*current.database);
+  if (present(leftover) && !namedBy(current.record, installDir, drives, leftover))
     plan.removed.push_back(leftover);
 }
 
 // The backups that a change cut short left beside GLIMBER.CFG and the database, with the pair
-// settled and so `config` the one in place: they are second names of the files or their old
-// versions, and go.
+// settled and so `record` the one in place (read from `inPlace`, where the links of GLIMBER.CFG
+// end, or from the new file that is renamed there): they are second names of the files or their
+// old versions, and go.
 void planStaleBackups(const std::string& installDir, const DriveMap& drives,
-                      const std::filesystem::path& config, HalfDonePlan& plan) {
-  const std::optional<ConfigRecord> record = readIfItReads(config);
-  std::filesystem::path inPlace;
-  try {
-    inPlace = followLinks(toHostPath(installDir + "GLIMBER.CFG", drives));
-  } catch (const RunTimeError&) {
-    return;
-  }
+                      const std::filesystem::path& inPlace, const PlanConfig& read,
+                      HalfDonePlan& plan) {
+  const std::optional<ConfigRecord>& record = read.record;
   std::vector<std::filesystem::path> backups{FileTransaction::backupPathFor(inPlace)};
-  if (record && plainName(record->databaseFile)) {
-    try {
-      backups.push_back(FileTransaction::backupPathFor(
-          followLinks(toHostPath(installDir + record->databaseFile, drives))));
-    } catch (const RunTimeError&) {
-    }
-  }
+  if (read.database) backups.push_back(FileTransaction::backupPathFor(*read.database));
   // A backup is a second name of its file until the rename: only a file the record names by
   // that very name stays.
   const auto namedAs = [&](const std::filesystem::path& backup) {
@@ -141,54 +136,42 @@ void planStaleBackups(const std::string& installDir, const DriveMap& drives,
   }
 }
 
-// The stages of imports that were killed, beside the database that `config` names; a live
+// The stages of imports that were killed, beside the database that `read` names; a live
 // import's stays.
-void planDeadStages(const std::string& installDir, const DriveMap& drives,
-                    const std::filesystem::path& config, HalfDonePlan& plan) {
-  const std::optional<ConfigRecord> record = readIfItReads(config);
-  if (!record || !plainName(record->databaseFile)) return;
-  std::filesystem::path database;
-  try {
-    database = followLinks(toHostPath(installDir + record->databaseFile, drives));
-  } catch (const RunTimeError&) {
-    return;
-  }
-  for (const std::filesystem::path& stage : TempFile::stagesOf(database)) {
-    if (TempFile::isDeadStage(stage) && !namedBy(record, installDir, drives, stage)) {
+void planDeadStages(const std::string& installDir, const DriveMap& drives, const PlanConfig& read,
+                    HalfDonePlan& plan) {
+  if (!read.database) return;
+  for (const std::filesystem::path& stage : TempFile::stagesOf(*read.database)) {
+    if (TempFile::isDeadStage(stage) && !namedBy(read.record, installDir, drives, stage)) {
       plan.stages.push_back(stage);
     }
   }
 }
 
-// The pair alone: what is removed and renamed to settle it.
-void planPair(const std::string& installDir, const DriveMap& drives, HalfDonePlan& plan) {
-  std::filesystem::path config;
-  try {
-    config = followLinks(toHostPath(installDir + "GLIMBER.CFG", drives));
-  } catch (const RunTimeError&) {
-    // Links that loop: no pair to settle; the program that reads GLIMBER.CFG says what is wrong.
-    return;
-  }
+// The pair alone: what is removed and renamed to settle it. `config` is where the links of
+// GLIMBER.CFG end, `read` what it holds there.
+void planPair(const std::string& installDir, const DriveMap& drives,
+              const std::filesystem::path& config, const PlanConfig& read, HalfDonePlan& plan) {
   const std::filesystem::path newConfig = TempFile::fixedPathFor(config);
   if (!present(newConfig)) {
-    planDatabaseLeftover(installDir, drives, config, plan);
+    planDatabaseLeftover(installDir, drives, read, plan);
     return;
   }
-  std::optional<ConfigRecord> current = readIfItReads(config);
+  const std::optional<ConfigRecord>& current = read.record;
   if (namedBy(current, installDir, drives, newConfig)) return;
 
   plan.settled = PairSettled::Undone;
   const std::optional<ConfigRecord> record = completeRecord(newConfig);
   if (!record) {
     // Cut off while it was written: the database was not renamed either.
-    planDatabaseLeftover(installDir, drives, config, plan);
+    planDatabaseLeftover(installDir, drives, read, plan);
     plan.removed.push_back(newConfig);
     return;
   }
   std::filesystem::path database;
   try {
-    if (!plainName(record->databaseFile)) throw RunTimeError(kPathNotFound);
-    database = followLinks(toHostPath(installDir + record->databaseFile, drives));
+    if (!isPlainFileName(record->databaseFile)) throw RunTimeError(kPathNotFound);
+    database = toHostTarget(installDir + record->databaseFile, drives);
   } catch (const RunTimeError&) {
     plan.removed.push_back(newConfig);
     return;
@@ -222,22 +205,26 @@ void planPair(const std::string& installDir, const DriveMap& drives, HalfDonePla
 
 std::filesystem::path installationHostDirectory(const std::string& installDir,
                                                 const DriveMap& drives) {
-  const std::filesystem::path directory =
-      toHostPath(installDir + kUndoRecordName, drives).parent_path();
-  return directory.empty() ? std::filesystem::path(".") : directory;
+  // The directory's own name, mapped as the names in it are: no look for a file in it.
+  return toHostDirectory(installDir, drives);
 }
 
 HalfDonePlan planHalfDonePair(const std::string& installDir, const DriveMap& drives) {
   HalfDonePlan plan;
-  planPair(installDir, drives, plan);
+  // GLIMBER.CFG is looked up and read once for the whole plan.
   std::filesystem::path config;
   try {
-    config = followLinks(toHostPath(installDir + "GLIMBER.CFG", drives));
+    config = toHostTarget(installDir + "GLIMBER.CFG", drives);
   } catch (const RunTimeError&) {
+    // Links that loop: no pair to settle; the program that reads GLIMBER.CFG says what is wrong.
     return plan;
   }
-  planStaleBackups(installDir, drives, plan.renamed ? plan.renamed->first : config, plan);
-  planDeadStages(installDir, drives, plan.renamed ? plan.renamed->first : config, plan);
+  const PlanConfig current = readForPlan(installDir, drives, config);
+  planPair(installDir, drives, config, current, plan);
+  const PlanConfig settled =
+      plan.renamed ? readForPlan(installDir, drives, plan.renamed->first) : current;
+  planStaleBackups(installDir, drives, config, settled, plan);
+  planDeadStages(installDir, drives, settled, plan);
   return plan;
 }
 

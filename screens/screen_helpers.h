@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/screen.h"
 
 namespace glim {
 
@@ -12,7 +13,10 @@ enum class BoxStyle { Double = 1, Single = 2 };
 // The error tone: 880 Hz for one clock tick.
 void beep(Console& console);
 
-// Prints the text (at most 78 bytes) centred on the current row, then breaks the line.
+// The widest text that printCentered centres: a column to spare on either side of the screen.
+inline constexpr int kCenteredWidth = Screen::kColumns - 2;
+
+// Prints the text (at most kCenteredWidth bytes) centred on the current row, then breaks the line.
 void printCentered(Console& console, std::string_view text);
 
 // The start column printCentered uses for a text of `length` bytes.

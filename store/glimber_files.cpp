@@ -40,24 +40,17 @@ std::filesystem::path inDestination(const std::string& destination, Mapping mapp
 
 }  // namespace
 
-bool isPlainFileName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return c == '\\' || c == '/' || c == ':' || byte < 0x20 || byte == 0x7F;
-  });
-}
-
 ConfigRecord readGlimberConfig(const std::string& configPath, const DriveMap& drives) {
-  std::string shown;
+  std::filesystem::path hostPath;
   try {
-    shown = toHostPath(configPath, drives).string();
+    hostPath = toHostPath(configPath, drives);
   } catch (const UnmappedDrive& error) {
     throw GlimberFailure("cannot read " + configPath + ": " + error.description() + "; check GLM");
   }
+  const std::string shown = hostPath.string();
   ConfigRecord record;
   try {
-    record = readConfig(configPath, drives);
+    record = readConfigAt(hostPath);
   } catch (const RunTimeError& error) {
     if (error.code() == kFileNotFound) {
       // Named with its directory, and the way to make an installation there.
@@ -83,7 +76,7 @@ ConfigRecord readGlimberConfig(const std::string& configPath, const DriveMap& dr
   }
   // A version-4 file with a line too many reads, one line off. A version-5 file whose
   // displayOptions is not ten digits is no version-4 one: --check lists its displayOptions.
-  if (!readsAsVersion5(configPath, record, drives) && readsAsVersion4(configPath, drives)) {
+  if (!readsAsVersion5At(hostPath, record) && readsAsVersion4(configPath, drives)) {
     throw GlimberFailure(shown + " is a version-4 file: run conv45 first");
   }
   return record;
@@ -115,9 +108,9 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
   files.destination =
       record.destinationPath.empty() ? installDir : withDirectorySeparator(record.destinationPath);
   try {
-    files.configHostPath = toHostPath(files.configPath, drives);
-    files.workFileHostPath = toHostPath(installDir + kWorkFileName, drives);
-    files.databaseHostPath = toHostPath(files.databasePath, drives);
+    files.configHostPath = toHostPath(files.configPath, drives, files.configLook);
+    files.workFileHostPath = toHostPath(installDir + kWorkFileName, drives, files.workFileLook);
+    files.databaseHostPath = toHostPath(files.databasePath, drives, files.databaseLook);
   } catch (const UnmappedDrive& error) {
     throw GlimberFailure("the installation directory " + installDir +
                          " cannot be found: " + error.description() + "; check GLM");
@@ -126,19 +119,25 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
                          " cannot be found: " + describeError(error.code()));
   }
   files.colourPath = inDestination(files.destination, [&] {
-    return toHostPath(files.destination + record.colorOutputFile, drives);
+    return toHostPath(files.destination + record.colorOutputFile, drives, files.colourLook);
   });
   files.monoPath = inDestination(files.destination, [&] {
-    return toHostPath(files.destination + record.monoOutputFile, drives);
+    return toHostPath(files.destination + record.monoOutputFile, drives, files.monoLook);
   });
   return files;
 }
 
 std::filesystem::path destinationDirectory(const GlimberFiles& files) {
-  const std::filesystem::path directory = inDestination(
-      files.destination, [&] { return toHostDirectory(files.destination, files.drives); });
+  std::optional<FileLook> look;
+  const std::filesystem::path directory = inDestination(files.destination, [&] {
+    return files.destination.empty() ? std::filesystem::path(".")
+                                     : toHostPath(files.destination, files.drives, look);
+  });
+  // What the mapping found there stands for a directory that is no link.
   struct stat st {};
-  if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  const bool seen = look && look->lookErrno == 0 && !S_ISLNK(look->status.st_mode);
+  if (seen) st = look->status;
+  if ((!seen && ::stat(directory.c_str(), &st) != 0) || !S_ISDIR(st.st_mode)) {
     throw GlimberFailure("the destination " + directory.string() + " is not an existing directory");
   }
   return directory;

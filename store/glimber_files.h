@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "base/host_errors.h"
 #include "config/config_record.h"
+#include "files/host_path.h"
 #include "files/transaction.h"
 
 namespace glim {
@@ -43,11 +45,14 @@ struct GlimberFiles {
   std::filesystem::path colourPath;
   std::filesystem::path monoPath;
   DriveMap drives;  // what the DOS-style paths above are mapped with
+  // What mapping each host path found at it, where it looked (host_path.h), for the checks that
+  // resolve the files right after: they need not look again.
+  std::optional<FileLook> databaseLook;
+  std::optional<FileLook> configLook;
+  std::optional<FileLook> workFileLook;
+  std::optional<FileLook> colourLook;
+  std::optional<FileLook> monoLook;
 };
-
-// A name that stays inside its directory: no "\", "/" or ":", not "." or "..", no control
-// byte. Long names are allowed.
-bool isPlainFileName(const std::string& name);
 
 // Reads GLIMBER.CFG as version 5; a version-4 file, a missing, unreadable or damaged one raise
 // GlimberFailure. A missing one is named with its directory and the way to make one there.

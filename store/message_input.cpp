@@ -16,6 +16,7 @@
 #include "base/printable.h"
 #include "base/run_time_error.h"
 #include "base/utf8_to_cp437.h"
+#include "bulletin/frame.h"
 #include "files/descriptor.h"
 #include "files/line_splitter.h"
 #include "messages/message_database.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 18;
 // The bulletin's row holds this many columns of a body line.
-constexpr std::size_t kShownColumns = 76;
+constexpr std::size_t kShownColumns = kShownLineBytes;
 // Refusals and warnings listed per file; a binary file would otherwise give one line per byte.
 constexpr std::size_t kListedLines = 50;
 // Lines refused for their length, listed per text.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
@@ -21,46 +22,41 @@ namespace {
 
 struct InstallationFile {
   std::string label;  // "the colour bulletin /srv/bbs/BLT.ANS"
-  std::filesystem::path path;
+  const ResolvedFile* file;
   const char* fix;  // the glimcfg command that renames it; null: none
   bool replaced;    // written through a temporary file beside it
 };
 
-std::vector<InstallationFile> installationFiles(const GlimberFiles& files) {
+std::vector<InstallationFile> installationFiles(const GlimberFiles& files,
+                                                const ResolvedInstallation& resolved) {
   return {
-      {"the colour bulletin " + files.colourPath.string(), files.colourPath, "command 1", true},
-      {"the mono bulletin " + files.monoPath.string(), files.monoPath, "command 2", true},
-      {"the database " + files.databaseHostPath.string(), files.databaseHostPath, "command 4",
-       true},
-      {"GLIMBER.CFG " + files.configHostPath.string(), files.configHostPath, nullptr, true},
-      {"the work file " + files.workFileHostPath.string(), files.workFileHostPath, nullptr, false},
+      {"the colour bulletin " + files.colourPath.string(), &resolved.colour, "command 1", true},
+      {"the mono bulletin " + files.monoPath.string(), &resolved.mono, "command 2", true},
+      {"the database " + files.databaseHostPath.string(), &resolved.database, "command 4", true},
+      {"GLIMBER.CFG " + files.configHostPath.string(), &resolved.config, nullptr, true},
+      {"the work file " + files.workFileHostPath.string(), &resolved.workFile, nullptr, false},
   };
 }
 
 // Whether two names are one file, and whether `a` is the temporary file of `b`. A name whose
 // links loop is neither here: bulletinProblems reports it.
 bool sameFile(const InstallationFile& a, const InstallationFile& b) {
-  try {
-    return isSameFile(a.path, b.path);
-  } catch (const RunTimeError&) {
-    return false;
-  }
+  return isSameFile(*a.file, *b.file);
 }
 
 bool tempFileOf(const InstallationFile& a, const InstallationFile& b) {
-  try {
-    return b.replaced && isTempFileOf(a.path, b.path);
-  } catch (const RunTimeError&) {
-    return false;
-  }
+  return b.replaced && isTempFileOf(*a.file, *b.file);
 }
 
-// Whether the file lies in the installation directory, where the special names are kept.
-bool inInstallationDirectory(const InstallationFile& file, const GlimberFiles& files) {
+// Whether the file lies in the installation directory `installHost`, where the special names are
+// kept. A name in it as mapped needs no look at the disk.
+bool inInstallationDirectory(const InstallationFile& file,
+                             const std::filesystem::path& installHost) {
+  std::filesystem::path directory = file.file->named.parent_path();
+  if (directory.empty()) directory = ".";
+  if (directory.lexically_normal() == installHost.lexically_normal()) return true;
   try {
-    std::filesystem::path directory = file.path.parent_path();
-    if (directory.empty()) directory = ".";
-    return isSameFile(directory, installationHostDirectory(files.installDir, files.drives));
+    return isSameFile(directory, installHost);
   } catch (const RunTimeError&) {
     return false;
   }
@@ -76,6 +72,21 @@ std::string withFix(std::string problem, const InstallationFile& file) {
 const std::string kCountFix = std::string(": ") + kCountAdvice;
 
 bool writable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+// The errno of asking to write in `path`; 0 when the process may.
+int writeAccess(const std::filesystem::path& path) { return writable(path) ? 0 : errno; }
+
+// The file that GLIMBER.CFG's links end at; as named when it is not there. `freed`: in its
+// directory freed of links too, for the words of a report.
+std::filesystem::path configTarget(const GlimberFiles& files, const ResolvedInstallation& resolved,
+                                   bool freed) {
+  if (!resolved.config.exists()) return files.configHostPath;
+  return freed ? resolvedName(resolved.config) : resolved.config.target;
+}
+
+std::filesystem::path directoryOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
 
 }  // namespace
 
@@ -141,9 +152,35 @@ std::vector<std::string> blankLineProblems(const ConfigRecord& record) {
   return problems;
 }
 
+ResolvedInstallation resolveInstallation(const GlimberFiles& files) {
+  std::vector<ResolvedFile> all = resolveFiles(
+      {files.colourPath, files.monoPath, files.databaseHostPath, files.configHostPath,
+       files.workFileHostPath},
+      {files.colourLook, files.monoLook, files.databaseLook, files.configLook, files.workFileLook});
+  ResolvedInstallation resolved;
+  resolved.colour = std::move(all[0]);
+  resolved.mono = std::move(all[1]);
+  resolved.database = std::move(all[2]);
+  resolved.config = std::move(all[3]);
+  resolved.workFile = std::move(all[4]);
+  try {
+    resolved.destination = destinationDirectory(files);
+    resolved.destinationAccess = writeAccess(*resolved.destination);
+  } catch (const GlimberFailure&) {
+  }
+  resolved.configDirectory = directoryOf(configTarget(files, resolved, false));
+  resolved.configDirectoryAccess = writeAccess(resolved.configDirectory);
+  return resolved;
+}
+
 std::vector<std::string> nameClashes(const GlimberFiles& files) {
+  return nameClashes(files, resolveInstallation(files));
+}
+
+std::vector<std::string> nameClashes(const GlimberFiles& files,
+                                     const ResolvedInstallation& resolved) {
   std::vector<std::string> problems;
-  const std::vector<InstallationFile> all = installationFiles(files);
+  const std::vector<InstallationFile> all = installationFiles(files, resolved);
   // The first of a pair is the one with a name to change: bulletins, then the database.
   for (std::size_t i = 0; i < all.size(); ++i) {
     for (std::size_t j = i + 1; j < all.size(); ++j) {
@@ -163,10 +200,16 @@ std::vector<std::string> nameClashes(const GlimberFiles& files) {
   // their own use (the undo record and backups, glimcfg's recovery files, an import's stage)
   // would be overwritten or removed by them.
   const std::string database = files.databaseHostPath.filename().string();
+  // GLIMBER.CFG lies in the installation directory: the directory of its mapped name is the one
+  // that installationHostDirectory maps.
+  const std::filesystem::path installHost = files.configHostPath.has_parent_path()
+                                                ? files.configHostPath.parent_path()
+                                                : std::filesystem::path(".");
   for (const InstallationFile& file : all) {
-    if (!file.fix || !inInstallationDirectory(file, files)) continue;
-    const SpecialName* special = specialNameOf(file.path.filename().string(), database);
-    if (special == nullptr || !special->kept || file.path == files.workFileHostPath) continue;
+    if (!file.fix || !inInstallationDirectory(file, installHost)) continue;
+    const SpecialName* special = specialNameOf(file.file->named.filename().string(), database);
+    if (special == nullptr || !special->kept || file.file->named == files.workFileHostPath)
+      continue;
     if (std::string(special->pattern) == kWorkFileName) continue;  // the work file: above
     problems.push_back(withFix(
         file.label + " has the name of " + special->what + " (" + special->pattern + ")", file));
@@ -175,30 +218,33 @@ std::vector<std::string> nameClashes(const GlimberFiles& files) {
 }
 
 std::vector<std::string> bulletinProblems(const GlimberFiles& files) {
+  return bulletinProblems(files, resolveInstallation(files));
+}
+
+std::vector<std::string> bulletinProblems(const GlimberFiles&,
+                                          const ResolvedInstallation& resolved) {
   std::vector<std::string> problems;
-  for (const std::filesystem::path& bulletin : {files.colourPath, files.monoPath}) {
-    std::filesystem::path target;
-    try {
-      target = followLinks(bulletin);
-    } catch (const RunTimeError& error) {
+  for (const ResolvedFile* file : {&resolved.colour, &resolved.mono}) {
+    const std::filesystem::path& bulletin = file->named;
+    if (file->linkCode != 0) {
       problems.push_back("the links of the bulletin " + bulletin.string() +
-                         " do not end at a file: " + describeError(error.code()));
+                         " do not end at a file: " + describeError(file->linkCode));
       continue;
     }
+    const std::filesystem::path& target = file->target;
     // The replacement is made as ".<name>.new" beside the file: a name the host takes, too.
     if (target.filename().string().size() + 5 > NAME_MAX) {
       problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced: its name is " +
                          "too long, " + describeError(runTimeCodeOf(ENAMETOOLONG, target)));
       continue;
     }
-    struct stat st {};
-    if (::stat(target.c_str(), &st) != 0 && errno != ENOENT) {
-      problems.push_back("the bulletin " + bulletin.string() +
-                         " cannot be replaced: " + describeError(runTimeCodeOf(errno, target)));
+    if (file->statErrno != 0 && file->statErrno != ENOENT) {
+      problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced: " +
+                         describeError(runTimeCodeOf(file->statErrno, target)));
       continue;
     }
-    if (::stat(target.c_str(), &st) == 0) {
-      if (!S_ISREG(st.st_mode))
+    if (file->statErrno == 0) {
+      if (!S_ISREG(file->status.st_mode))
         problems.push_back("the bulletin " + target.string() + " is not a file");
       continue;
     }
@@ -215,32 +261,33 @@ std::vector<std::string> bulletinProblems(const GlimberFiles& files) {
 }
 
 std::vector<std::string> replacementProblems(const GlimberFiles& files) {
+  return replacementProblems(files, resolveInstallation(files));
+}
+
+std::vector<std::string> replacementProblems(const GlimberFiles&,
+                                             const ResolvedInstallation& resolved) {
   std::vector<std::string> problems;
-  std::filesystem::path destination;
-  try {
-    destination = destinationDirectory(files);
-  } catch (const GlimberFailure&) {
-    return problems;
-  }
+  if (!resolved.destination) return problems;
+  const std::filesystem::path& destination = *resolved.destination;
   bool destinationListed = false;
-  for (const std::filesystem::path& bulletin : {files.colourPath, files.monoPath}) {
-    std::filesystem::path target;
-    try {
-      target = followLinks(bulletin);
-    } catch (const RunTimeError&) {
-      continue;  // bulletinProblems lists it
-    }
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  for (const ResolvedFile* file : {&resolved.colour, &resolved.mono}) {
+    if (file->linkCode != 0) continue;  // bulletinProblems lists it
+    const std::filesystem::path& bulletin = file->named;
+    const std::filesystem::path& target = file->target;
+    if (file->statErrno == 0 && S_ISREG(file->status.st_mode)) {
       // As the replacement refuses it: no write bit at all is read-only, whoever runs the program.
-      if (isReadOnlyMode(st.st_mode)) {
+      const bool readOnly = isReadOnlyMode(file->status.st_mode);
+      // Read and written as it is, in one look; else each right on its own, for its words.
+      const bool bothRights = !readOnly && ::access(target.c_str(), R_OK | W_OK) == 0;
+      if (bothRights) {
+      } else if (readOnly) {
         problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced (read-only)");
       } else if (!writable(target)) {
         const int code = runTimeCodeOf(errno, target);
         problems.push_back("the bulletin " + bulletin.string() +
                            " cannot be replaced: " + describeError(code));
       }
-      if (::access(target.c_str(), R_OK) != 0) {
+      if (!bothRights && ::access(target.c_str(), R_OK) != 0) {
         const int code = runTimeCodeOf(errno, target);
         problems.push_back("the bulletin " + bulletin.string() +
                            " cannot be read: " + describeError(code));
@@ -248,13 +295,14 @@ std::vector<std::string> replacementProblems(const GlimberFiles& files) {
     }
     // The new file is made beside the file the links end at.
     if (target == bulletin) {
-      if (!destinationListed && !writable(destination)) {
+      if (!destinationListed && resolved.destinationAccess != 0) {
         problems.push_back("the destination " + destination.string() + " is not writable");
         destinationListed = true;
       }
       continue;
     }
     const std::filesystem::path where = target.parent_path();
+    struct stat st {};
     if (!where.empty() && ::stat(where.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
         !writable(where)) {
       problems.push_back("the bulletin " + bulletin.string() + " is a link into " + where.string() +
@@ -265,20 +313,21 @@ std::vector<std::string> replacementProblems(const GlimberFiles& files) {
 }
 
 std::vector<std::string> configurationSaveProblems(const GlimberFiles& files) {
+  return configurationSaveProblems(files, resolveInstallation(files));
+}
+
+std::vector<std::string> configurationSaveProblems(const GlimberFiles& files,
+                                                   const ResolvedInstallation& resolved) {
   std::vector<std::string> problems;
-  std::filesystem::path config = files.configHostPath;
-  std::error_code ec;
-  const std::filesystem::path target = std::filesystem::canonical(config, ec);
-  if (!ec) config = target;
-  struct stat st {};
+  const ResolvedFile& file = resolved.config;
   // No write bit at all is a read-only file, which both programs refuse, whoever runs them.
-  if (::stat(config.c_str(), &st) == 0 && (isReadOnlyMode(st.st_mode) || !writable(config))) {
-    problems.push_back(config.string() + " is read-only: the next message cannot be saved");
+  if (file.exists() && (isReadOnlyMode(file.status.st_mode) || !writable(file.target))) {
+    problems.push_back(configTarget(files, resolved, true).string() +
+                       " is read-only: the next message cannot be saved");
   }
-  std::filesystem::path directory = config.parent_path();
-  if (directory.empty()) directory = ".";
-  if (!writable(directory)) {
-    problems.push_back("the installation directory " + directory.string() +
+  if (resolved.configDirectoryAccess != 0) {
+    problems.push_back("the installation directory " +
+                       directoryOf(configTarget(files, resolved, true)).string() +
                        " is not writable: the next message cannot be saved");
   }
   return problems;

@@ -9,7 +9,11 @@
 namespace glim {
 
 void refuseReadOnlyFileSystem(const std::filesystem::path& directory) {
-  if (::access(directory.c_str(), W_OK) != 0 && errno == EROFS) raiseHostError(EROFS, directory);
+  refuseReadOnlyFileSystem(directory, ::access(directory.c_str(), W_OK) == 0 ? 0 : errno);
+}
+
+void refuseReadOnlyFileSystem(const std::filesystem::path& directory, int accessErrno) {
+  if (accessErrno == EROFS) raiseHostError(EROFS, directory);
 }
 
 std::string readOnlyHint(const std::filesystem::path& path) {

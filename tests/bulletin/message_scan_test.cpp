@@ -92,6 +92,21 @@ TEST(MessageScan, SeparatorRightAtTheBlockEdge) {
   }
 }
 
+// The text of each body row of a frame, without the blanks around it: what the caller reads.
+std::vector<std::string> bodyRowTexts(const std::vector<FrameRow>& rows) {
+  std::vector<std::string> texts;
+  for (const FrameRow& row : rows) {
+    if (row.kind != FrameRowKind::Body) continue;
+    std::string text;
+    for (const FrameRun& run : row.runs) text += run.bytes;
+    const std::size_t first = text.find_first_not_of(' ');
+    texts.push_back(first == std::string::npos
+                        ? ""
+                        : text.substr(first, text.find_last_not_of(' ') - first + 1));
+  }
+  return texts;
+}
+
 // The same messages written with DOS, Linux, old Mac and mixed line ends: the count, the
 // renumbered file (CR LF throughout, in either order) and the framed messages are the same.
 TEST(LineEnds, EveryKindGivesTheSameCountFileAndFrames) {
@@ -139,8 +154,8 @@ TEST(LineEnds, EveryKindGivesTheSameCountFileAndFrames) {
       EXPECT_EQ(scan.separators, 3);
       EXPECT_EQ(scan.body, bodies[k - 1]) << k;
       EXPECT_EQ(test::referenceBody(path, k), bodies[k - 1]) << k;
-      EXPECT_EQ(buildFrame(record, options, underline, scan.body, 78),
-                buildFrame(record, options, underline, bodies[k - 1], 78))
+      EXPECT_EQ(bodyRowTexts(buildFrame(record, options, underline, scan.body, kBulletinWidth)),
+                bodies[k - 1])
           << k;
     }
 

@@ -152,7 +152,11 @@ before=$(bells 24)
 both tmux_send_hex 1b 78
 for _ in $(seq 40); do (($(bells 24) > before)) && break; sleep 0.05; done
 (($(bells 24) > before)) || fail "Alt-x at the prompt did not beep"
-sleep 0.3
+# A second Alt-x beeps only in an editor that the first one left running.
+before=$(bells 24)
+both tmux_send_hex 1b 78
+for _ in $(seq 40); do (($(bells 24) > before)) && break; sleep 0.05; done
+(($(bells 24) > before)) || fail "a second Alt-x at the prompt did not beep"
 on "$WINDOW" tmux_capture | grep -qF "EXIT=" && fail "Alt-x ended the editor"
 check top "after Alt-x"
 [[ $(on "$WINDOW" tmux_row 14) == *"Message Retrieval Mode   : Randomized"* ]] ||

@@ -18,6 +18,19 @@ cp "$WORK/glimber/GLIMBER.CFG" "$WORK/original.cfg"
 PASTE_START="1b 5b 32 30 30 7e"
 PASTE_END="1b 5b 32 30 31 7e"
 
+# Command 5 typed after a paste: its question shows once the paste before it has been read, so
+# that what the paste did not do can be looked for. Then back to the prompt, nothing changed.
+after_paste_command_5() {
+  tmux_send 5
+  tmux_wait_for "Enter New Preface Text: News today" || fail "command 5 did not ask after $1"
+}
+back_from_command_5() {
+  tmux_send Enter
+  tmux_wait_for "Toggle Underline OFF (y/N)?" || fail "no underline question after command 5"
+  tmux_send n
+  tmux_wait_for "Configuration Command:" || fail "no prompt after command 5"
+}
+
 tmux_start_recorded 80 25 "$WORK" "cd $WORK && GLM=$WORK/glimber $GLIMCFG"
 tmux_wait_for "PRESENT CONFIGURATION" || fail "the main screen did not come up"
 
@@ -38,8 +51,8 @@ tmux_capture | grep -qF "PRESENT CONFIGURATION" || fail "a cursor position repor
 tmux_send 5
 tmux_wait_for "Enter New Preface Text: Today's GLIMBER:" || fail "no second preface question"
 tmux_send_hex $PASTE_START 4e 65 77 73 0d 1b 5b 41 20 74 6f 64 61 79 $PASTE_END
+# " today" comes after the pasted Enter: once it shows, that Enter has been read.
 tmux_wait_for "Enter New Preface Text: News today" || fail "the pasted text was not typed"
-sleep 0.3
 tmux_capture | grep -qF "Toggle Underline" && fail "a pasted Enter ended the line input"
 tmux_send Enter
 tmux_wait_for "Toggle Underline OFF (y/N)?" || fail "the typed Enter did not end the input"
@@ -50,14 +63,16 @@ tmux_wait_for "PROPOSED CONFIGURATION" || fail "the pasted preface was not taken
 
 # At the command prompt, with a change pending, the paste "fix" CR would be X and its Yes.
 tmux_send_hex $PASTE_START 66 69 78 0d $PASTE_END
-sleep 0.5
+after_paste_command_5 "pasted text"
 tmux_capture | grep -qF "Write CONFIG File" && fail "pasted text ran the exit command"
-tmux_capture | grep -qF "Configuration Command:" || fail "the prompt is gone after the paste"
 cmp -s "$WORK/original.cfg" "$WORK/glimber/GLIMBER.CFG" || fail "pasted text saved GLIMBER.CFG"
+back_from_command_5
+tmux_capture | grep -qF "Configuration Command:" || fail "the prompt is gone after the paste"
 # Nor does a pasted Esc end the editor.
 tmux_send_hex $PASTE_START 1b $PASTE_END
-sleep 0.3
+after_paste_command_5 "a pasted Esc"
 tmux_capture | grep -qF "EXIT=" && fail "a pasted Esc ended the editor"
+back_from_command_5
 
 tmux_send Escape
 tmux_wait_for "EXIT=0" 10 || fail "the editor did not end on Esc"

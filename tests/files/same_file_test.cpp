@@ -72,6 +72,10 @@ TEST(SameFile, OneFileAfterLinksAndLetterCase) {
     c.make(dir.path());
     EXPECT_EQ(isSameFile(dir.path() / c.a, dir.path() / c.b), c.same) << c.name;
     EXPECT_EQ(isSameFile(dir.path() / c.b, dir.path() / c.a), c.same) << c.name << ", turned";
+    // Resolved once, as a run compares its files: the same answers.
+    const std::vector<ResolvedFile> both = resolveFiles({dir.path() / c.a, dir.path() / c.b});
+    EXPECT_EQ(isSameFile(both[0], both[1]), c.same) << c.name << ", resolved";
+    EXPECT_EQ(isSameFile(both[1], both[0]), c.same) << c.name << ", resolved, turned";
   }
 }
 
@@ -84,6 +88,14 @@ TEST(SameFile, TheTemporaryFileOfATargetIsBesideTheFileItsLinksEndAt) {
   EXPECT_TRUE(isTempFileOf(dir.path() / "real" / ".BLT.ANS.new", dir.path() / "LINK.ANS"));
   EXPECT_FALSE(isTempFileOf(dir.path() / ".LINK.ANS.new", dir.path() / "LINK.ANS"));
   EXPECT_FALSE(isTempFileOf(dir.path() / "BLT.TXT", dir.path() / "BLT.TXT"));
+  const auto resolvedTempFileOf = [&](const char* path, const char* target) {
+    const std::vector<ResolvedFile> both = resolveFiles({dir.path() / path, dir.path() / target});
+    return isTempFileOf(both[0], both[1]);
+  };
+  EXPECT_TRUE(resolvedTempFileOf(".blt.txt.NEW", "BLT.TXT"));
+  EXPECT_TRUE(resolvedTempFileOf("real/.BLT.ANS.new", "LINK.ANS"));
+  EXPECT_FALSE(resolvedTempFileOf(".LINK.ANS.new", "LINK.ANS"));
+  EXPECT_FALSE(resolvedTempFileOf("BLT.TXT", "BLT.TXT"));
 }
 
 TEST(SameFile, ALoopOfLinksIsARunTimeError) {

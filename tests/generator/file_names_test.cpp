@@ -74,14 +74,5 @@ TEST_F(GlimberFileNames, LongNamesAreWritten) {
   EXPECT_NE(read("tonight's bulletin.txt").find("line 1.1"), std::string::npos);
 }
 
-TEST(PlainFileName, StaysInsideItsDirectory) {
-  for (const char* good : {"BLT.ANS", "A", "...", "..A", "long name.text", "\x80\xFF.ANS"}) {
-    EXPECT_TRUE(isPlainFileName(good)) << good;
-  }
-  for (const char* bad : {"", ".", "..", "A\\B", "A/B", "A:", "\x1F", "A\x7F"}) {
-    EXPECT_FALSE(isPlainFileName(bad)) << bad;
-  }
-}
-
 }  // namespace
 }  // namespace glim
