@@ -26,7 +26,7 @@
 #include "generator/message_choice.h"
 #include "messages/message_database.h"
 #include "messages/message_store.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 #include "store/run_refusals.h"
 #include "store/sandbox_paths.h"
 #include "store/store_commands.h"
@@ -46,7 +46,7 @@ struct Bulletin {
   std::vector<FrameRow> rows;
 };
 
-Bulletin frameMessage(const GlimberFiles& files, const ConfigRecord& record,
+Bulletin frameMessage(const InstallationFiles& files, const ConfigRecord& record,
                       std::optional<int> requested, std::optional<std::uint32_t> seed) {
   refuseAny(messageCountProblems(record));
   if (requested && *requested > record.messageCount) {
@@ -113,7 +113,7 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   lockInstallation(installDir, drives, lock, io.files, !io.dryRun);
   ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
   refuseAny(blankLineProblems(record));
-  const GlimberFiles files = glimberFiles(installDir, record, drives);
+  const InstallationFiles files = installationFiles(installDir, record, drives);
   // Each file is looked at once; the checks share what was found.
   const ResolvedInstallation resolved = resolveInstallation(files);
   refuseAny(nameClashes(files, resolved));
@@ -183,7 +183,7 @@ int showBulletin(const CommandLine& command, GlimberIo& io) {
   const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
   refuseAny(blankLineProblems(record));
   const Bulletin bulletin =
-      frameMessage(glimberFiles(installDir, record, drives), record, command.message, io.seed);
+      frameMessage(installationFiles(installDir, record, drives), record, command.message, io.seed);
   if (record.retrievalMode != 0 && !command.message) {
     // Standard error, so that a pipe into less still gets only the bulletin.
     io.err << "glimber: random retrieval draws tonight's message at run time; this is #"

@@ -89,7 +89,7 @@ struct StoredMessage {
   std::string body;
 };
 
-StoredMessage storedMessage(const GlimberFiles& files, int number) {
+StoredMessage storedMessage(const InstallationFiles& files, int number) {
   StoredMessage stored;
   try {
     readMessageLines(files.databaseHostPath, [&](int message, std::string_view line, bool sep) {

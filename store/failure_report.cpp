@@ -6,8 +6,8 @@
 #include "base/run_time_error.h"
 #include "files/host_path.h"
 #include "messages/message_store.h"
-#include "store/glimber_files.h"
 #include "store/glimber_io.h"
+#include "store/installation_files.h"
 #include "store/sandbox_paths.h"
 
 namespace glim {

@@ -17,7 +17,7 @@
 #include "bulletin/frame.h"
 #include "files/line_splitter.h"
 #include "messages/message_database.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 
 namespace glim {
 namespace {

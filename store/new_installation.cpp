@@ -7,7 +7,7 @@
 #include "config/config_record.h"
 #include "files/host_path.h"
 #include "files/transaction.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 #include "store/store_commands.h"
 #include "store/store_transaction.h"
 

@@ -11,7 +11,7 @@
 #include "files/text_file.h"
 #include "messages/message_database.h"
 #include "messages/message_store.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 #include "store/message_input.h"
 #include "store/run_refusals.h"
 #include "store/store_support.h"

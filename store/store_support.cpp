@@ -80,11 +80,11 @@ Installation readInstallation(const Environment& env) {
   const std::string installDir = findInstallDir(env);
   Installation installation;
   installation.record = readGlimberConfig(installDir + "GLIMBER.CFG", env.drives);
-  installation.files = glimberFiles(installDir, installation.record, env.drives);
+  installation.files = installationFiles(installDir, installation.record, env.drives);
   return installation;
 }
 
-void refuseClashes(const GlimberFiles& files) {
+void refuseClashes(const InstallationFiles& files) {
   const std::vector<std::string> clashes = nameClashes(files);
   if (!clashes.empty()) throw GlimberFailure(clashes.front());
 }

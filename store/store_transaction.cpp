@@ -8,7 +8,7 @@
 #include "messages/half_done_pair.h"
 #include "messages/message_database.h"
 #include "messages/undo_state.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 #include "store/run_refusals.h"
 #include "store/store_support.h"
 
@@ -38,7 +38,7 @@ std::string refusalText(const StoreRefusal& refusal, const std::string& database
   return refusal.what();
 }
 
-void refuseAhead(const GlimberFiles& files, int adding) {
+void refuseAhead(const InstallationFiles& files, int adding) {
   DatabaseSurvey survey;
   try {
     survey = surveyDatabase(files.databaseHostPath);
@@ -95,7 +95,7 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
 
   StoreResult result;
   result.before = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
-  const GlimberFiles files = glimberFiles(installDir, result.before, drives);
+  const InstallationFiles files = installationFiles(installDir, result.before, drives);
   refuseClashes(files);
   const std::filesystem::path configHost = followLinks(toHostPath(files.configPath, drives));
   const std::string databaseName = files.databaseHostPath.string();

@@ -9,8 +9,8 @@
 #include "config/config_record.h"
 #include "files/installation_lock.h"
 #include "messages/message_store.h"
-#include "store/glimber_files.h"
 #include "store/glimber_io.h"
+#include "store/installation_files.h"
 #include "store/store_support.h"
 
 namespace glim {
