@@ -102,7 +102,7 @@ void prepareOrFail(FileTransaction& transaction, const std::filesystem::path& pa
           prepareReplacementOf(file.target, file.status, file.statErrno, contents, ops, true));
     }
   } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot write " + path.string() + ": " + describeError(error.code()));
+    throw GlimberFailure(cannotWriteText(path.string(), error.code()));
   }
 }
 
@@ -168,9 +168,7 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   try {
     transaction.commit();
   } catch (const TransactionFailed& failure) {
-    raiseCommitFailure(
-        "cannot write " + failure.target().string() + ": " + describeError(failure.code()),
-        failure);
+    raiseCommitFailure(cannotWriteText(failure.target().string(), failure.code()), failure);
   }
   io.change = number + " written to " + where;
   io.out << printable(io.change) << "\n";
@@ -186,8 +184,8 @@ int showBulletin(const CommandLine& command, GlimberIo& io) {
       frameMessage(installationFiles(installDir, record, drives), record, command.message, io.seed);
   if (record.retrievalMode != 0 && !command.message) {
     // Standard error, so that a pipe into less still gets only the bulletin.
-    io.err << "glimber: random retrieval draws tonight's message at run time; this is #"
-           << formatMessageNumber(bulletin.number) << ", one it could draw\n";
+    reportLine(io, "random retrieval draws tonight's message at run time; this is #" +
+                       formatMessageNumber(bulletin.number) + ", one it could draw");
   }
   if (colourWanted(command.colour, io.outIsTerminal, io.environment)) {
     io.out << terminalText(bulletin.rows);

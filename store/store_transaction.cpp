@@ -121,8 +121,7 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
   } catch (const StoreRefusal& refusal) {
     throw GlimberFailure(refusalText(refusal, databaseName));
   } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot write the database " + databaseName + ": " +
-                         describeError(error.code()));
+    throw GlimberFailure(cannotWriteText("the database " + databaseName, error.code()));
   }
   result.after.messageCount = static_cast<std::int16_t>(database->messageCount());
   result.after.nextMessage = change.nextMessage(result.before, database->messageCount());
@@ -138,8 +137,7 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
   try {
     transaction.replace(configHost, configFileText(result.after));
   } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot write " + configHost.string() + ": " +
-                         describeError(error.code()));
+    throw GlimberFailure(cannotWriteText(configHost.string(), error.code()));
   }
   std::optional<UndoKeeping> keep;
   try {
@@ -154,11 +152,13 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
   try {
     report = transaction.commit();
   } catch (const TransactionFailed& failure) {
-    const std::string what = failure.target() == configHost ? "cannot write " + configHost.string()
-                             : failure.target() == databaseTarget
-                                 ? "cannot write the database " + databaseName
-                                 : "cannot keep the database for --undo in " + installHost.string();
-    raiseCommitFailure(what + ": " + describeError(failure.code()), failure);
+    const int code = failure.code();
+    raiseCommitFailure(failure.target() == configHost ? cannotWriteText(configHost.string(), code)
+                       : failure.target() == databaseTarget
+                           ? cannotWriteText("the database " + databaseName, code)
+                           : "cannot keep the database for --undo in " + installHost.string() +
+                                 ": " + describeError(code),
+                       failure);
   }
   result.backupCopied = keep->committed(report, io.files);
   return result;

@@ -135,11 +135,12 @@ int runUndo(GlimberIo& io) {
     try {
       report = transaction.commit();
     } catch (const TransactionFailed& failure) {
-      const std::string what = failure.target() == configHost
-                                   ? "cannot write " + configHost.string()
-                                   : "cannot put back the database " + database.string();
-      raiseCommitFailure(what + ": " + describeError(failure.code()) + ": nothing was undone",
-                         failure);
+      const int code = failure.code();
+      const std::string line =
+          failure.target() == configHost
+              ? cannotWriteText(configHost.string(), code)
+              : "cannot put back the database " + database.string() + ": " + describeError(code);
+      raiseCommitFailure(line + ": nothing was undone", failure);
     }
     copied = keep->committed(report, io.files) || copied;
     const std::string done =
