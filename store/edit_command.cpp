@@ -120,7 +120,7 @@ bool editAgain(GlimberIo& io) {
 
 int runEdit(int number, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    const Installation installation = readInstallationToChange(io.environment, 0);
+    const Installation installation = readNumberedInstallation(io.environment);
     const StoredMessage before = storedMessage(installation.files, number);
     if (!before.found) {
       return storeFailure(io, "there is no message " + std::to_string(number) + ": " +

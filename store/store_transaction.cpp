@@ -53,10 +53,21 @@ void refuseAhead(const InstallationFiles& files, int adding) {
 
 }  // namespace
 
-Installation readInstallationToChange(const Environment& env, std::optional<int> adding) {
+Installation readInstallationWithoutClashes(const Environment& env) {
   Installation installation = readInstallation(env);
   refuseClashes(installation.files);
-  if (adding) refuseAhead(installation.files, *adding);
+  return installation;
+}
+
+Installation readNumberedInstallation(const Environment& env) {
+  Installation installation = readInstallationWithoutClashes(env);
+  refuseAhead(installation.files, 0);
+  return installation;
+}
+
+Installation readInstallationWithRoom(const Environment& env) {
+  Installation installation = readInstallationWithoutClashes(env);
+  refuseAhead(installation.files, 1);
   return installation;
 }
 
