@@ -116,6 +116,50 @@ bool editAgain(GlimberIo& io) {
   return answer.empty() || answer[0] == 'y' || answer[0] == 'Y';
 }
 
+// Puts the edited text in place of message `number`, under the lock, when the message is still
+// the one that was edited (`before`); reports the change.
+int replaceEdited(int number, const IncomingText& text, const std::string& before,
+                  const InstallationFiles& files, EditFile& file, GlimberIo& io) {
+  // Under the lock: the message must still be the one that was edited.
+  auto stillTheSame = [&] {
+    if (storedMessage(files, number).body != before) {
+      throw GlimberFailure("message " + formatMessageNumber(number) +
+                           " was changed meanwhile: nothing was written; " + file.keep());
+    }
+  };
+  const MessageLines lines = [&](MessageSink& sink) { text.send(sink); };
+  StoreChange change;
+  change.write = [&](const std::filesystem::path& database, FileOps& ops) {
+    stillTheSame();
+    return replaceMessage(database, number, lines, ops);
+  };
+  change.count = [&](const DatabaseSurvey& survey) {
+    stillTheSame();
+    return survey.count;
+  };
+  change.nextMessage = [](const ConfigRecord& old, int) { return old.nextMessage; };
+  StoreResult result;
+  try {
+    result = changeDatabase(change, io);
+  } catch (const GlimberPartlyDone&) {
+    throw;
+  } catch (const GlimberFailure& failure) {
+    const std::string what = failure.what();
+    if (what.find("the text is kept in") != std::string::npos) throw;
+    throw GlimberFailure(what + "; " + file.keep());
+  }
+  warnTallMessages(text, number, result.after, io);
+  const std::string shown = "message " + formatMessageNumber(number);
+  if (io.dryRun) {
+    io.out << "would replace " << shown << " with the edited text\n";
+  } else {
+    io.change = "replaced " + shown + " with the edited text";
+    io.out << io.change << " (glimber --undo puts it back)" << backupNote(result.backupCopied)
+           << "\n";
+  }
+  return 0;
+}
+
 }  // namespace
 
 int runEdit(int number, GlimberIo& io) {
@@ -159,45 +203,7 @@ int runEdit(int number, GlimberIo& io) {
         return storeFailure(
             io, "message " + formatMessageNumber(number) + " was not changed: " + file.keep());
       }
-
-      // Under the lock: the message must still be the one that was edited.
-      auto stillTheSame = [&] {
-        if (storedMessage(installation.files, number).body != before.body) {
-          throw GlimberFailure("message " + formatMessageNumber(number) +
-                               " was changed meanwhile: nothing was written; " + file.keep());
-        }
-      };
-      const MessageLines lines = [&](MessageSink& sink) { text.send(sink); };
-      StoreChange change;
-      change.write = [&](const std::filesystem::path& database, FileOps& ops) {
-        stillTheSame();
-        return replaceMessage(database, number, lines, ops);
-      };
-      change.count = [&](const DatabaseSurvey& survey) {
-        stillTheSame();
-        return survey.count;
-      };
-      change.nextMessage = [](const ConfigRecord& old, int) { return old.nextMessage; };
-      StoreResult result;
-      try {
-        result = changeDatabase(change, io);
-      } catch (const GlimberPartlyDone&) {
-        throw;
-      } catch (const GlimberFailure& failure) {
-        const std::string what = failure.what();
-        if (what.find("the text is kept in") != std::string::npos) throw;
-        throw GlimberFailure(what + "; " + file.keep());
-      }
-      warnTallMessages(text, number, result.after, io);
-      const std::string shown = "message " + formatMessageNumber(number);
-      if (io.dryRun) {
-        io.out << "would replace " << shown << " with the edited text\n";
-      } else {
-        io.change = "replaced " + shown + " with the edited text";
-        io.out << io.change << " (glimber --undo puts it back)" << backupNote(result.backupCopied)
-               << "\n";
-      }
-      return 0;
+      return replaceEdited(number, text, before.body, installation.files, file, io);
     }
   });
 }
