@@ -85,6 +85,29 @@ std::filesystem::path directoryOf(const std::filesystem::path& file) {
   return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
 
+// The rights an existing bulletin lacks: to be replaced, and to be read.
+void addRightsProblems(const ResolvedFile& file, std::vector<std::string>& problems) {
+  const std::filesystem::path& bulletin = file.named;
+  const std::filesystem::path& target = file.target;
+  // As the replacement refuses it: no write bit at all is read-only, whoever runs the program.
+  const bool readOnly = isReadOnlyMode(file.status.st_mode);
+  // Read and written as it is, in one look; else each right on its own, for its words.
+  const bool bothRights = !readOnly && ::access(target.c_str(), R_OK | W_OK) == 0;
+  if (bothRights) return;
+  if (readOnly) {
+    problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced (read-only)");
+  } else if (!writable(target)) {
+    const int code = runTimeCodeOf(errno, target);
+    problems.push_back("the bulletin " + bulletin.string() +
+                       " cannot be replaced: " + describeError(code));
+  }
+  if (::access(target.c_str(), R_OK) != 0) {
+    const int code = runTimeCodeOf(errno, target);
+    problems.push_back("the bulletin " + bulletin.string() +
+                       " cannot be read: " + describeError(code));
+  }
+}
+
 }  // namespace
 
 std::string installationDirectoryProblem(const std::string& installDir, const RunTimeError& error) {
@@ -272,25 +295,7 @@ std::vector<std::string> replacementProblems(const InstallationFiles&,
     if (file->linkCode != 0) continue;  // bulletinProblems lists it
     const std::filesystem::path& bulletin = file->named;
     const std::filesystem::path& target = file->target;
-    if (file->statErrno == 0 && S_ISREG(file->status.st_mode)) {
-      // As the replacement refuses it: no write bit at all is read-only, whoever runs the program.
-      const bool readOnly = isReadOnlyMode(file->status.st_mode);
-      // Read and written as it is, in one look; else each right on its own, for its words.
-      const bool bothRights = !readOnly && ::access(target.c_str(), R_OK | W_OK) == 0;
-      if (bothRights) {
-      } else if (readOnly) {
-        problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced (read-only)");
-      } else if (!writable(target)) {
-        const int code = runTimeCodeOf(errno, target);
-        problems.push_back("the bulletin " + bulletin.string() +
-                           " cannot be replaced: " + describeError(code));
-      }
-      if (!bothRights && ::access(target.c_str(), R_OK) != 0) {
-        const int code = runTimeCodeOf(errno, target);
-        problems.push_back("the bulletin " + bulletin.string() +
-                           " cannot be read: " + describeError(code));
-      }
-    }
+    if (file->statErrno == 0 && S_ISREG(file->status.st_mode)) addRightsProblems(*file, problems);
     // The new file is made beside the file the links end at.
     if (target == bulletin) {
       if (!destinationListed && resolved.destinationAccess != 0) {
