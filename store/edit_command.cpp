@@ -191,13 +191,13 @@ int runEdit(int number, GlimberIo& io) {
       bool ok = false;
       if (edited.find_first_not_of(" \t\r\n") == std::string::npos) {
         // Emptied: that is a removal, which renumbers the rest; it is asked for by its name.
-        report.push_back("glimber: " + file.path().string() + ": the text is empty: use --remove " +
+        report.push_back(file.path().string() + ": the text is empty: use --remove " +
                          std::to_string(number) + " to take the message out");
       } else {
         ok = text.read({file.path().string(), file.path(), nullptr}, InputShape::OneMessage,
                        InputEncoding::Guess, report);
       }
-      for (const std::string& line : report) io.err << line << "\n";
+      for (const std::string& line : report) reportLine(io, line);
       if (!ok) {
         if (io.inIsTerminal && editAgain(io)) continue;
         return storeFailure(

@@ -21,7 +21,7 @@ namespace glim {
 namespace {
 
 void printReport(GlimberIo& io, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) io.err << line << "\n";
+  for (const std::string& line : lines) reportLine(io, line);
 }
 
 // The report line of a change: what it did, or with --dry-run what it would do; a change made
