@@ -52,6 +52,14 @@ std::string lineInput(EditorState& state, const LineInputOptions& options) {
   auto echo = [&](std::string_view s) {
     if (!options.noEcho) console.write(s);
   };
+  // A paste that the rules refuse in part beeps once, not once for each refused character.
+  bool pasted = false;
+  bool pasteBeeped = false;
+  auto refuse = [&] {
+    if (pasted && pasteBeeped) return;
+    pasteBeeped = pasted;
+    beep(console);
+  };
 
   for (;;) {
     if (options.noEcho) {
@@ -62,7 +70,11 @@ std::string lineInput(EditorState& state, const LineInputOptions& options) {
     // Refused and ignored keys wait again without touching the cursor.
     for (;;) {
       // A one-key answer is typed, never pasted; a text may be pasted.
-      std::string key = options.singleKey ? waitEditorKey(state) : waitEditorTextKey(state);
+      KeyPress press =
+          options.singleKey ? KeyPress(waitEditorKey(state)) : waitEditorTextKey(state);
+      pasted = press.pasted;
+      if (!pasted) pasteBeeped = false;
+      const std::string& key = press.key;
       unsigned char code = static_cast<unsigned char>(key[0]);
 
       if (code == 8 || code == 127) {
@@ -89,14 +101,16 @@ std::string lineInput(EditorState& state, const LineInputOptions& options) {
         return text;
       }
       if (options.maxLength != 0 && static_cast<int>(text.size()) >= options.maxLength) {
-        beep(console);
+        refuse();
         continue;
       }
       if (options.digitsOnly && (key.size() != 1 || code < '0' || code > '9')) {
-        beep(console);
+        refuse();
         continue;
       }
-      if (options.upperCase)
+      // A path whose first key is "/" is a host path: kept as typed, no drive completion.
+      const bool hostPath = options.pathRules && (text.empty() ? code == '/' : text.front() == '/');
+      if (options.upperCase && !hostPath)
         code = static_cast<unsigned char>(upperCaseAscii(static_cast<char>(code)));
       if (code < 32 || code > 126) continue;  // other control and extended keys
       char ch = static_cast<char>(code);
@@ -107,7 +121,7 @@ std::string lineInput(EditorState& state, const LineInputOptions& options) {
         bool hasDot = dot != std::string::npos;
         std::size_t d = hasDot ? dot + 1 : 0;  // 1-based position
         if (ch == ' ' || (ch == '.' && (hasDot || n == 0 || n > 8)) || (hasDot && n > d + 2)) {
-          beep(console);
+          refuse();
           continue;
         }
         if (n == 8 && !hasDot && ch != '.') {
@@ -115,11 +129,16 @@ std::string lineInput(EditorState& state, const LineInputOptions& options) {
           echo(".");
         }
       }
-      if (options.pathRules) {
+      if (options.pathRules && hostPath) {
+        if (ch == ' ') {
+          refuse();
+          continue;
+        }
+      } else if (options.pathRules) {
         std::size_t n = text.size();
         bool hasColon = text.find(':') != std::string::npos;
         if (ch == ' ' || (n == 0 && (ch < 'A' || ch > 'Z'))) {
-          beep(console);
+          refuse();
           continue;
         }
         if (n == 1 && ch != ':' && !hasColon) {
