@@ -126,9 +126,8 @@ void FileTransaction::keepBackup(const std::filesystem::path& target, const std:
   throw std::invalid_argument("no file of the transaction: " + target.string());
 }
 
-CommitReport FileTransaction::commit() {
-  CommitReport report;
-  // 1. A second name for each old file, so that it can be put back by a rename.
+// A second name for each old file, so that it can be put back by a rename.
+void FileTransaction::linkBackups(CommitReport& report) {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Entry& entry = entries_[i];
     try {
@@ -149,7 +148,10 @@ CommitReport FileTransaction::commit() {
       putBack(std::current_exception(), i);
     }
   }
-  // 2. The new files in place, in the stated order.
+}
+
+// The new files in place, in the stated order.
+void FileTransaction::renameNewFiles() {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Entry& entry = entries_[i];
     try {
@@ -160,7 +162,10 @@ CommitReport FileTransaction::commit() {
     entry.renamed = true;
     entry.temp->keep();
   }
-  // 3. The renames on the disk: each directory once.
+}
+
+// The renames on the disk: each directory once.
+void FileTransaction::syncDirectories() {
   std::vector<std::filesystem::path> directories;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const std::filesystem::path directory = directoryOf(entries_[i].target);
@@ -174,7 +179,10 @@ CommitReport FileTransaction::commit() {
       putBack(std::current_exception(), i);
     }
   }
-  // 4. The change is made: the backups go, but for the kept ones.
+}
+
+// The change is made: the backups go, but for the kept ones.
+void FileTransaction::settleBackups(CommitReport& report) {
   std::vector<std::filesystem::path> keptIn;
   for (Entry& entry : entries_) {
     if (entry.backup.empty()) continue;
@@ -196,6 +204,14 @@ CommitReport FileTransaction::commit() {
       // The kept name is in place; a crash may yet lose it, never the change.
     }
   }
+}
+
+CommitReport FileTransaction::commit() {
+  CommitReport report;
+  linkBackups(report);
+  renameNewFiles();
+  syncDirectories();
+  settleBackups(report);
   entries_.clear();
   return report;
 }

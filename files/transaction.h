@@ -113,6 +113,11 @@ class FileTransaction {
   // Puts back what was renamed after the failure `cause` of the step of entry `failed`, and
   // raises: `cause` itself when it is no RunTimeError and everything is back.
   [[noreturn]] void putBack(std::exception_ptr cause, std::size_t failed);
+  // The steps of a commit, in order; each of the first three puts back and raises on a failure.
+  void linkBackups(CommitReport& report);
+  void renameNewFiles();
+  void syncDirectories();
+  void settleBackups(CommitReport& report);
 
   FileOps* ops_;
   std::vector<Entry> entries_;

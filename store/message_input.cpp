@@ -20,7 +20,7 @@
 #include "files/descriptor.h"
 #include "files/line_splitter.h"
 #include "messages/message_database.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 
 namespace glim {
 namespace {
@@ -232,7 +232,7 @@ ScanResult scanText(const Descriptor& fd, TextEncoding encoding, InputShape shap
       continue;
     }
     if (lines.lineCut()) {
-      problem("glimber: " + positionText(name, number) + ": the line is longer than " +
+      problem(positionText(name, number) + ": the line is longer than " +
               std::to_string(kLongestLine) + " bytes, the most one line may hold");
       messages.refuse();
       continue;
@@ -253,14 +253,14 @@ ScanResult scanText(const Descriptor& fd, TextEncoding encoding, InputShape shap
     const std::string_view line(out.data() + at, out.size() - at);
     for (const Refusal& refusal : refusals) {
       if (++result.refused <= kListedLines) {
-        result.problems.push_back("glimber: " + name + ":" + describeRefusal(refusal));
+        result.problems.push_back(name + ":" + describeRefusal(refusal));
       }
     }
     if (!refusals.empty()) messages.refuse();
     if (isSeparatorLine(line)) {
       out.resize(at);
       if (++result.splitting <= kListedLines) {
-        result.problems.push_back("glimber: " + positionText(name, number) +
+        result.problems.push_back(positionText(name, number) +
                                   ": a line that begins with \"@@\" would split the message");
       }
       messages.refuse();
@@ -271,13 +271,13 @@ ScanResult scanText(const Descriptor& fd, TextEncoding encoding, InputShape shap
     const bool holdsSeparator = line.find("@@") != std::string_view::npos;
     if (tooLong || holdsSeparator) ++result.warned;
     if (listed && tooLong) {
-      result.warnings.push_back("glimber: warning: " + positionText(name, number) +
-                                ": the line is " + std::to_string(line.size()) +
+      result.warnings.push_back("warning: " + positionText(name, number) + ": the line is " +
+                                std::to_string(line.size()) +
                                 " columns long; the bulletin shows the first " +
                                 std::to_string(kShownColumns));
     }
     if (listed && holdsSeparator) {
-      result.warnings.push_back("glimber: warning: " + positionText(name, number) +
+      result.warnings.push_back("warning: " + positionText(name, number) +
                                 ": the line holds \"@@\"; the preview and the bulletin end the "
                                 "message there");
     }
@@ -287,17 +287,15 @@ ScanResult scanText(const Descriptor& fd, TextEncoding encoding, InputShape shap
   stage.flush();
   result.leftOut = messages.leftOut();
   if (result.refused > kListedLines) {
-    result.problems.push_back("glimber: " + name + ": " +
-                              std::to_string(result.refused - kListedLines) +
+    result.problems.push_back(name + ": " + std::to_string(result.refused - kListedLines) +
                               " more characters refused");
   }
   if (result.splitting > kListedLines) {
-    result.problems.push_back("glimber: " + name + ": " +
-                              std::to_string(result.splitting - kListedLines) +
+    result.problems.push_back(name + ": " + std::to_string(result.splitting - kListedLines) +
                               " more lines that begin with \"@@\" refused");
   }
   if (result.warned > kListedLines) {
-    result.warnings.push_back("glimber: warning: " + name + ": " +
+    result.warnings.push_back("warning: " + name + ": " +
                               std::to_string(result.warned - kListedLines) +
                               " more lines warned about");
   }
@@ -360,7 +358,7 @@ Descriptor convertedToUtf8(const Descriptor& from, const std::string& charset,
       char byte[8];
       std::snprintf(byte, sizeof byte, "0x%02X",
                     static_cast<unsigned>(static_cast<unsigned char>(chunk[step.used])));
-      report.push_back("glimber: " + name + ":" + std::to_string(position.at.line) + ":" +
+      report.push_back(name + ":" + std::to_string(position.at.line) + ":" +
                        std::to_string(position.at.column) + ": byte " + byte +
                        " is no character of " + printable(charset));
       return {};
@@ -421,7 +419,7 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
       struct stat st {};
       if (::fstat(text.get(), &st) != 0) raiseHostError(errno, *source.path);
       if (S_ISDIR(st.st_mode)) {
-        report.push_back("glimber: " + name + " is a directory: name the files in it");
+        report.push_back(name + " is a directory: name the files in it");
         return false;
       }
       if (!S_ISREG(st.st_mode)) {
@@ -458,8 +456,7 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
     guess.finish();
     if (guessing && guess.mixed() && !choices_.skipRefused) {
       const TextPosition& at = guess.firstInvalid();
-      report.push_back("glimber: " + name + ":" + std::to_string(at.line) + ":" +
-                       std::to_string(at.column) +
+      report.push_back(name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
                        ": a byte that is not UTF-8 in a text that holds UTF-8: mend it, or "
                        "give --encoding=cp437 if the file is DOS text");
       rewind();
@@ -471,8 +468,7 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
       result = scanText(text, textEncoding, choices_.shape, name, &guess, stage, kept_);
       if (guess.latin1()) {
         const TextPosition& at = guess.firstLatin1();
-        report.push_back("glimber: " + name + ":" + std::to_string(at.line) + ":" +
-                         std::to_string(at.column) +
+        report.push_back(name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
                          ": a letter byte between two letters reads as Latin-1 text: give "
                          "--encoding=latin1 if it is, or --encoding=cp437 if it is DOS text");
         rewind();
@@ -482,7 +478,7 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
     size_ = stage.offset();
     report.insert(report.end(), result.warnings.begin(), result.warnings.end());
     if (result.mended > 0) {
-      report.push_back("glimber: " + name + ": mended " + std::to_string(result.mended) +
+      report.push_back(name + ": mended " + std::to_string(result.mended) +
                        (result.mended == 1 ? " overstruck character" : " overstruck characters") +
                        " as a printer shows them");
     }
@@ -491,8 +487,7 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
       report.insert(report.end(), result.problems.begin(), result.problems.end());
       if (!choices_.skipRefused) {
         if (result.refused > 0 && textEncoding == TextEncoding::Utf8 && guessing) {
-          report.push_back("glimber: " + name +
-                           " was read as UTF-8; give --encoding=cp437 if it is DOS text");
+          report.push_back(name + " was read as UTF-8; give --encoding=cp437 if it is DOS text");
         }
         rewind();
         size_ = textStart;
@@ -501,24 +496,24 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
       leftOut_ += result.leftOut;
     }
     if (choices_.shape == InputShape::OneMessage && taken == 0 && result.leftOut == 0) {
-      report.push_back("glimber: " + name + " holds no message text");
+      report.push_back(name + " holds no message text");
       return false;
     }
     if (!choices_.sample && taken > kMaxMessages) {
-      report.push_back("glimber: " + tooManyMessagesText(name + " holds", taken));
+      report.push_back(tooManyMessagesText(name + " holds", taken));
       return false;
     }
     return true;
   } catch (const RunTimeError& error) {
-    report.push_back("glimber: cannot read " + name + ": " + describeError(error.code()));
+    report.push_back("cannot read " + name + ": " + describeError(error.code()));
     return false;
   } catch (const ScratchFailure& failure) {
     if (failure.stage) {
-      report.push_back("glimber: cannot write the new database in " + printable(stageDirectory_) +
-                       ": " + describeError(failure.code));
+      report.push_back("cannot write the new database in " + printable(stageDirectory_) + ": " +
+                       describeError(failure.code));
       return false;
     }
-    report.push_back("glimber: cannot keep " + name + " in the scratch directory " +
+    report.push_back("cannot keep " + name + " in the scratch directory " +
                      printable(choices_.scratchDirectory) + ": " + describeError(failure.code) +
                      "; TMPDIR names another");
     return false;

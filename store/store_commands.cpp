@@ -15,7 +15,7 @@
 #include "files/text_file.h"
 #include "messages/message_database.h"
 #include "messages/message_store.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 #include "store/message_input.h"
 #include "store/run_refusals.h"
 #include "store/store_support.h"
@@ -25,7 +25,7 @@ namespace glim {
 namespace {
 
 void printReport(GlimberIo& io, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) io.err << line << "\n";
+  for (const std::string& line : lines) reportLine(io, line);
 }
 
 // The report line of a change: what it did, or with --dry-run what it would do; a change made
@@ -73,7 +73,7 @@ std::string allTooManyText(int held, int added) {
 // The stage of an import that replaces the database: its final bytes, written once beside it
 // while the texts are read. None where it cannot be made there; the messages then wait in
 // TMPDIR and are copied under the lock.
-std::unique_ptr<TempFile> stageFor(const GlimberFiles& files) {
+std::unique_ptr<TempFile> stageFor(const InstallationFiles& files) {
   try {
     return std::make_unique<TempFile>(followLinks(files.databaseHostPath), TempFile::Stage{});
   } catch (const RunTimeError&) {
@@ -164,7 +164,7 @@ std::optional<InputEncoding> inputEncodingNamed(const std::string& name) {
 
 int runAdd(const std::optional<std::string>& file, InputEncoding encoding, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallationToChange(io.environment, 1);
+    readInstallationWithRoom(io.environment);
     TextSource source;
     if (file) {
       source = {*file, std::filesystem::path(*file), nullptr};
@@ -184,8 +184,9 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
 
 int runImport(const std::vector<std::string>& files, const ImportChoices& choices, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    const Installation installation = readInstallationToChange(
-        io.environment, choices.replace ? std::nullopt : std::optional<int>(1));
+    const Installation installation = choices.replace
+                                          ? readInstallationWithoutClashes(io.environment)
+                                          : readInstallationWithRoom(io.environment);
     std::vector<TextSource> sources;
     for (const std::string& file : files) {
       if (file == "-") {
@@ -233,7 +234,7 @@ int runImport(const std::vector<std::string>& files, bool replace, InputEncoding
 
 int runRemove(int number, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallationToChange(io.environment, 0);
+    readNumberedInstallation(io.environment);
     StoreChange change;
     change.write = [&](const std::filesystem::path& database, FileOps& ops) {
       PreparedDatabase removed = removeMessage(database, number, ops);
