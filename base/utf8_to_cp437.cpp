@@ -1,5 +1,6 @@
 #include "base/utf8_to_cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -157,11 +158,45 @@ void EncodingGuess::invalid(const TextPosition& at) {
   sawInvalid_ = true;
 }
 
+void EncodingGuess::validSequence(char32_t code) {
+  sawValid_ = true;
+  allTyped_ = allTyped_ && isTypedLatin(code);
+}
+
+namespace {
+
+bool asciiLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+bool boxByte(unsigned char b) { return b >= 0xB0 && b <= 0xDF; }
+
+}  // namespace
+
+void EncodingGuess::signByte(unsigned char byte, const TextPosition& before) {
+  if (last_ >= 0xC0 && asciiLetter(before_) && asciiLetter(byte) && !letterBetweenLetters_) {
+    letterBetweenLetters_ = true;
+    firstLatin1At_ = before;
+  }
+  if (boxByte(last_) && boxByte(byte)) boxRun_ = true;
+  before_ = last_;
+  last_ = byte;
+}
+
+void EncodingGuess::noteLatin1Signs(std::string_view line, int lineNumber) {
+  before_ = last_ = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    signByte(static_cast<unsigned char>(line[i]), {lineNumber, static_cast<int>(i)});
+  }
+  before_ = last_ = 0;
+}
+
 void EncodingGuess::feed(std::string_view bytes) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   while (p < end) {
     if (needed_ == 0 && end - p >= 8 && plainAscii(p)) {
+      // Only the first of eight ASCII bytes can end a sign of step 3.
+      signByte(static_cast<unsigned char>(p[0]), {at_.line, at_.column - 1});
+      before_ = static_cast<unsigned char>(p[6]);
+      last_ = static_cast<unsigned char>(p[7]);
       at_.column += 8;
       afterCr_ = false;
       p += 8;
@@ -171,7 +206,8 @@ void EncodingGuess::feed(std::string_view bytes) {
       // A whole sequence within the bytes: checked at once.
       const std::string_view rest(p, static_cast<std::size_t>(end - p));
       if (const auto [c, length] = decode(rest, 0); length > 0) {
-        sawValid_ = true;
+        validSequence(c);
+        for (int k = 0; k < length; ++k) signByte(static_cast<unsigned char>(p[k]), at_);
         ++at_.column;
         afterCr_ = false;
         p += length;
@@ -179,6 +215,7 @@ void EncodingGuess::feed(std::string_view bytes) {
       }
     }
     const auto byte = static_cast<unsigned char>(*p++);
+    signByte(byte, {at_.line, at_.column - 1});
     if (needed_ > 0) {
       if ((byte & 0xC0) == 0x80) {
         code_ = (code_ << 6) | (byte & 0x3F);
@@ -188,7 +225,7 @@ void EncodingGuess::feed(std::string_view bytes) {
           if (code_ < least || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF)) {
             invalid(leadAt_);
           } else {
-            sawValid_ = true;
+            validSequence(code_);
           }
         }
         continue;
@@ -235,7 +272,7 @@ void EncodingGuess::noteLine(std::string_view line, int lineNumber) {
       invalid({lineNumber, column});
       ++i;
     } else {
-      sawValid_ = true;
+      validSequence(c);
       i += static_cast<std::size_t>(length);
     }
   }
@@ -246,17 +283,61 @@ void EncodingGuess::finish() {
   needed_ = 0;
 }
 
-bool EncodingGuess::mixed() const { return sawValid_ && sawInvalid_; }
+bool EncodingGuess::mixed() const { return sawValid_ && sawInvalid_ && allTyped_; }
+
+bool EncodingGuess::latin1() const {
+  return sawInvalid_ && !mixed() && letterBetweenLetters_ && !boxRun_;
+}
 
 TextEncoding EncodingGuess::encoding() const {
   return sawValid_ && !sawInvalid_ ? TextEncoding::Utf8 : TextEncoding::Cp437;
 }
 
 // ---------------------------------------------------------------------------------------------
+// Overstrike
+
+int mendOverstrike(std::string_view line, TextEncoding encoding, std::string& out) {
+  constexpr char kBackspace = '\b';
+  if (line.find(kBackspace) == std::string_view::npos) return 0;
+  std::vector<std::string_view> cells;
+  std::size_t column = 0;
+  int mended = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t length = 1;
+    if (encoding == TextEncoding::Utf8 && static_cast<unsigned char>(line[i]) >= 0x80) {
+      length = std::max<std::size_t>(decodeUtf8(line, i).length, 1);
+    }
+    const std::string_view c = line.substr(i, length);
+    i += length;
+    if (c[0] == kBackspace) {
+      if (column == 0) return 0;
+      --column;
+      continue;
+    }
+    if (column == cells.size()) {
+      cells.push_back(c);
+    } else if (cells[column] == c || c == "_") {
+      ++mended;
+    } else if (cells[column] == "_") {
+      cells[column] = c;
+      ++mended;
+    } else {
+      return 0;
+    }
+    ++column;
+  }
+  if (mended == 0) return 0;
+  out.clear();
+  for (const std::string_view cell : cells) out += cell;
+  return mended;
+}
+
+// ---------------------------------------------------------------------------------------------
 // One line
 
-void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
+bool convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
                  std::vector<Refusal>& refusals, EncodingGuess* guess) {
+  bool backspace = false;
   // The CP437 form is never longer than the UTF-8 or CP437 bytes it comes from (an ellipsis is
   // three bytes either way), except where a TAB widens it: room is made there.
   const std::size_t start = out.size();
@@ -304,6 +385,7 @@ void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, s
       } else if (byte == kCtrlZ) {
         refusals.push_back({at, RefusalKind::CtrlZ, kCtrlZ});
       } else {
+        backspace = backspace || byte == '\b';
         *w++ = static_cast<char>(byte);
       }
       continue;
@@ -329,7 +411,7 @@ void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, s
       ++i;
       continue;
     }
-    if (guess) guess->validSequence();
+    if (guess) guess->validSequence(c);
     i += static_cast<std::size_t>(length);
     if (const int b = c < kTableEnd ? glyphBytes[c] : -1; b >= 0) {
       *w++ = static_cast<char>(b);
@@ -345,6 +427,7 @@ void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, s
     }
   }
   out.resize(static_cast<std::size_t>(w - out.data()));
+  return backspace;
 }
 
 }  // namespace glim

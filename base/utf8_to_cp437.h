@@ -47,35 +47,53 @@ int cp437ByteOf(char32_t c);
 // has none.
 std::string_view typographicStandIn(char32_t c);
 
-// Decides how a whole file is read, byte by byte as it streams past:
-// - valid UTF-8 with any byte of 0x80 or above: UTF-8;
-// - no valid multi-byte UTF-8 sequence at all: CP437 bytes as they stand;
-// - valid sequences and invalid bytes together: neither (mixed), with the first invalid byte.
+// Decides how a whole text is read, in this order:
+// 1. every byte of 0x80 or above belongs to a valid UTF-8 sequence: UTF-8;
+// 2. valid multi-byte sequences, each a letter or punctuation that a person types
+//    (isTypedLatin), and invalid bytes besides: UTF-8 text with a stray byte (mixed), refused
+//    with the place of the first invalid byte;
+// 3. a byte 0xC0-0xFF between two ASCII letters and no run of two or more bytes 0xB0-0xDF
+//    (box and shade art): Latin-1 text (latin1), refused until its encoding is named;
+// 4. otherwise CP437 bytes as they stand.
 // Lines end at CR LF, CR or LF, as the readers take them.
 class EncodingGuess {
  public:
+  // Every fact at once, from the raw bytes as they stream past.
   void feed(std::string_view bytes);
   // The same facts from a reader that decodes the text itself (convertLine): a valid
-  // multi-byte sequence, an invalid byte at its place.
-  void validSequence() { sawValid_ = true; }
+  // multi-byte sequence and its code point, an invalid byte at its place.
+  void validSequence(char32_t code);
   void invalidByte(const TextPosition& at) { invalid(at); }
   // A line that such a reader does not convert (a separator line), looked at all the same.
   void noteLine(std::string_view line, int lineNumber);
+  // The signs of step 3 in one raw line (without its line end); they matter only when steps 1
+  // and 2 do not decide, so a reader looks for them only then.
+  void noteLatin1Signs(std::string_view line, int lineNumber);
   // After the last byte (a sequence cut off by the end is invalid).
   void finish();
+  // Step 2.
   bool mixed() const;
+  // Step 3 (with the signs noted).
+  bool latin1() const;
   // No byte of 0x80 or above at all.
   bool ascii() const { return !sawValid_ && !sawInvalid_; }
+  // Utf8 for step 1 with any byte of 0x80 or above; Cp437 otherwise.
   TextEncoding encoding() const;
   // The first byte that is no part of valid UTF-8 (meaningful when there was one).
   const TextPosition& firstInvalid() const { return firstInvalidAt_; }
+  // The first byte 0xC0-0xFF between two ASCII letters (meaningful for latin1()), its column
+  // counted in bytes.
+  const TextPosition& firstLatin1() const { return firstLatin1At_; }
 
  private:
   void invalid(const TextPosition& at);
+  // The next byte; `before` is where the byte ahead of it stands.
+  void signByte(unsigned char byte, const TextPosition& before);
 
   TextPosition at_;
   bool sawValid_ = false;
   bool sawInvalid_ = false;
+  bool allTyped_ = true;  // every valid multi-byte sequence a typed Latin character
   TextPosition firstInvalidAt_;
   // The sequence being read: its lead byte's position and what it still needs.
   char32_t code_ = 0;
@@ -83,7 +101,21 @@ class EncodingGuess {
   int length_ = 0;
   TextPosition leadAt_;
   bool afterCr_ = false;
+  // Step 3: the two bytes before the current one, and the signs seen.
+  unsigned char before_ = 0;
+  unsigned char last_ = 0;
+  bool letterBetweenLetters_ = false;
+  bool boxRun_ = false;
+  TextPosition firstLatin1At_;
 };
+
+// Mends fortune overstrike as a printer shows it: a backspace steps back one column, and a
+// character struck over "_" (or "_" over a character) or over itself shows once: "_" BS "c" is
+// "c", "c" BS "c" is "c", "*__" BS BS "UN*" is "*UN*". A column is one character, read as
+// `encoding` reads it. Returns how many strikes it mended, with the mended line in `out`; 0
+// when there was none, when a strike would put two other characters in one column or a
+// backspace has no column to step back into: the line then stays byte for byte, `out` untouched.
+int mendOverstrike(std::string_view line, TextEncoding encoding, std::string& out);
 
 // Converts one line (no line end) into CP437 bytes for the database, appending to `out` and to
 // `refusals`:
@@ -94,8 +126,9 @@ class EncodingGuess {
 //   NUL and Ctrl-Z are refused.
 // `lineNumber` goes into the refusals. Read as UTF-8, every sequence decoded and every invalid
 // byte also goes to `guess`, when there is one: one pass over a text both converts it and
-// decides its encoding.
-void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
+// decides its encoding. Returns whether the line holds a backspace (see mendOverstrike), so that
+// no other pass has to look for one.
+bool convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
                  std::vector<Refusal>& refusals, EncodingGuess* guess = nullptr);
 
 }  // namespace glim

@@ -2,18 +2,23 @@
 // against an atomic copy-replace of a file that size (copy to a new file, fsync, rename over,
 // fsync the directory; target: at most 2 times as long), and the import's peak memory against
 // an import of 10 KB (target: within 2 MB). Each runs in a child of its own, several times with
-// the text in the page cache; the best time counts.
+// the text in the page cache; the best time counts. Then, on lines of their own, the import
+// against iconv's conversion of the typical text to CP437 (with its flush and rename), and the
+// peak memory of an import of one 50 MB line (refused as too long) against the 10 KB import.
 // Usage: import_bench [DIRECTORY]   (default: a new directory under the current one, so that
 // the files lie on a real disk rather than in a tmpfs)
 #include <fcntl.h>
+#include <iconv.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -120,6 +125,47 @@ int copyReplace(const fs::path& from, const fs::path& target) {
   return 0;
 }
 
+// What `iconv -f UTF-8 -t CP437//TRANSLIT` does, through the same library, then the flush and
+// rename of an atomic replacement.
+int iconvReplace(const fs::path& from, const fs::path& target) {
+  const iconv_t cd = ::iconv_open("CP437//TRANSLIT", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return 1;
+  const int in = ::open(from.c_str(), O_RDONLY);
+  const fs::path temp =
+      target.parent_path() / std::string(".").append(target.filename().string()).append(".new");
+  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) return 1;
+  std::string input(1 << 18, '\0');
+  std::string output(1 << 18, '\0');
+  std::size_t kept = 0;
+  for (;;) {
+    const ssize_t n = ::read(in, input.data() + kept, input.size() - kept);
+    if (n < 0) return 1;
+    std::size_t left = kept + static_cast<std::size_t>(n);
+    if (left == 0) break;
+    char* p = input.data();
+    while (left > 0) {
+      char* o = output.data();
+      std::size_t room = output.size();
+      const std::size_t done = ::iconv(cd, &p, &left, &o, &room);
+      const std::size_t made = output.size() - room;
+      if (::write(out, output.data(), made) != static_cast<ssize_t>(made)) return 1;
+      if (done == static_cast<std::size_t>(-1) && errno != E2BIG) break;  // a cut sequence
+    }
+    if (n == 0) break;
+    std::memmove(input.data(), p, left);
+    kept = left;
+  }
+  ::iconv_close(cd);
+  if (::fsync(out) != 0 || ::close(out) != 0) return 1;
+  ::close(in);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return 1;
+  const int directory = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  if (directory < 0 || ::fsync(directory) != 0) return 1;
+  ::close(directory);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +198,25 @@ int main(int argc, char** argv) {
     std::printf("  peak memory: %ld KB, against %ld KB for 10 KB (%+ld KB; target within 2048)\n",
                 import.peakKb, smallImport.peakKb, import.peakKb - smallImport.peakKb);
   }
+  // The typical text is the one left in big.txt.
+  const fs::path big = dir / "big.txt";
+  const Cost iconv = measure([&] { return iconvReplace(big, dir / "iconv.target"); }, times);
+  writeInstallation(dir / "bbs");
+  const Cost import = measure([&] { return importInto(dir / "bbs", big); }, times);
+  std::printf("typical UTF-8 text against iconv -t CP437//TRANSLIT, fsync and rename:\n");
+  std::printf("  iconv: %.3f s, peak memory %ld KB\n", iconv.seconds, iconv.peakKb);
+  std::printf("  --import --replace:  %.3f s  (%.2f x iconv; target below 1)\n", import.seconds,
+              import.seconds / iconv.seconds);
+  {
+    std::ofstream line(big, std::ios::binary | std::ios::trunc);
+    const std::string block(1 << 20, 'w');
+    for (int i = 0; i < 50; ++i) line << block;
+    line << "\n";
+  }
+  const Cost longLine = measure([&] { return importInto(dir / "bbs", big) == 1 ? 0 : 1; }, times);
+  std::printf("one line of 50 MB (refused as too long):\n");
+  std::printf("  peak memory: %ld KB, against %ld KB for 10 KB (%+ld KB; target within 2048)\n",
+              longLine.peakKb, smallImport.peakKb, longLine.peakKb - smallImport.peakKb);
   if (argc <= 1) fs::remove_all(dir);
   return 0;
 }

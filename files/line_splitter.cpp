@@ -140,8 +140,18 @@ bool LineSplitter::finishLast(std::string& line) const {
   return !line.empty();
 }
 
+void LineSplitter::carry(std::string_view bytes) {
+  if (carry_.size() + bytes.size() > longest_) {
+    cut_ = true;
+    bytes = bytes.substr(0, longest_ - std::min(longest_, carry_.size()));
+  }
+  carry_.append(bytes);
+}
+
 bool LineSplitter::next(std::string_view& line) {
   carry_.clear();
+  cut_ = false;
+  bool carried = false;
   for (;;) {
     std::size_t begin = 0;
     std::size_t end = 0;
@@ -150,18 +160,19 @@ bool LineSplitter::next(std::string_view& line) {
     const std::string_view bytes(chunk_.get() + begin, end - begin);
     switch (kind) {
       case Piece::Line:
-        if (carry_.empty()) {
+        if (!carried && bytes.size() <= longest_) {
           line = bytes;
         } else {
-          carry_.append(bytes);
+          carry(bytes);
           line = carry_;
         }
         return true;
       case Piece::Partial:
-        carry_.append(bytes);
+        carry(bytes);
+        carried = true;
         break;
       case Piece::End:
-        if (!finishLast(carry_)) return false;
+        if (!finishLast(carry_) && !cut_) return false;
         line = carry_;
         return true;
     }

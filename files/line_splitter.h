@@ -33,8 +33,14 @@ class LineSplitter {
 
   // The next line without its end; false once the text has ended. The view lies in the chunk
   // when the line does, else in a string of the splitter's, and lasts until the next call. A LF
-  // right after a CR that ends the chunk is passed over by the next call.
+  // right after a CR that ends the chunk is passed over by the next call. A line longer than
+  // the limit comes cut to it, and lineCut() says so.
   bool next(std::string_view& line);
+  // Cuts the lines that next(std::string_view&) gives to `longest` bytes, the rest of each
+  // passed over, so that no line is held whole however long it is (no limit by default).
+  void limitLines(std::size_t longest) { longest_ = longest; }
+  // Whether the line last given was longer than the limit.
+  bool lineCut() const { return cut_; }
   // The same into `line`, reusing its storage, with the whole line end taken.
   bool next(std::string& line);
   // Passes over whole lines up to the next that begins with `byte`, which `next` gives then;
@@ -97,6 +103,10 @@ class LineSplitter {
   Found nextCr_;
   Found nextLf_;
   std::string carry_;  // a line that goes on past its chunk
+  std::size_t longest_ = SIZE_MAX;
+  bool cut_ = false;
+  // Adds the bytes to carry_, up to the limit.
+  void carry(std::string_view bytes);
 };
 
 }  // namespace glim

@@ -1,14 +1,18 @@
 #include "files/temp_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "base/ascii.h"
 #include "base/host_errors.h"
 
 namespace glim {
@@ -33,7 +37,74 @@ Descriptor createUnique(const std::filesystem::path& target, std::filesystem::pa
   return fd;
 }
 
+constexpr char kStageEnd[] = ".stage";
+constexpr std::size_t kStageRandom = 6;
+
+int lockFile(int fd, int operation) {
+  return retryInterrupted([&] { return ::flock(fd, operation); });
+}
+
+bool sameInode(int fd, const std::filesystem::path& path) {
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 && open.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 }  // namespace
+
+bool TempFile::isStageName(const std::string& name, const std::string& target) {
+  const std::size_t head = target.size() + 2;  // "." target "."
+  if (name.size() != head + kStageRandom + sizeof kStageEnd - 1 || name[0] != '.' ||
+      name[head - 1] != '.' || !equalIgnoringAsciiCase(name.substr(1, target.size()), target) ||
+      !equalIgnoringAsciiCase(name.substr(head + kStageRandom), kStageEnd)) {
+    return false;
+  }
+  for (std::size_t i = head; i < head + kStageRandom; ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+std::vector<std::filesystem::path> TempFile::stagesOf(const std::filesystem::path& target) {
+  std::filesystem::path directory = target.parent_path();
+  if (directory.empty()) directory = ".";
+  const std::string targetName = target.filename().string();
+  std::vector<std::filesystem::path> stages;
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return stages;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (isStageName(entry->d_name, targetName)) stages.push_back(directory / entry->d_name);
+  }
+  ::closedir(listing);
+  return stages;
+}
+
+namespace {
+
+// Runs `dead` with the stage locked when its writer is gone; false when it lives or cannot be
+// looked at (gone meanwhile, not a file).
+bool withDeadStage(const std::filesystem::path& stage, const std::function<void()>& dead) {
+  const Descriptor file = Descriptor::tryOpen(stage, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (!file.valid()) return false;
+  const int fd = file.get();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (lockFile(fd, LOCK_EX | LOCK_NB) != 0 || !sameInode(fd, stage)) return false;
+  dead();
+  return true;
+}
+
+}  // namespace
+
+bool TempFile::isDeadStage(const std::filesystem::path& stage) {
+  return withDeadStage(stage, [] {});
+}
+
+void TempFile::removeIfDead(const std::filesystem::path& stage, FileOps& ops) {
+  withDeadStage(stage, [&] { ops.remove(stage); });
+}
 
 bool claimNewFile(const std::filesystem::path& path) {
   const Descriptor fd = Descriptor::tryOpen(path, O_WRONLY | O_CREAT | O_EXCL);
@@ -69,6 +140,33 @@ TempFile::TempFile(const std::filesystem::path& target, const WorkFile& work) : 
   path_ = work.path;
 }
 
+TempFile::TempFile(const std::filesystem::path& target, Stage) : target_(target) {
+  for (;;) {
+    std::string name =
+        (target.parent_path() /
+         std::string(".").append(target.filename().string()).append(".XXXXXX").append(kStageEnd))
+            .string();
+    Descriptor fd(::mkostemps(name.data(), sizeof kStageEnd - 1, O_CLOEXEC));
+    if (!fd.valid()) raiseHostError(errno, name);
+    if (lockFile(fd.get(), LOCK_EX) != 0) {
+      const int err = errno;
+      fd.close();
+      ::unlink(name.c_str());
+      raiseHostError(err, name);
+    }
+    // A settler that found the new file before its lock may have removed it: then it is made
+    // anew. One that finds it after sees it locked.
+    if (!sameInode(fd.get(), name)) continue;
+    // mkostemp creates the file for its owner only; a new file gets the usual bits.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd.get(), 0666 & ~mask);
+    path_ = name;
+    fd_ = std::move(fd);
+    return;
+  }
+}
+
 TempFile::TempFile(const std::filesystem::path& target, const Adopted& file)
     : target_(target), path_(file.path) {}
 
@@ -86,6 +184,8 @@ void TempFile::takeRightsOf(const struct stat& old) {
   }
   if (::chmod(path_.c_str(), old.st_mode & 07777) != 0) raiseHostError(errno, path_);
 }
+
+bool TempFile::stillNamed() const { return fd_.valid() && sameInode(fd_.get(), path_); }
 
 int TempFile::releaseDescriptor() { return fd_.release(); }
 

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "files/descriptor.h"
 #include "files/file_ops.h"
@@ -44,20 +47,41 @@ class TempFile {
     std::filesystem::path path;
   };
 
+  // A stage: a new file made beside the target without the installation lock, under a unique
+  // name ".<name>.XXXXXX.stage", on which its writer holds an exclusive flock for as long as it
+  // lives (until the file is renamed, removed or closed). A stage whose lock can be taken was
+  // left by a writer that is gone; removeIfDead takes it away.
+  struct Stage {};
+
   explicit TempFile(const std::filesystem::path& target);
   TempFile(const std::filesystem::path& target, const WorkFile& work);
   TempFile(const std::filesystem::path& target, const Adopted& file);
+  TempFile(const std::filesystem::path& target, Stage);
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
   // ".<name>.new" beside the target.
   static std::filesystem::path fixedPathFor(const std::filesystem::path& target);
+  // Whether the file name `name` has the form of a stage of the file named `target` (letter case
+  // aside): ".<target>.XXXXXX.stage", X a letter or digit.
+  static bool isStageName(const std::string& name, const std::string& target);
+  // The files beside `target` named as its stages, in no order.
+  static std::vector<std::filesystem::path> stagesOf(const std::filesystem::path& target);
+  // Whether the stage's writer is gone: no one holds its lock.
+  static bool isDeadStage(const std::filesystem::path& stage);
+  // Removes the stage through `ops` when its writer is gone, holding its lock meanwhile, so that
+  // no writer ever takes a removed one for its own; a live stage is never touched. Failures of
+  // the removal raise the mapped RunTimeError.
+  static void removeIfDead(const std::filesystem::path& stage, FileOps& ops);
 
   const std::filesystem::path& path() const { return path_; }
   const std::filesystem::path& target() const { return target_; }
   // The open descriptor, -1 once closed or handed over.
   int fd() const { return fd_.get(); }
+  const Descriptor& descriptor() const { return fd_; }
+  // Whether the open file still stands under its name (nothing removed or replaced it).
+  bool stillNamed() const;
   // Hands the open descriptor to a writer that closes it; the guard still removes the file.
   int releaseDescriptor();
 

@@ -1,8 +1,9 @@
 // The round trip of --edit: a message's body lines, as the database can hold them, written out
 // as the editor gets them (UTF-8, LF ends) and read back by --add's rules, unchanged, come back
 // as the same bytes. The database's lines hold no CR, LF, NUL or Ctrl-Z (which ends the file),
-// no TAB (which the import turns into spaces), and none begins with "@@"; a message of blank
-// lines only is left out. Input: the body's bytes, lines split at CR and LF.
+// no TAB (which the import turns into spaces) nor backspace (fortune overstrike, which it mends),
+// and none begins with "@@"; a message of blank lines only is left out. Input: the body's bytes,
+// lines split at CR and LF.
 #include <unistd.h>
 
 #include <cstddef>
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char c = static_cast<char>(data[i]);
     if (c == '\r' || c == '\n') {
       endLine();
-    } else if (c != '\0' && c != '\x1a' && c != '\t') {
+    } else if (c != '\0' && c != '\x1a' && c != '\t' && c != '\b') {
       line += c;
     }
   }
@@ -61,10 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!text) return 0;
 
   std::istringstream in(glim::exportedMessage(body));
-  glim::IncomingText incoming(fuzzing::scratchDir("glim_fuzz_edit"));
+  glim::ReadChoices choices;
+  choices.shape = glim::InputShape::OneMessage;
+  choices.scratchDirectory = fuzzing::scratchDir("glim_fuzz_edit");
+  glim::IncomingMessages incoming(choices);
   std::vector<std::string> report;
-  if (!incoming.read({"edit", std::nullopt, &in}, glim::InputShape::OneMessage,
-                     glim::InputEncoding::Guess, report)) {
+  if (!incoming.read({"edit", std::nullopt, &in}, report)) {
     fault("an unchanged message was refused");
   }
   Collect back;

@@ -2,11 +2,10 @@
 // import is refused (status 1) and no file changed, or it succeeds and --export gives the
 // messages back: the messages a reference splitter finds (fortune "%" lines or "@@" lines, the
 // first line deciding; messages of blank lines left out), each line as the input held it apart
-// from its line end and the conversions (a leading byte-order mark dropped, typographic
-// characters as ASCII, TAB as spaces, CP437 bytes as their glyphs). messageCount counts them and
-// nextMessage is 1. Importing the export again gives the same database bytes.
-// Input: byte 0 picks the encoding (0 guess, 1 UTF-8, 2 CP437; others guess); the rest is the
-// text.
+// from its line end and the conversions (a leading byte-order mark dropped, overstrike mended,
+// typographic characters as ASCII, TAB as spaces, CP437 bytes as their glyphs). messageCount counts
+// them and nextMessage is 1. Importing the export again gives the same database bytes. Input: byte
+// 0 picks the encoding (0 guess, 1 UTF-8, 2 CP437; others guess); the rest is the text.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -108,6 +107,34 @@ std::string encode(const std::u32string& text) {
   return out;
 }
 
+// Overstrike as a printer shows it: a backspace steps back a column, a character struck over
+// "_" or over itself shows once; where two others would share a column, the line as it is.
+std::u32string struck(const std::u32string& in) {
+  if (in.find(U'\b') == std::u32string::npos) return in;
+  std::u32string cells;
+  std::size_t column = 0;
+  int strikes = 0;
+  for (const char32_t c : in) {
+    if (c == U'\b') {
+      if (column == 0) return in;
+      --column;
+      continue;
+    }
+    if (column == cells.size()) {
+      cells += c;
+    } else if (cells[column] == c || c == U'_') {
+      ++strikes;
+    } else if (cells[column] == U'_') {
+      cells[column] = c;
+      ++strikes;
+    } else {
+      return in;
+    }
+    ++column;
+  }
+  return strikes > 0 ? cells : in;
+}
+
 // A line as --export should give it back.
 std::string expectedLine(const std::string& line, bool utf8) {
   std::u32string in;
@@ -116,6 +143,7 @@ std::string expectedLine(const std::string& line, bool utf8) {
   } else {
     for (unsigned char b : line) in += b < 0x80 ? char32_t{b} : glim::cp437ToUnicode(b);
   }
+  in = struck(in);
   std::u32string out;
   for (char32_t c : in) {
     switch (c) {

@@ -32,8 +32,7 @@ std::optional<std::size_t> utf8TextAt(std::string_view line) {
       ++i;
       continue;
     }
-    const bool typed = (c >= 0xA0 && c <= 0x24F) || (c >= 0x1E00 && c <= 0x1EFF) ||
-                       (c >= 0x2000 && c <= 0x206F) || c == 0x20AC;
+    const bool typed = isTypedLatin(c);
     if (typed) {
       if (!first) first = i;
     } else if (length == 2 || (length == 3 && (c < 0x2000 || c > 0x2BFF))) {

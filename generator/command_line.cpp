@@ -1,7 +1,10 @@
 #include "generator/command_line.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "messages/message_format.h"
 
 namespace glim {
 
@@ -20,9 +23,14 @@ const char* const kGlimberHelp =
     "      --init             make a new installation in GLM's directory\n"
     "      --list             print each message's number and first line\n"
     "      --add [FILE]       add one message from FILE (default: standard input)\n"
-    "      --import FILE...   add every message of each FILE (fortune or @@ text)\n"
+    "      --import FILE...   add every message of each FILE (fortune or @@ text;\n"
+    "                         - is standard input)\n"
     "      --replace          with --import: the imported messages replace all\n"
-    "      --encoding=ENC     with --add or --import: the text is utf-8 or cp437\n"
+    "      --sample=N         with --import: N of the messages, chosen at random\n"
+    "      --seed=S           with --sample: the same choice for the same S\n"
+    "      --skip-refused     with --import: refused messages left out, rest added\n"
+    "      --encoding=ENC     with --add or --import: the text is utf-8, cp437 or\n"
+    "                         another character set of iconv, such as latin1\n"
     "                         (default: guessed from the bytes)\n"
     "      --export           write every message to standard output as UTF-8\n"
     "      --remove=N         take message N out and renumber the rest\n"
@@ -56,6 +64,9 @@ enum class Id {
   Import,
   Replace,
   Encoding,
+  Sample,
+  Seed,
+  SkipRefused,
   Export,
   Remove,
   Edit,
@@ -84,6 +95,9 @@ constexpr LongOption kOptions[] = {
     {"import", Takes::OptionalValue, Id::Import},
     {"replace", Takes::Nothing, Id::Replace},
     {"encoding", Takes::Value, Id::Encoding},
+    {"sample", Takes::Value, Id::Sample},
+    {"seed", Takes::Value, Id::Seed},
+    {"skip-refused", Takes::Nothing, Id::SkipRefused},
     {"export", Takes::Nothing, Id::Export},
     {"remove", Takes::Value, Id::Remove},
     {"edit", Takes::Value, Id::Edit},
@@ -134,6 +148,19 @@ std::optional<int> messageNumber(const std::string& text) {
     value = value * 10 + (c - '0');
   }
   if (value < 1) return std::nullopt;
+  return value;
+}
+
+// A seed: 0 to 2^64 - 1, digits only.
+std::optional<std::uint64_t> seedNumber(const std::string& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
   return value;
 }
 
@@ -342,15 +369,32 @@ class Parser {
         line_.replace = true;
         replaceSeen_ = true;
         break;
-      case Id::Encoding:
+      case Id::Encoding: {
         encodingSeen_ = true;
-        if (*value == "utf-8" || *value == "utf8" || *value == "UTF-8") {
-          line_.encoding = InputEncoding::Utf8;
-        } else if (*value == "cp437" || *value == "CP437") {
-          line_.encoding = InputEncoding::Cp437;
-        } else {
-          return UsageProblem{invalidArgument(*value, "--encoding") + " (valid: 'utf-8', 'cp437')"};
+        const std::optional<InputEncoding> encoding = inputEncodingNamed(*value);
+        if (!encoding) {
+          return UsageProblem{invalidArgument(*value, "--encoding") +
+                              " (valid: 'utf-8', 'cp437' or a character set of 'iconv -l')"};
         }
+        line_.encoding = *encoding;
+        break;
+      }
+      case Id::Sample:
+        importOnlySeen_ = true;
+        // Up to the most messages a database holds.
+        line_.sample = messageNumber(*value);
+        if (!line_.sample || *line_.sample > kMaxMessages) {
+          return UsageProblem{invalidArgument(*value, "--sample") + " (valid: 1 to " +
+                              std::to_string(kMaxMessages) + ")"};
+        }
+        break;
+      case Id::Seed:
+        line_.seed = seedNumber(*value);
+        if (!line_.seed) return UsageProblem{invalidArgument(*value, "--seed")};
+        break;
+      case Id::SkipRefused:
+        importOnlySeen_ = true;
+        line_.skipRefused = true;
         break;
       case Id::Color:
         return colour(value);
@@ -375,6 +419,13 @@ class Parser {
     if (line_.addFile == "-") line_.addFile.reset();
     if (replaceSeen_ && line_.mode != Mode::Import) {
       return UsageProblem{"option '--replace' is only for '--import'"};
+    }
+    if (importOnlySeen_ && line_.mode != Mode::Import) {
+      return UsageProblem{std::string("option '") + (line_.sample ? "--sample" : "--skip-refused") +
+                          "' is only for '--import'"};
+    }
+    if (line_.seed && !line_.sample) {
+      return UsageProblem{"option '--seed' is only for '--sample'"};
     }
     if (encodingSeen_ && line_.mode != Mode::Add && line_.mode != Mode::Import) {
       return UsageProblem{"option '--encoding' is only for '--add' or '--import'"};
@@ -432,6 +483,7 @@ class Parser {
   UsageProblem problem_;
   bool replaceSeen_ = false;
   bool encodingSeen_ = false;
+  bool importOnlySeen_ = false;
   bool colourSeen_ = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -38,6 +39,9 @@ struct CommandLine {
   std::vector<std::string> importFiles;           // --import FILE...
   bool replace = false;                           // --replace, with --import
   InputEncoding encoding = InputEncoding::Guess;  // --encoding, with --add or --import
+  std::optional<int> sample;                      // --sample N, with --import
+  std::optional<std::uint64_t> seed;              // --seed S, with --sample
+  bool skipRefused = false;                       // --skip-refused, with --import
   ColourWhen colour = ColourWhen::Auto;           // --color, with --show, --list or --cat
   std::optional<std::string> user;                // --user NAME, with --check
   bool dryRun = false;                            // --dry-run, with a change or a run

@@ -235,8 +235,15 @@ int runGlimber(const std::vector<std::string>& args, GlimberIo& io) {
         return runList(io, colourWanted(command.colour, io.outIsTerminal, io.environment));
       case Mode::Add:
         return runAdd(command.addFile, command.encoding, io);
-      case Mode::Import:
-        return runImport(command.importFiles, command.replace, command.encoding, io);
+      case Mode::Import: {
+        ImportChoices choices;
+        choices.replace = command.replace;
+        choices.encoding = command.encoding;
+        choices.sample = command.sample;
+        choices.seed = command.seed;
+        choices.skipRefused = command.skipRefused;
+        return runImport(command.importFiles, choices, io);
+      }
       case Mode::Export:
         return runExport(io);
       case Mode::Remove:

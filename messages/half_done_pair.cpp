@@ -136,6 +136,18 @@ void planStaleBackups(const std::string& installDir, const DriveMap& drives,
   }
 }
 
+// The stages of imports that were killed, beside the database that `read` names; a live
+// import's stays.
+void planDeadStages(const std::string& installDir, const DriveMap& drives, const PlanConfig& read,
+                    HalfDonePlan& plan) {
+  if (!read.database) return;
+  for (const std::filesystem::path& stage : TempFile::stagesOf(*read.database)) {
+    if (TempFile::isDeadStage(stage) && !namedBy(read.record, installDir, drives, stage)) {
+      plan.stages.push_back(stage);
+    }
+  }
+}
+
 // The pair alone: what is removed and renamed to settle it. `config` is where the links of
 // GLIMBER.CFG end, `read` what it holds there.
 void planPair(const std::string& installDir, const DriveMap& drives,
@@ -209,12 +221,10 @@ HalfDonePlan planHalfDonePair(const std::string& installDir, const DriveMap& dri
   }
   const PlanConfig current = readForPlan(installDir, drives, config);
   planPair(installDir, drives, config, current, plan);
-  if (plan.renamed) {
-    planStaleBackups(installDir, drives, config,
-                     readForPlan(installDir, drives, plan.renamed->first), plan);
-  } else {
-    planStaleBackups(installDir, drives, config, current, plan);
-  }
+  const PlanConfig settled =
+      plan.renamed ? readForPlan(installDir, drives, plan.renamed->first) : current;
+  planStaleBackups(installDir, drives, config, settled, plan);
+  planDeadStages(installDir, drives, settled, plan);
   return plan;
 }
 
@@ -240,6 +250,8 @@ PairSettled settleHalfDonePair(const std::string& installDir, const DriveMap& dr
   for (const std::filesystem::path& backup : plan.backups) {
     if (present(backup)) ops.remove(backup);
   }
+  // Looked at again under its own lock: a stage is removed only while no writer holds it.
+  for (const std::filesystem::path& stage : plan.stages) TempFile::removeIfDead(stage, ops);
   return plan.settled;
 }
 

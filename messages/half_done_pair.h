@@ -28,6 +28,8 @@ namespace glim {
 //   removed (undone).
 // Then the backups a change cut short left beside GLIMBER.CFG and the database
 // (FileTransaction::backupPathFor) are removed.
+// And the stages of imports that were killed (".<database>.XXXXXX.stage" beside the database,
+// whose writer's lock can be taken) are removed; a live import's stage is never touched.
 // So a half-done save of GLIMBER.CFG alone (a glimber run, a glimcfg save), whose pair agrees,
 // is undone, as the next replacement of GLIMBER.CFG would undo it.
 // Then it settles an undo record that the change left half done (settleUndoState).
@@ -44,6 +46,9 @@ struct HalfDonePlan {
   std::vector<std::filesystem::path> removed;
   std::optional<std::pair<std::filesystem::path, std::filesystem::path>> renamed;  // from, to
   std::vector<std::filesystem::path> backups;  // removed once the pair is settled
+  // The stages of imports that were killed (".<database>.XXXXXX.stage" beside the database),
+  // removed last; a live import's stage is never among them.
+  std::vector<std::filesystem::path> stages;
 };
 HalfDonePlan planHalfDonePair(const std::string& installDir, const DriveMap& drives);
 

@@ -232,6 +232,19 @@ PreparedDatabase::PreparedDatabase(std::unique_ptr<TempFile> temp, std::filesyst
       count_(count),
       ops_(&ops) {}
 
+PreparedDatabase PreparedDatabase::adopt(std::unique_ptr<TempFile> temp, int count, FileOps& ops) {
+  const std::filesystem::path target = temp->target();
+  int oldFd = openOld(target, true);
+  try {
+    if (oldFd >= 0) temp->takeRightsOf(target);
+    temp->syncAndClose(ops);
+  } catch (...) {
+    closeFd(oldFd);
+    throw;
+  }
+  return PreparedDatabase(std::move(temp), target, oldFd, count, ops);
+}
+
 PreparedDatabase::PreparedDatabase(PreparedDatabase&& other) noexcept
     : temp_(std::move(other.temp_)),
       target_(std::move(other.target_)),
@@ -291,7 +304,13 @@ PreparedDatabase appendMessages(const std::filesystem::path& database, const Mes
                                 FileOps& ops) {
   DatabaseWriter out(database, false, ops);
   copyOld(out.target(), out, 0, 0);
-  copyAdded(added, out);
+  const int held = out.count();
+  try {
+    copyAdded(added, out);
+  } catch (const StoreRefusal& refusal) {
+    if (refusal.kind() != StoreRefusal::Kind::TooManyMessages) throw;
+    throw StoreRefusal(StoreRefusal::Kind::TooManyMessages, held, refusal.what());
+  }
   return out.finish();
 }
 

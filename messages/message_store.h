@@ -33,7 +33,8 @@ class StoreRefusal : public std::runtime_error {
       : std::runtime_error(what), kind_(kind), number_(number) {}
   Kind kind() const { return kind_; }
   // NotNumbered: the message whose separator is wrong; TooManyMessages: the count it would
-  // reach; NoSuchMessage: the count the database holds.
+  // reach (from appendMessages: the count the database held); NoSuchMessage: the count the
+  // database holds.
   int number() const { return number_; }
 
  private:
@@ -61,6 +62,12 @@ class TempFile;
 // commit, it is removed.
 class PreparedDatabase {
  public:
+  // The new database already written whole in `temp` (an import's stage beside the database,
+  // messages numbered from @@001 and nothing else), `count` messages: given the old one's
+  // rights and flushed, ready for the commit. The old database is kept open to put back.
+  static PreparedDatabase adopt(std::unique_ptr<TempFile> temp, int count,
+                                FileOps& ops = hostFileOps());
+
   PreparedDatabase(PreparedDatabase&&) noexcept;
   PreparedDatabase& operator=(PreparedDatabase&&) noexcept;
   ~PreparedDatabase();

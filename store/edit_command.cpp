@@ -118,7 +118,7 @@ bool editAgain(GlimberIo& io) {
 
 // Puts the edited text in place of message `number`, under the lock, when the message is still
 // the one that was edited (`before`); reports the change.
-int replaceEdited(int number, const IncomingText& text, const std::string& before,
+int replaceEdited(int number, const IncomingMessages& text, const std::string& before,
                   const InstallationFiles& files, EditFile& file, GlimberIo& io) {
   // Under the lock: the message must still be the one that was edited.
   auto stillTheSame = [&] {
@@ -186,7 +186,10 @@ int runEdit(int number, GlimberIo& io) {
         io.out << "no change\n";
         return 0;
       }
-      IncomingText text(scratchDirectory(io.environment));
+      ReadChoices choices;
+      choices.shape = InputShape::OneMessage;
+      choices.scratchDirectory = scratchDirectory(io.environment);
+      IncomingMessages text(choices);
       std::vector<std::string> report;
       bool ok = false;
       if (edited.find_first_not_of(" \t\r\n") == std::string::npos) {
@@ -194,8 +197,7 @@ int runEdit(int number, GlimberIo& io) {
         report.push_back(file.path().string() + ": the text is empty: use --remove " +
                          std::to_string(number) + " to take the message out");
       } else {
-        ok = text.read({file.path().string(), file.path(), nullptr}, InputShape::OneMessage,
-                       InputEncoding::Guess, report);
+        ok = text.read({file.path().string(), file.path(), nullptr}, report);
       }
       for (const std::string& line : report) reportLine(io, line);
       if (!ok) {

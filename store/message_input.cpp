@@ -9,12 +9,15 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
+#include "base/charset.h"
 #include "base/host_errors.h"
 #include "base/printable.h"
 #include "base/run_time_error.h"
 #include "base/utf8_to_cp437.h"
 #include "bulletin/frame.h"
+#include "files/descriptor.h"
 #include "files/line_splitter.h"
 #include "messages/message_database.h"
 #include "store/installation_files.h"
@@ -27,10 +30,13 @@ constexpr std::size_t kChunk = 1 << 18;
 constexpr std::size_t kShownColumns = kShownLineBytes;
 // Refusals and warnings listed per file; a binary file would otherwise give one line per byte.
 constexpr std::size_t kListedLines = 50;
+// Lines refused for their length, listed per text.
+constexpr std::size_t kListedProblems = 2 * kListedLines;
 
 // A scratch file could not be made or written: its directory is named in the report.
 struct ScratchFailure {
   int code;
+  bool stage = false;  // the messages' file is the stage beside the database
 };
 
 // An unnamed file for the scratch copies in `dir`: nothing is left behind, whatever ends the
@@ -52,7 +58,7 @@ void writeAll(const Descriptor& fd, std::string_view bytes) {
   }
 }
 
-// Reads chunks from standard input or a stream.
+// Reads chunks from a descriptor or a stream.
 class ChunkReader {
  public:
   explicit ChunkReader(int fd) : fd_(fd) {}
@@ -74,15 +80,22 @@ class ChunkReader {
   std::istream* in_ = nullptr;
 };
 
-bool blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+bool blank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
-// Buffered writes into a scratch file, counting the bytes.
+// Buffered writes at the end of the messages' file, counting the bytes.
 class StageWriter {
  public:
-  explicit StageWriter(const Descriptor& fd) : fd_(fd) {}
-  ~StageWriter() = default;
+  // `stage`: the file is the stage beside the database, not a scratch file.
+  StageWriter(const Descriptor& fd, std::uint64_t at, bool stage)
+      : fd_(fd), written_(at), stage_(stage) {}
   void line(std::string_view text) {
     buffer_ += text;
+    buffer_ += "\r\n";
+    if (buffer_.size() >= kChunk) flush();
+  }
+  // A line converted straight into the buffer: appended to lineBuffer(), then ended.
+  std::string& lineBuffer() { return buffer_; }
+  void endLine() {
     buffer_ += "\r\n";
     if (buffer_.size() >= kChunk) flush();
   }
@@ -96,12 +109,17 @@ class StageWriter {
     buffer_.clear();
     if (::ftruncate(fd_.get(), static_cast<off_t>(at)) != 0 ||
         ::lseek(fd_.get(), static_cast<off_t>(at), SEEK_SET) < 0) {
-      throw ScratchFailure{runTimeCodeOf(errno, {})};  // no path: a write never misses one
+      throw ScratchFailure{runTimeCodeOf(errno, {}), stage_};
     }
     written_ = at;
   }
   void flush() {
-    writeAll(fd_, buffer_);
+    try {
+      writeAll(fd_, buffer_);
+    } catch (ScratchFailure& failure) {
+      failure.stage = stage_;
+      throw;
+    }
     written_ += buffer_.size();
     buffer_.clear();
   }
@@ -110,57 +128,63 @@ class StageWriter {
   const Descriptor& fd_;
   std::string buffer_;
   std::uint64_t written_ = 0;
+  bool stage_;
 };
 
-// Takes converted lines and writes whole messages into the scratch file (when there is one),
-// noting where each begins; a message of blank lines only is taken out of it again, so that
-// blank lines never wait in memory.
+// Takes converted lines and writes whole messages, each after its separator line; a message
+// of blank lines only, or a refused one, is taken out again, so that it never waits in memory.
 class MessageCollector {
  public:
-  MessageCollector(StageWriter* stage, std::vector<std::uint64_t>& starts)
-      : stage_(stage), starts_(starts) {}
+  MessageCollector(StageWriter& stage, KeptMessages& kept) : stage_(stage), kept_(kept) {}
 
-  void body(const std::string& line) {
-    if (!started_ && !blankAhead_) {
-      blankAhead_ = blank(line);
-      messageAt_ = stage_ ? stage_->offset() : 0;
-    }
-    if (!started_ && !blank(line)) {
-      started_ = true;
-      // The limit refuses more than that; the offsets of the rest are not needed.
-      if (starts_.size() <= static_cast<std::size_t>(kMaxMessages)) {
-        starts_.push_back(messageAt_);
-      } else {
-        ++beyond_;
-      }
-    }
-    if (stage_) stage_->line(line);
+  // Opens the message (when it is not), before a line of it goes into the stage.
+  void begin() {
+    if (open_) return;
+    open_ = true;
+    start_ = stage_.offset();
+    stage_.line("@@" + formatMessageNumber(kept_.offered() + 1));
+    body_ = stage_.offset();
   }
-  // Ends the message; true when it held text.
-  bool end() {
-    const bool counted = started_;
-    if (!started_ && blankAhead_ && stage_) stage_->truncate(messageAt_);
-    started_ = false;
-    blankAhead_ = false;
-    return counted;
+  // Ends the body line that was converted into the stage's line buffer.
+  void endLine(std::string_view line) {
+    text_ = text_ || !blank(line);
+    stage_.endLine();
   }
-  // Messages past the ones whose offsets were kept.
-  int beyond() const { return beyond_; }
+  // The message being read is refused.
+  void refuse() {
+    begin();
+    refused_ = true;
+  }
+  // Ends the message.
+  void end() {
+    if (!open_) return;
+    if (text_ && !refused_) {
+      kept_.offer({start_, body_, stage_.offset()});
+    } else {
+      stage_.truncate(start_);
+      if (refused_) ++leftOut_;
+    }
+    open_ = text_ = refused_ = false;
+  }
+  int leftOut() const { return leftOut_; }
 
  private:
-  StageWriter* stage_;
-  std::vector<std::uint64_t>& starts_;
-  bool started_ = false;
-  bool blankAhead_ = false;  // blank lines written ahead of the message's text
-  std::uint64_t messageAt_ = 0;
-  int beyond_ = 0;
+  StageWriter& stage_;
+  KeptMessages& kept_;
+  bool open_ = false;
+  bool text_ = false;
+  bool refused_ = false;
+  std::uint64_t start_ = 0;
+  std::uint64_t body_ = 0;
+  int leftOut_ = 0;
 };
 
 struct ScanResult {
-  int count = 0;
   std::size_t refused = 0;    // characters refused
   std::size_t splitting = 0;  // lines refused for beginning with "@@"
   std::size_t warned = 0;     // lines warned about
+  int leftOut = 0;            // messages refused
+  int mended = 0;             // overstruck characters
   std::vector<std::string> problems;
   std::vector<std::string> warnings;
 };
@@ -169,55 +193,82 @@ std::string positionText(const std::string& name, int line) {
   return name + ":" + std::to_string(line);
 }
 
-// One pass over the text from its beginning: every line converted and checked, the messages
-// counted and, with `stage`, written there.
+// One pass over the text from its beginning: every line mended, converted and checked, and the
+// messages written and kept. With `guess`, read as UTF-8 the pass tells it every sequence; read
+// as CP437, the signs of Latin-1 text.
 ScanResult scanText(const Descriptor& fd, TextEncoding encoding, InputShape shape,
-                    const std::string& name, EncodingGuess* guess, StageWriter* stage,
-                    std::vector<std::uint64_t>& starts) {
+                    const std::string& name, EncodingGuess* guess, StageWriter& stage,
+                    KeptMessages& kept) {
   if (::lseek(fd.get(), 0, SEEK_SET) != 0) raiseHostError(errno, {});
   // A Ctrl-Z at the very end is the end-of-file mark of a DOS editor and is dropped; anywhere
-  // else it stays in its line (and is refused).
+  // else it stays in its line (and is refused). No line is held longer than the longest taken.
   LineSplitter lines(fd, {}, kChunk, CtrlZRule::DroppedAtEnd);
-  starts.clear();
-  MessageCollector messages(stage, starts);
+  lines.limitLines(kLongestLine);
+  MessageCollector messages(stage, kept);
   ScanResult result;
   std::vector<Refusal> refusals;
   bool fortune = true;
+  const bool utf8 = encoding == TextEncoding::Utf8;
   std::string_view text;
-  std::string line;
+  std::string mended;
   int number = 0;
+  const auto problem = [&](std::string text) {
+    if (result.problems.size() < kListedProblems) result.problems.push_back(std::move(text));
+  };
   while (lines.next(text)) {
     ++number;
     if (number == 1) {
-      if (encoding == TextEncoding::Utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") {
+      if (utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
-        if (guess) guess->validSequence();
+        // A byte-order mark speaks for UTF-8 text as a typed letter does.
+        if (guess) guess->validSequence(U'\u00A0');
       }
       fortune = shape == InputShape::OneMessage || !isSeparatorLine(text);
     }
+    if (guess && !utf8) guess->noteLatin1Signs(text, number);
     if (shape == InputShape::Messages && (fortune ? text == "%" : isSeparatorLine(text))) {
-      if (guess) guess->noteLine(text, number);
+      if (guess && utf8) guess->noteLine(text, number);
       messages.end();
       continue;
     }
-    line.clear();
+    if (lines.lineCut()) {
+      problem(positionText(name, number) + ": the line is longer than " +
+              std::to_string(kLongestLine) + " bytes, the most one line may hold");
+      messages.refuse();
+      continue;
+    }
+    // Converted straight into the stage; a line with a backspace again, once mended.
+    messages.begin();
+    std::string& out = stage.lineBuffer();
+    const std::size_t at = out.size();
     refusals.clear();
-    convertLine(text, encoding, number, line, refusals, guess);
-    for (const Refusal& refusal : refusals) {
-      if (++result.refused <= kListedLines) {
-        result.problems.push_back("" + name + ":" + describeRefusal(refusal));
+    if (convertLine(text, encoding, number, out, refusals, guess)) {
+      if (const int strikes = mendOverstrike(text, encoding, mended); strikes > 0) {
+        result.mended += strikes;
+        out.resize(at);
+        refusals.clear();
+        convertLine(mended, encoding, number, out, refusals, guess);
       }
     }
+    const std::string_view line(out.data() + at, out.size() - at);
+    for (const Refusal& refusal : refusals) {
+      if (++result.refused <= kListedLines) {
+        result.problems.push_back(name + ":" + describeRefusal(refusal));
+      }
+    }
+    if (!refusals.empty()) messages.refuse();
     if (isSeparatorLine(line)) {
+      out.resize(at);
       if (++result.splitting <= kListedLines) {
-        result.problems.push_back("" + positionText(name, number) +
+        result.problems.push_back(positionText(name, number) +
                                   ": a line that begins with \"@@\" would split the message");
       }
+      messages.refuse();
       continue;
     }
     const bool listed = result.warned < kListedLines;
     const bool tooLong = line.size() > kShownColumns;
-    const bool holdsSeparator = line.find("@@") != std::string::npos;
+    const bool holdsSeparator = line.find("@@") != std::string_view::npos;
     if (tooLong || holdsSeparator) ++result.warned;
     if (listed && tooLong) {
       result.warnings.push_back("warning: " + positionText(name, number) + ": the line is " +
@@ -230,26 +281,23 @@ ScanResult scanText(const Descriptor& fd, TextEncoding encoding, InputShape shap
                                 ": the line holds \"@@\"; the preview and the bulletin end the "
                                 "message there");
     }
-    messages.body(line);
+    messages.endLine(line);
   }
-  const bool textLeft = messages.end();
-  if (stage) stage->flush();
-  result.count = static_cast<int>(starts.size()) + messages.beyond();
+  messages.end();
+  stage.flush();
+  result.leftOut = messages.leftOut();
   if (result.refused > kListedLines) {
-    result.problems.push_back("" + name + ": " + std::to_string(result.refused - kListedLines) +
+    result.problems.push_back(name + ": " + std::to_string(result.refused - kListedLines) +
                               " more characters refused");
   }
   if (result.splitting > kListedLines) {
-    result.problems.push_back("" + name + ": " + std::to_string(result.splitting - kListedLines) +
+    result.problems.push_back(name + ": " + std::to_string(result.splitting - kListedLines) +
                               " more lines that begin with \"@@\" refused");
   }
   if (result.warned > kListedLines) {
     result.warnings.push_back("warning: " + name + ": " +
                               std::to_string(result.warned - kListedLines) +
                               " more lines warned about");
-  }
-  if (shape == InputShape::OneMessage && !textLeft && result.problems.empty()) {
-    result.problems.push_back("" + name + " holds no message text");
   }
   return result;
 }
@@ -264,99 +312,220 @@ void spool(ChunkReader& in, const Descriptor& fd) {
   }
 }
 
+// Follows the lines and columns (in characters) of UTF-8 text as it is written.
+struct Utf8Position {
+  TextPosition at;
+  bool afterCr = false;
+  void pass(std::string_view bytes) {
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte == '\n' || byte == '\r') {
+        if (!(byte == '\n' && afterCr)) {
+          ++at.line;
+          at.column = 1;
+        }
+        afterCr = byte == '\r';
+        continue;
+      }
+      afterCr = false;
+      if ((byte & 0xC0) != 0x80) ++at.column;
+    }
+  }
+};
+
+// Makes the text at `from` (read from its start) into UTF-8 in a new scratch file, through
+// iconv. On a byte that is no character of the set, appends the refusal to `report` and
+// gives no descriptor.
+Descriptor convertedToUtf8(const Descriptor& from, const std::string& charset,
+                           const std::string& name, const std::string& scratchDirectory,
+                           std::vector<std::string>& report) {
+  if (::lseek(from.get(), 0, SEEK_SET) != 0) raiseHostError(errno, {});
+  Descriptor to = scratchFile(scratchDirectory);
+  CharsetToUtf8 converter(charset);
+  ChunkReader in(from.get());
+  std::string chunk(kChunk, '\0');
+  std::size_t pending = 0;  // bytes of a character cut off by the chunk's end, kept at its front
+  std::string out;
+  Utf8Position position;
+  for (;;) {
+    const std::size_t n = in.read(chunk.data() + pending, chunk.size() - pending);
+    const std::size_t size = pending + n;
+    out.clear();
+    const CharsetToUtf8::Step step = converter.convert(std::string_view(chunk.data(), size), out);
+    writeAll(to, out);
+    position.pass(out);
+    if (step.invalid || (n == 0 && step.used < size)) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X",
+                    static_cast<unsigned>(static_cast<unsigned char>(chunk[step.used])));
+      report.push_back(name + ":" + std::to_string(position.at.line) + ":" +
+                       std::to_string(position.at.column) + ": byte " + byte +
+                       " is no character of " + printable(charset));
+      return {};
+    }
+    if (n == 0) break;
+    pending = size - step.used;
+    std::memmove(chunk.data(), chunk.data() + step.used, pending);
+  }
+  return to;
+}
+
+std::string moreThanMost(int count) {
+  return std::to_string(count) + " messages, more than " + std::to_string(kMaxMessages) +
+         ": nothing was written; --sample=" + std::to_string(kMaxMessages) + " takes " +
+         std::to_string(kMaxMessages) + " of them at random";
+}
+
 }  // namespace
 
 std::string scratchDirectory(const Environment& env) {
   return env.tmpDir && !env.tmpDir->empty() ? *env.tmpDir : "/tmp";
 }
 
-bool IncomingText::read(const TextSource& source, InputShape shape, InputEncoding encoding,
-                        std::vector<std::string>& report) {
-  name_ = printable(source.shownName);
-  Descriptor text;
+std::string tooManyMessagesText(const std::string& whatHolds, int count) {
+  return whatHolds + " " + moreThanMost(count);
+}
+
+IncomingMessages::IncomingMessages(const ReadChoices& choices, const TempFile* stage)
+    : choices_(choices),
+      file_(stage ? &stage->descriptor() : nullptr),
+      reader_(stage ? Descriptor::open(stage->path(), O_RDONLY) : Descriptor()),
+      stageDirectory_(stage ? stage->target().parent_path().string() : std::string()),
+      kept_(choices.sample, choices.seed, kMaxMessages) {}
+
+IncomingMessages::~IncomingMessages() = default;
+
+int IncomingMessages::count() const {
+  return choices_.sample ? std::min(*choices_.sample, kept_.offered()) : kept_.offered();
+}
+
+bool IncomingMessages::holdsFinalDatabase() const {
+  return !choices_.sample && kept_.offered() <= kMaxMessages;
+}
+
+bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& report) {
+  const std::string name = printable(source.shownName);
+  const InputEncoding& encoding = choices_.encoding;
+  const KeptMessages keptBefore = kept_;
+  std::uint64_t textStart = size_;
   try {
+    if (file_ == nullptr) {
+      scratch_ = scratchFile(choices_.scratchDirectory);
+      file_ = &scratch_;
+    }
+    Descriptor text;
     if (source.path) {
       text = Descriptor::open(*source.path, O_RDONLY);
-      struct stat opened {};
-      if (::fstat(text.get(), &opened) == 0 && S_ISDIR(opened.st_mode)) {
-        report.push_back("" + name_ + " is a directory: name the files in it");
+      struct stat st {};
+      if (::fstat(text.get(), &st) != 0) raiseHostError(errno, *source.path);
+      if (S_ISDIR(st.st_mode)) {
+        report.push_back(name + " is a directory: name the files in it");
         return false;
       }
+      if (!S_ISREG(st.st_mode)) {
+        // A pipe, a FIFO, a terminal: read once, raw, into a file that can be read again.
+        Descriptor raw = scratchFile(choices_.scratchDirectory);
+        ChunkReader in(text.get());
+        spool(in, raw);
+        text = std::move(raw);
+      }
     } else {
-      text = scratchFile(scratchDirectory_);
+      text = scratchFile(choices_.scratchDirectory);
       ChunkReader in = source.stream ? ChunkReader(*source.stream) : ChunkReader(STDIN_FILENO);
       spool(in, text);
     }
-    stage_ = scratchFile(scratchDirectory_);
-    ScanResult result;
+    if (encoding == InputEncoding::Named) {
+      Descriptor utf8 =
+          convertedToUtf8(text, encoding.charset, name, choices_.scratchDirectory, report);
+      if (!utf8.valid()) return false;
+      text = std::move(utf8);
+    }
     TextEncoding textEncoding =
         encoding == InputEncoding::Cp437 ? TextEncoding::Cp437 : TextEncoding::Utf8;
-    {
-      // Read as UTF-8 while the guess learns from every sequence; a DOS text is read again as
-      // such.
-      EncodingGuess guess;
-      StageWriter stage(stage_);
-      result = scanText(text, textEncoding, shape, name_,
-                        encoding == InputEncoding::Guess ? &guess : nullptr, &stage, starts_);
-      guess.finish();
-      if (encoding == InputEncoding::Guess && guess.mixed()) {
-        const TextPosition& at = guess.firstInvalid();
-        report.push_back("" + name_ + ":" + std::to_string(at.line) + ":" +
-                         std::to_string(at.column) +
-                         ": a byte that is not UTF-8 in a text that holds UTF-8: mend it, or "
-                         "give --encoding=cp437 if the file is DOS text");
-        return false;
-      }
-      if (encoding == InputEncoding::Guess && guess.encoding() == TextEncoding::Cp437) {
-        textEncoding = TextEncoding::Cp437;
-        if (!guess.ascii()) {
-          if (::ftruncate(stage_.get(), 0) != 0) raiseHostError(errno, {});
-          if (::lseek(stage_.get(), 0, SEEK_SET) != 0) raiseHostError(errno, {});
-          StageWriter again(stage_);
-          result = scanText(text, textEncoding, shape, name_, nullptr, &again, starts_);
-        }
-      }
-    }
-    struct stat st {};
-    if (::fstat(stage_.get(), &st) != 0) raiseHostError(errno, {});
-    size_ = static_cast<std::uint64_t>(st.st_size);
-    report.insert(report.end(), result.warnings.begin(), result.warnings.end());
-    if (!result.problems.empty()) {
-      report.insert(report.end(), result.problems.begin(), result.problems.end());
-      if (result.refused > 0 && textEncoding == TextEncoding::Utf8) {
-        report.push_back("" + name_ +
-                         " was read as UTF-8; give --encoding=cp437 if it is DOS text");
-      }
-      starts_.clear();
+    StageWriter stage(*file_, textStart, file_ != &scratch_);
+    const auto rewind = [&] {
+      stage.truncate(textStart);
+      kept_ = keptBefore;
+    };
+    // Read as UTF-8 while the guess learns from every sequence; a DOS text is read again as
+    // such, and the guess looks for the signs of Latin-1 meanwhile.
+    EncodingGuess guess;
+    const bool guessing = encoding == InputEncoding::Guess;
+    ScanResult result = scanText(text, textEncoding, choices_.shape, name,
+                                 guessing ? &guess : nullptr, stage, kept_);
+    guess.finish();
+    if (guessing && guess.mixed() && !choices_.skipRefused) {
+      const TextPosition& at = guess.firstInvalid();
+      report.push_back(name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                       ": a byte that is not UTF-8 in a text that holds UTF-8: mend it, or "
+                       "give --encoding=cp437 if the file is DOS text");
+      rewind();
       return false;
     }
-    if (result.count > kMaxMessages) {
-      report.push_back("" + name_ + " holds " + std::to_string(result.count) +
-                       " messages, more than " + std::to_string(kMaxMessages) +
-                       ": nothing was written");
-      starts_.clear();
+    if (guessing && !guess.mixed() && guess.encoding() == TextEncoding::Cp437 && !guess.ascii()) {
+      textEncoding = TextEncoding::Cp437;
+      rewind();
+      result = scanText(text, textEncoding, choices_.shape, name, &guess, stage, kept_);
+      if (guess.latin1()) {
+        const TextPosition& at = guess.firstLatin1();
+        report.push_back(name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                         ": a letter byte between two letters reads as Latin-1 text: give "
+                         "--encoding=latin1 if it is, or --encoding=cp437 if it is DOS text");
+        rewind();
+        return false;
+      }
+    }
+    size_ = stage.offset();
+    report.insert(report.end(), result.warnings.begin(), result.warnings.end());
+    if (result.mended > 0) {
+      report.push_back(name + ": mended " + std::to_string(result.mended) +
+                       (result.mended == 1 ? " overstruck character" : " overstruck characters") +
+                       " as a printer shows them");
+    }
+    const int taken = kept_.offered() - keptBefore.offered();
+    if (!result.problems.empty()) {
+      report.insert(report.end(), result.problems.begin(), result.problems.end());
+      if (!choices_.skipRefused) {
+        if (result.refused > 0 && textEncoding == TextEncoding::Utf8 && guessing) {
+          report.push_back(name + " was read as UTF-8; give --encoding=cp437 if it is DOS text");
+        }
+        rewind();
+        size_ = textStart;
+        return false;
+      }
+      leftOut_ += result.leftOut;
+    }
+    if (choices_.shape == InputShape::OneMessage && taken == 0 && result.leftOut == 0) {
+      report.push_back(name + " holds no message text");
+      return false;
+    }
+    if (!choices_.sample && taken > kMaxMessages) {
+      report.push_back(tooManyMessagesText(name + " holds", taken));
       return false;
     }
     return true;
   } catch (const RunTimeError& error) {
-    report.push_back("cannot read " + name_ + ": " + describeError(error.code()));
-    starts_.clear();
+    report.push_back("cannot read " + name + ": " + describeError(error.code()));
     return false;
   } catch (const ScratchFailure& failure) {
-    report.push_back("cannot keep " + name_ + " in the scratch directory " +
-                     printable(scratchDirectory_) + ": " + describeError(failure.code) +
+    if (failure.stage) {
+      report.push_back("cannot write the new database in " + printable(stageDirectory_) + ": " +
+                       describeError(failure.code));
+      return false;
+    }
+    report.push_back("cannot keep " + name + " in the scratch directory " +
+                     printable(choices_.scratchDirectory) + ": " + describeError(failure.code) +
                      "; TMPDIR names another");
-    starts_.clear();
     return false;
   }
 }
 
-void IncomingText::send(MessageSink& sink) const {
-  // The stage holds whole, checked lines: each message's range goes over as it stands.
-  for (std::size_t i = 0; i < starts_.size(); ++i) {
+void IncomingMessages::send(MessageSink& sink) const {
+  // The file holds whole, checked lines: each message's body goes over as it stands.
+  for (const MessageRange& message : kept_.inFileOrder()) {
     sink.startMessage();
-    const std::uint64_t end = i + 1 < starts_.size() ? starts_[i + 1] : size_;
-    sink.bodyLinesOf(stage_.get(), starts_[i], end - starts_[i]);
+    sink.bodyLinesOf(reader_.valid() ? reader_.get() : file_->get(), message.body,
+                     message.end - message.body);
   }
 }
 

@@ -5,13 +5,14 @@
 #include <istream>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "base/environment.h"
 #include "base/utf8_to_cp437.h"
 #include "files/descriptor.h"
+#include "files/temp_file.h"
 #include "messages/message_store.h"
+#include "store/message_sample.h"
 #include "store/store_commands.h"
 
 namespace glim {
@@ -28,41 +29,74 @@ enum class InputShape {
   Messages,    // --import: a fortune file ("%" lines) or a text with "@@" separator lines
 };
 
-// The new messages of one text for --add or --import. It is read whole, converted and checked
-// before the installation is locked; the converted lines wait in an unnamed scratch file (never
-// in memory, however large the text) until the store copies them under the lock. Standard input
-// is copied into a scratch file of its own first, for when the guess has to read it twice.
+// How the texts are read.
+struct ReadChoices {
+  InputShape shape = InputShape::Messages;
+  InputEncoding encoding;
+  // A refused message is left out (and named in the report) instead of refusing the text.
+  bool skipRefused = false;
+  // Keep this many of the messages of all texts, chosen at random with `seed`.
+  std::optional<int> sample;
+  std::uint64_t seed = 0;
+  // Where scratch files go (scratchDirectory).
+  std::string scratchDirectory = "/tmp";
+};
+
 // Where scratch files go: TMPDIR, or /tmp when it is unset or empty.
 std::string scratchDirectory(const Environment& env);
 
-class IncomingText {
+// The longest line a text may hold, in bytes as read: far above the 76 columns the bulletin
+// shows, and low enough that a text without line ends is read in bounded memory.
+inline constexpr std::size_t kLongestLine = 64 << 10;
+
+// "<whatHolds> N messages, more than 999: nothing was written", and how to take 999 of them.
+std::string tooManyMessagesText(const std::string& whatHolds, int count);
+
+// The new messages of the texts of one --add or --import. Each text is read whole, converted
+// and checked before the installation is locked. The messages wait in one file, never in
+// memory however large the texts: each as the database holds it, its separator line numbered
+// on from @@001, then its body lines in CP437 ending in CR LF. That file is an unnamed scratch
+// file in TMPDIR or, given one, the stage of the new database in its directory, which then
+// needs no second write. A text that is not a regular file (standard input, a pipe, a FIFO,
+// /dev/fd/N) is first copied raw into a scratch file, for the guess to read it twice; a text in
+// another character set is first made into UTF-8 there.
+class IncomingMessages {
  public:
-  // The scratch files go into `scratchDirectory`.
-  explicit IncomingText(std::string scratchDirectory)
-      : scratchDirectory_(std::move(scratchDirectory)) {}
-  IncomingText(const IncomingText&) = delete;
-  IncomingText& operator=(const IncomingText&) = delete;
+  // `stage`: the stage of the new database, empty, to keep the messages in; it stays while this
+  // lives (the messages can be read even once it is the database). None: a scratch file.
+  explicit IncomingMessages(const ReadChoices& choices, const TempFile* stage = nullptr);
+  IncomingMessages(const IncomingMessages&) = delete;
+  IncomingMessages& operator=(const IncomingMessages&) = delete;
+  ~IncomingMessages();
 
-  // Reads `source` whole, decides its encoding (unless given), converts and checks every line
-  // and counts the messages (a message of blank lines only is left out). Appends to `report`
-  // the lines for standard error, without the program's name (reportLine puts it in front):
-  // warnings, and for a refused text one line per problem. False when the text is refused.
-  bool read(const TextSource& source, InputShape shape, InputEncoding encoding,
-            std::vector<std::string>& report);
+  // Reads `source` whole, decides its encoding (unless given), mends overstrike, converts and
+  // checks every line and keeps its messages (a message of blank lines only is left out).
+  // Appends to `report` the lines for standard error ("glimber: ..."): warnings, the mended
+  // count and, for a refused text or message, one line per problem. False when the text is
+  // refused.
+  bool read(const TextSource& source, std::vector<std::string>& report);
 
-  int count() const { return static_cast<int>(starts_.size()); }
+  // Messages kept (after the sample), offered (all that were taken), left out as refused.
+  int count() const;
+  int offered() const { return kept_.offered(); }
+  int leftOut() const { return leftOut_; }
+  // Whether the file holds exactly the database that --replace writes: every message taken,
+  // none sampled away.
+  bool holdsFinalDatabase() const;
 
-  // Sends the converted messages to `sink`. Raises the mapped RunTimeError when the scratch
+  // Sends the kept messages to `sink`, in file order. Raises the mapped RunTimeError when the
   // file cannot be read.
   void send(MessageSink& sink) const;
 
  private:
-  std::string scratchDirectory_;
-  std::string name_;
-  Descriptor stage_;
-  // Where each message's body begins in the scratch file, and the file's size.
-  std::vector<std::uint64_t> starts_;
+  ReadChoices choices_;
+  Descriptor scratch_;
+  const Descriptor* file_;  // where the messages are written: scratch_ or the stage
+  Descriptor reader_;       // the stage, for reading
+  std::string stageDirectory_;
   std::uint64_t size_ = 0;
+  KeptMessages kept_;
+  int leftOut_ = 0;
 };
 
 }  // namespace glim

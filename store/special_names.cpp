@@ -152,6 +152,14 @@ std::vector<SpecialFile> specialFiles(const InstallationFiles& files, const Half
       found.push_back({name.kind, path, name.what, std::move(fate)});
     }
   }
+  // An import's stages have names of their own, any number of them: the plan holds those whose
+  // import was killed, and never a live one.
+  for (const std::filesystem::path& stage : plan.stages) {
+    if (present(stage)) {
+      found.push_back({SpecialKind::Leftover, stage, "the stage of an import that was killed",
+                       "the next run removes it"});
+    }
+  }
   return found;
 }
 

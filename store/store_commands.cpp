@@ -2,12 +2,16 @@
 
 #include <iostream>
 #include <memory>
+#include <random>
 
+#include "base/charset.h"
 #include "base/printable.h"
 #include "base/run_time_error.h"
 #include "bulletin/frame.h"
 #include "config/config_record.h"
 #include "files/host_path.h"
+#include "files/replace_file.h"
+#include "files/temp_file.h"
 #include "files/text_file.h"
 #include "messages/message_database.h"
 #include "messages/message_store.h"
@@ -45,34 +49,66 @@ std::string onlyOneText(int number) {
          " is the only one, and tonight's run needs a message: add another first";
 }
 
-using Texts = std::vector<std::unique_ptr<IncomingText>>;
-
 // Reads and checks the texts; false (with the report printed) when one was refused.
-bool readAll(const std::vector<TextSource>& sources, InputShape shape, InputEncoding encoding,
-             Texts& texts, GlimberIo& io) {
+bool readAll(const std::vector<TextSource>& sources, IncomingMessages& incoming, GlimberIo& io) {
   std::vector<std::string> report;
   bool ok = true;
-  for (const TextSource& source : sources) {
-    texts.push_back(std::make_unique<IncomingText>(scratchDirectory(io.environment)));
-    ok = texts.back()->read(source, shape, encoding, report) && ok;
-  }
+  for (const TextSource& source : sources) ok = incoming.read(source, report) && ok;
   printReport(io, report);
   return ok;
 }
 
-int addTexts(Texts& texts, bool replace, GlimberIo& io) {
-  int added = 0;
-  for (const auto& text : texts) added += text->count();
-  if (added > kMaxMessages) {
-    return storeFailure(io, "the texts hold " + std::to_string(added) + " messages, more than " +
-                                std::to_string(kMaxMessages) + ": nothing was written");
+std::string allTooManyText(int held, int added) {
+  std::string text = "the database holds " + messagesText(held) + " and the texts " +
+                     std::to_string(added) + ": that makes " + std::to_string(held + added) +
+                     ", more than " + std::to_string(kMaxMessages) + " in all: nothing was written";
+  if (held < kMaxMessages) {
+    const int room = kMaxMessages - held;
+    text += "; --sample=" + std::to_string(room) + " takes " + std::to_string(room) +
+            " of them at random";
   }
-  const MessageLines lines = [&](MessageSink& sink) {
-    for (const auto& text : texts) text->send(sink);
-  };
+  return text;
+}
+
+// The stage of an import that replaces the database: its final bytes, written once beside it
+// while the texts are read. None where it cannot be made there; the messages then wait in
+// TMPDIR and are copied under the lock.
+std::unique_ptr<TempFile> stageFor(const InstallationFiles& files) {
+  try {
+    return std::make_unique<TempFile>(followLinks(files.databaseHostPath), TempFile::Stage{});
+  } catch (const RunTimeError&) {
+    return nullptr;
+  }
+}
+
+// Whether the stage still is where it was made, for the database as it is found under the lock.
+bool stageServes(const TempFile& stage, const std::filesystem::path& database) {
+  try {
+    return followLinks(database) == stage.target() && stage.stillNamed();
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+int addTexts(const IncomingMessages& incoming, bool replace, GlimberIo& io,
+             std::unique_ptr<TempFile> stage = nullptr) {
+  const int added = incoming.count();
+  if (added > kMaxMessages) {
+    return storeFailure(io, tooManyMessagesText("the texts hold", added));
+  }
+  const MessageLines lines = [&](MessageSink& sink) { incoming.send(sink); };
   StoreChange change;
   change.write = [&](const std::filesystem::path& database, FileOps& ops) {
-    return replace ? replaceMessages(database, lines, ops) : appendMessages(database, lines, ops);
+    if (replace && stage && incoming.holdsFinalDatabase() && stageServes(*stage, database)) {
+      return PreparedDatabase::adopt(std::move(stage), added, ops);
+    }
+    if (replace) return replaceMessages(database, lines, ops);
+    try {
+      return appendMessages(database, lines, ops);
+    } catch (const StoreRefusal& refusal) {
+      if (refusal.kind() != StoreRefusal::Kind::TooManyMessages) throw;
+      throw GlimberFailure(allTooManyText(refusal.number(), added));
+    }
   };
   change.count = [&](const DatabaseSurvey& survey) {
     if (replace) return added;
@@ -80,7 +116,7 @@ int addTexts(Texts& texts, bool replace, GlimberIo& io) {
       throw StoreRefusal(StoreRefusal::Kind::NotNumbered, survey.firstMisnumbered, "not numbered");
     }
     if (survey.count + added > kMaxMessages) {
-      throw StoreRefusal(StoreRefusal::Kind::TooManyMessages, survey.count + added, "too many");
+      throw GlimberFailure(allTooManyText(survey.count, added));
     }
     return survey.count + added;
   };
@@ -90,11 +126,7 @@ int addTexts(Texts& texts, bool replace, GlimberIo& io) {
   const StoreResult result = changeDatabase(change, io);
   const int last = result.after.messageCount;
   const int first = last - added + 1;
-  int number = first;
-  for (const auto& text : texts) {
-    warnTallMessages(*text, number, result.after, io);
-    number += text->count();
-  }
+  warnTallMessages(incoming, first, result.after, io);
   const std::string next = formatMessageNumber(result.after.nextMessage);
   const std::string note = backupNote(result.backupCopied);
   if (replace) {
@@ -117,6 +149,19 @@ int addTexts(Texts& texts, bool replace, GlimberIo& io) {
 
 }  // namespace
 
+std::optional<InputEncoding> inputEncodingNamed(const std::string& name) {
+  std::string folded;
+  for (const char c : name) folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (folded == "utf-8" || folded == "utf8") return InputEncoding(InputEncoding::Utf8);
+  if (folded == "cp437" || folded == "ibm437" || folded == "437") {
+    return InputEncoding(InputEncoding::Cp437);
+  }
+  if (!CharsetToUtf8::known(name)) return std::nullopt;
+  InputEncoding named(InputEncoding::Named);
+  named.charset = name;
+  return named;
+}
+
 int runAdd(const std::optional<std::string>& file, InputEncoding encoding, GlimberIo& io) {
   return reportingFailures(io, [&] {
     readInstallationWithRoom(io.environment);
@@ -127,31 +172,64 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
       source = {"standard input", std::nullopt, io.in};
     }
     if (!file && io.inIsTerminal) io.err << "Type the message; end it with Ctrl-D\n" << std::flush;
-    Texts texts;
-    if (!readAll({source}, InputShape::OneMessage, encoding, texts, io)) return 1;
-    return addTexts(texts, false, io);
+    ReadChoices choices;
+    choices.shape = InputShape::OneMessage;
+    choices.encoding = encoding;
+    choices.scratchDirectory = scratchDirectory(io.environment);
+    IncomingMessages incoming(choices);
+    if (!readAll({source}, incoming, io)) return 1;
+    return addTexts(incoming, false, io);
+  });
+}
+
+int runImport(const std::vector<std::string>& files, const ImportChoices& choices, GlimberIo& io) {
+  return reportingFailures(io, [&] {
+    const Installation installation = choices.replace
+                                          ? readInstallationWithoutClashes(io.environment)
+                                          : readInstallationWithRoom(io.environment);
+    std::vector<TextSource> sources;
+    for (const std::string& file : files) {
+      if (file == "-") {
+        sources.push_back({"standard input", std::nullopt, io.in});
+      } else {
+        sources.push_back({file, std::filesystem::path(file), nullptr});
+      }
+    }
+    ReadChoices reading;
+    reading.encoding = choices.encoding;
+    reading.scratchDirectory = scratchDirectory(io.environment);
+    reading.skipRefused = choices.skipRefused;
+    reading.sample = choices.sample;
+    reading.seed = choices.seed ? *choices.seed : std::random_device()();
+    // Replacing the database, the messages are written once, as its new bytes, beside it; a dry
+    // run stages nothing in the installation.
+    std::unique_ptr<TempFile> stage;
+    if (choices.replace && !choices.sample && !io.dryRun) stage = stageFor(installation.files);
+    IncomingMessages incoming(reading, stage.get());
+    if (!readAll(sources, incoming, io)) return 1;
+    const int added = incoming.count();
+    if (added == 0) {
+      if (choices.skipRefused) {
+        return storeFailure(io, "imported 0 messages, left out " +
+                                    std::to_string(incoming.leftOut()) + ": nothing was written");
+      }
+      return storeFailure(io, "the texts hold no message: nothing was written");
+    }
+    const int status = addTexts(incoming, choices.replace, io, std::move(stage));
+    if (status == 0 && choices.skipRefused) {
+      io.out << (io.dryRun ? "would import " : "imported ") << messagesText(added) << ", left out "
+             << incoming.leftOut() << "\n";
+    }
+    return status;
   });
 }
 
 int runImport(const std::vector<std::string>& files, bool replace, InputEncoding encoding,
               GlimberIo& io) {
-  return reportingFailures(io, [&] {
-    if (replace) {
-      readInstallationWithoutClashes(io.environment);
-    } else {
-      readInstallationWithRoom(io.environment);
-    }
-    std::vector<TextSource> sources;
-    for (const std::string& file : files) {
-      sources.push_back({file, std::filesystem::path(file), nullptr});
-    }
-    Texts texts;
-    if (!readAll(sources, InputShape::Messages, encoding, texts, io)) return 1;
-    int added = 0;
-    for (const auto& text : texts) added += text->count();
-    if (added == 0) return storeFailure(io, "the texts hold no message: nothing was written");
-    return addTexts(texts, replace, io);
-  });
+  ImportChoices choices;
+  choices.replace = replace;
+  choices.encoding = encoding;
+  return runImport(files, choices, io);
 }
 
 int runRemove(int number, GlimberIo& io) {

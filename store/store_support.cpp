@@ -55,7 +55,7 @@ class BodyHeights : public MessageSink {
 
 }  // namespace
 
-void warnTallMessages(const IncomingText& text, int first, const ConfigRecord& record,
+void warnTallMessages(const IncomingMessages& text, int first, const ConfigRecord& record,
                       GlimberIo& io) {
   BodyHeights sink;
   text.send(sink);

@@ -37,10 +37,10 @@ std::string exportedLine(std::string_view line);
 // lines with LF ends.
 std::string exportedMessage(const std::string& body);
 
-class IncomingText;
+class IncomingMessages;
 // A warning on io.err for each message of `text` whose framed bulletin is taller than a caller's
 // screen (the rule of bulletin/); `first` is the number its first message gets.
-void warnTallMessages(const IncomingText& text, int first, const ConfigRecord& record,
+void warnTallMessages(const IncomingMessages& text, int first, const ConfigRecord& record,
                       GlimberIo& io);
 
 // Runs `work`, turning whatever it raises into its one line and status 1.

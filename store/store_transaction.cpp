@@ -48,7 +48,10 @@ void refuseAhead(const InstallationFiles& files, int adding) {
   if (!survey.numbered) {
     throw GlimberFailure(notNumberedText(survey.firstMisnumbered, files.databaseHostPath.string()));
   }
-  if (survey.count + adding > kMaxMessages) throw GlimberFailure(tooManyText());
+  if (survey.count + adding > kMaxMessages) {
+    throw GlimberFailure("the database holds " + std::to_string(survey.count) +
+                         " messages, the most it can: nothing was written");
+  }
 }
 
 }  // namespace

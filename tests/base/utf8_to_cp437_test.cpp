@@ -171,3 +171,102 @@ TEST(EncodingGuess, DecidesOnTheWholeFile) {
 
 }  // namespace
 }  // namespace glim
+
+namespace glim {
+namespace {
+
+enum class Verdict { Utf8, StrayByte, Latin1, Cp437 };
+
+Verdict verdictOf(std::string_view bytes) {
+  EncodingGuess guess;
+  guess.feed(bytes);
+  guess.finish();
+  if (guess.encoding() == TextEncoding::Utf8 || guess.ascii()) return Verdict::Utf8;
+  if (guess.mixed()) return Verdict::StrayByte;
+  if (guess.latin1()) return Verdict::Latin1;
+  return Verdict::Cp437;
+}
+
+// The four steps of the guess, each decided where the one before it does not.
+TEST(EncodingGuess, TakesItsFourStepsInOrder) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    Verdict verdict;
+  } rows[] = {
+      {"ascii", "plain text\n", Verdict::Utf8},
+      {"utf-8", "Caf\xc3\xa9 cr\xc3\xa8me\n", Verdict::Utf8},
+      // 1: valid UTF-8 wins even where it could be CP437 art (DB B2 is U+06F2).
+      {"art that reads as UTF-8", "\xdb\xb2\r\n", Verdict::Utf8},
+      // 2: typed letters in UTF-8, and a stray byte.
+      {"utf-8 and a stray byte", "Caf\xc3\xa9\nna\xefve\n", Verdict::StrayByte},
+      // The DOS box: one valid pair (CD BB is U+037B, no Latin letter), the rest invalid, and a
+      // run of box bytes.
+      {"DOS box", "\xc9\xcd\xcd\xcd\xcd\xbb\r\n\xba Hi \xba\r\n\xc8\xcd\xcd\xcd\xcd\xbc\r\n",
+       Verdict::Cp437},
+      // 3: a letter byte between ASCII letters, no box run.
+      {"Latin-1", "Caf\xe9 cr\xe8me\n", Verdict::Latin1},
+      {"Latin-1 with a box run as well", "cr\xe8me \xb0\xb1\n", Verdict::Cp437},
+      // A Latin-1 letter at a word's edge only is no sign.
+      {"a letter byte at a word's end", "Caf\xe9 au lait\n", Verdict::Cp437},
+      // 4: CP437 letters lie below 0xC0.
+      {"DOS letters", "Caf\x82 cr\x8ame\r\n", Verdict::Cp437},
+      // A CP437 sharp s (E1) between letters reads so too: the refusal names cp437 as well.
+      {"CP437 sharp s",
+       "Stra\xe1"
+       "e\r\n",
+       Verdict::Latin1},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(verdictOf(row.bytes), row.verdict) << row.name;
+    // The same facts a byte at a time.
+    EncodingGuess slow;
+    for (const char c : row.bytes) slow.feed(std::string_view(&c, 1));
+    slow.finish();
+    EncodingGuess whole;
+    whole.feed(row.bytes);
+    whole.finish();
+    EXPECT_EQ(slow.mixed(), whole.mixed()) << row.name;
+    EXPECT_EQ(slow.latin1(), whole.latin1()) << row.name;
+  }
+}
+
+TEST(EncodingGuess, NamesTheFirstLatin1Letter) {
+  EncodingGuess guess;
+  guess.noteLatin1Signs("no sign here \xe9", 1);
+  guess.noteLatin1Signs("cr\xe8me", 4);
+  guess.noteLatin1Signs("caf\xe9s", 5);
+  EXPECT_EQ(guess.firstLatin1().line, 4);
+  EXPECT_EQ(guess.firstLatin1().column, 3);
+}
+
+TEST(Overstrike, IsMendedAsAPrinterShowsIt) {
+  const struct {
+    std::string line;
+    TextEncoding encoding;
+    int mended;
+    std::string shown;  // empty: the line stays as it is
+  } rows[] = {
+      {"_\bc", TextEncoding::Utf8, 1, "c"},
+      {"c\bc", TextEncoding::Utf8, 1, "c"},
+      {"c\b_", TextEncoding::Utf8, 1, "c"},
+      {"*__\b\bUN*", TextEncoding::Utf8, 2, "*UN*"},
+      {"B\bBo\bol\bld\bd and _\bu_\bn_\bd_\be_\br", TextEncoding::Utf8, 9, "Bold and under"},
+      {"\xc3\xa9\b\xc3\xa9t\xc3\xa9", TextEncoding::Utf8, 1, "\xc3\xa9t\xc3\xa9"},
+      {"\x82\b\x82", TextEncoding::Cp437, 1, "\x82"},
+      // Two other characters in one column, a backspace at the start, none struck over.
+      {"a\bb", TextEncoding::Utf8, 0, ""},
+      {"_\bc a\bb", TextEncoding::Utf8, 0, ""},
+      {"\bx", TextEncoding::Utf8, 0, ""},
+      {"ab\b", TextEncoding::Utf8, 0, ""},
+      {"no backspace", TextEncoding::Utf8, 0, ""},
+  };
+  for (const auto& row : rows) {
+    std::string out = "untouched";
+    EXPECT_EQ(mendOverstrike(row.line, row.encoding, out), row.mended) << row.line;
+    EXPECT_EQ(out, row.mended > 0 ? row.shown : "untouched") << row.line;
+  }
+}
+
+}  // namespace
+}  // namespace glim

@@ -119,7 +119,7 @@ step "--remove 0" 2 /dev/null "" "invalid argument '0' for '--remove'" --remove 
 # Refusals: nothing is written, and what was typed is not waited for when the database is refused.
 step "an emoji" 1 /dev/null "" 'emoji.txt:1:7: "🎉" (U+1F389) has no CP437 form' --add "$WORK/emoji.txt"
 step "UTF-8 and a stray byte" 1 /dev/null "" "mixed.txt:2:3: a byte that is not UTF-8" --import "$WORK/mixed.txt"
-step "a wrong --encoding" 2 /dev/null "" "invalid argument 'latin1' for '--encoding'" --add --encoding=latin1
+step "a wrong --encoding" 2 /dev/null "" "invalid argument 'klingon' for '--encoding'" --add --encoding=klingon
 step "more than 999 messages" 1 /dev/null "" "more than 999" --import "$WORK/thousand"
 step "--encoding=cp437" 0 /dev/null "added message 004" "" --add --encoding=cp437 "$WORK/mixed.txt"
 printf '@@001\r\none\r\n@@003\r\nthree\r\n' > "$INST/GLIMBER.DAT"

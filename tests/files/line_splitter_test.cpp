@@ -127,3 +127,45 @@ TEST(LineSplitter, SkipsToTheNextLineThatBeginsWithAByte) {
 
 }  // namespace
 }  // namespace glim
+
+namespace glim {
+namespace {
+
+// With a limit, a longer line comes cut to it and marked, on every chunk boundary; the lines
+// around it are as they were.
+TEST(LineSplitter, CutsALineLongerThanItsLimit) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+    std::vector<bool> cut;
+  } cases[] = {
+      {"at the limit", "abcd\r\nef\n", {"abcd", "ef"}, {false, false}},
+      {"one over", "abcde\nef\n", {"abcd", "ef"}, {true, false}},
+      {"far over, CR LF", std::string(40, 'x') + "\r\nef", {"xxxx", "ef"}, {true, false}},
+      {"the last line, without an end",
+       "ab\n" + std::string(40, 'y'),
+       {"ab", "yyyy"},
+       {false, true}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    for (std::size_t chunk : kChunkSizes) {
+      const Descriptor file = Descriptor::open(dir.write("f", c.bytes), O_RDONLY);
+      LineSplitter splitter(file, {}, chunk, CtrlZRule::DroppedAtEnd);
+      splitter.limitLines(4);
+      std::vector<std::string> lines;
+      std::vector<bool> cut;
+      std::string_view line;
+      while (splitter.next(line)) {
+        lines.emplace_back(line);
+        cut.push_back(splitter.lineCut());
+      }
+      EXPECT_EQ(lines, c.lines) << c.name << ", chunk " << chunk;
+      EXPECT_EQ(cut, c.cut) << c.name << ", chunk " << chunk;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace glim

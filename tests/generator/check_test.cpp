@@ -13,6 +13,7 @@
 #include "bulletin/frame.h"
 #include "files/host_user.h"
 #include "files/installation_lock.h"
+#include "files/temp_file.h"
 #include "messages/message_format.h"
 #include "tests/generator/glimber_fixture.h"
 #include "tests/support/unprivileged.h"
@@ -397,6 +398,22 @@ TEST_F(GlimberCheck, NotesLeftoversWithWhatTheNextRunDoesWithThem) {
       << result.out;
   ASSERT_EQ(glimber({}).status, 0);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / ".GLIMBER.DAT.old.tmp"));
+
+  // The stage of an import that was killed is noted and goes; a live import's is neither.
+  install(test::residentRecord(), test::threeLineMessages(3));
+  dir.write(".GLIMBER.DAT.k1lled.stage", "@@001\r\nhalf");
+  TempFile live(dir.path() / "GLIMBER.DAT", TempFile::Stage{});
+  result = glimber({"--check"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_NE(result.out.find("note: " + at +
+                            ".GLIMBER.DAT.k1lled.stage is left over: the stage of an import that "
+                            "was killed; the next run removes it\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find(live.path().filename().string()), std::string::npos) << result.out;
+  ASSERT_EQ(glimber({}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / ".GLIMBER.DAT.k1lled.stage"));
+  EXPECT_TRUE(std::filesystem::exists(live.path()));
 }
 
 TEST(ShortFileName, DosRules) {

@@ -114,6 +114,29 @@ TEST(CommandLine, EachOptionAndItsArgument) {
   }
 }
 
+TEST(CommandLine, TakesTheChoicesOfAnImport) {
+  const auto parsed =
+      parseCommandLine({"--import", "-", "--sample", "999", "--seed=18446744073709551615",
+                        "--skip-refused", "--encoding=LATIN1", "b.txt"});
+  ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<UsageProblem>(parsed).text;
+  const CommandLine& line = std::get<CommandLine>(parsed);
+  EXPECT_EQ(line.importFiles, (std::vector<std::string>{"-", "b.txt"}));
+  EXPECT_EQ(line.sample, 999);
+  EXPECT_EQ(line.seed, 18446744073709551615ULL);
+  EXPECT_TRUE(line.skipRefused);
+  EXPECT_EQ(line.encoding.kind, InputEncoding::Named);
+  EXPECT_EQ(line.encoding.charset, "LATIN1");
+  // The two that need no iconv, in any letter case.
+  for (const char* name : {"UTF8", "Utf-8", "IBM437", "437"}) {
+    const auto named = parseCommandLine({"--add", std::string("--encoding=") + name});
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(named)) << name;
+    EXPECT_NE(std::get<CommandLine>(named).encoding.kind, InputEncoding::Named) << name;
+  }
+  const auto tooBig =
+      parseCommandLine({"--import", "a", "--sample=1", "--seed=18446744073709551616"});
+  EXPECT_TRUE(std::holds_alternative<UsageProblem>(tooBig));
+}
+
 class CommandLineRun : public test::GlimberFixture {};
 
 // Every usage error: its one line after the program name, the pointer to --help, status 2,
@@ -166,8 +189,15 @@ TEST_F(CommandLineRun, EachUsageErrorItsTextAndStatus) {
       {{"--edit"}, "option '--edit' requires an argument"},
       {{"--encoding=cp437"}, "option '--encoding' is only for '--add' or '--import'"},
       {{"--list", "--encoding=utf-8"}, "option '--encoding' is only for '--add' or '--import'"},
-      {{"--add", "--encoding=latin1"},
-       "invalid argument 'latin1' for '--encoding' (valid: 'utf-8', 'cp437')"},
+      {{"--add", "--encoding=klingon"},
+       "invalid argument 'klingon' for '--encoding' (valid: 'utf-8', 'cp437' or a character set "
+       "of 'iconv -l')"},
+      {{"--sample=5"}, "option '--sample' is only for '--import'"},
+      {{"--add", "--skip-refused"}, "option '--skip-refused' is only for '--import'"},
+      {{"--import", "a", "--seed=1"}, "option '--seed' is only for '--sample'"},
+      {{"--import", "a", "--sample=1000"},
+       "invalid argument '1000' for '--sample' (valid: 1 to 999)"},
+      {{"--import", "a", "--sample=2", "--seed=x"}, "invalid argument 'x' for '--seed'"},
       {{"--show", "--color=sometimes"},
        "invalid argument 'sometimes' for '--color' (valid: 'auto', 'always', 'never')"},
       {{"--list", "--color", "auto"}, "extra operand 'auto'"},  // its value only after "="
@@ -196,8 +226,8 @@ TEST_F(CommandLineRun, HelpListsEveryOptionWithinEightyColumnsAndVersionHasTheLi
   }
   for (const char* option :
        {"--message=N", "--show[=N]", "--check", "--init", "--list", "--add [FILE]",
-        "--import FILE...", "--replace", "--encoding=", "--export", "--remove=N", "--color[=WHEN]",
-        "-h, --help", "-V, --version"}) {
+        "--import FILE...", "--replace", "--sample=N", "--seed=S", "--skip-refused",
+        "--encoding=", "--export", "--remove=N", "--color[=WHEN]", "-h, --help", "-V, --version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const auto version = glimber({"--version"});

@@ -84,6 +84,14 @@ TEST_F(NameClash, TwoFilesOfTheInstallationThatAreOneAreRefusedBothWays) {
          return "the database " + t.at(".GLIMBER.CFG.new") +
                 " is the temporary file of GLIMBER.CFG " + t.at("GLIMBER.CFG") + fix4;
        }},
+      {"mono file named as an import stage of the database",
+       [](ConfigRecord& r, const std::filesystem::path&) {
+         r.monoOutputFile = ".glimber.dat.a1B2c3.STAGE";
+       },
+       [&](const NameClash& t) {
+         return "the mono bulletin " + t.at(".glimber.dat.a1B2c3.STAGE") +
+                " has the name of the stage of an import (.<database>.XXXXXX.stage)" + fix2;
+       }},
       {"colour file named TEMP.DAT",
        [](ConfigRecord& r, const std::filesystem::path&) { r.colorOutputFile = "TEMP.DAT"; },
        [&](const NameClash& t) {

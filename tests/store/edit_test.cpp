@@ -177,10 +177,12 @@ TEST(EditRoundTrip, ExportedAndReadBackTheBytesAreTheSame) {
   for (const std::string& body : bodies) {
     SCOPED_TRACE(body);
     std::istringstream in(exportedMessage(body));
-    IncomingText text(std::filesystem::temp_directory_path().string());
+    ReadChoices choices;
+    choices.shape = InputShape::OneMessage;
+    choices.scratchDirectory = std::filesystem::temp_directory_path().string();
+    IncomingMessages text(choices);
     std::vector<std::string> report;
-    ASSERT_TRUE(text.read({"edit", std::nullopt, &in}, InputShape::OneMessage, InputEncoding::Guess,
-                          report));
+    ASSERT_TRUE(text.read({"edit", std::nullopt, &in}, report));
     Collect back;
     text.send(back);
     EXPECT_EQ(back.messages, 1);

@@ -148,15 +148,16 @@ TEST_F(StoreCommands, AddTakesOneMessageFromStandardInput) {
 
 TEST_F(StoreCommands, ReadsTextsLargerThanItsBuffers) {
   installMessages(0);
-  // Five-byte lines put a CR at the last byte of the first 256 KiB read, its LF in the next.
+  // Five-byte lines put a CR at the last byte of the first 256 KiB read, its LF in the next;
+  // the longest line a text may hold spans the end of the second.
   std::string lines;
-  for (int i = 0; i < 60000; ++i) lines += "abc\r\n";
-  const std::string longLine(300000, 'z');
+  for (int i = 0; i < 100000; ++i) lines += "abc\r\n";
+  const std::string longLine(65536, 'z');
   dir.write("big", lines + "%\r\n" + longLine + "\r\n");
   const GlimberResult result = import({"big"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(database(), "@@001\r\n" + lines + "@@002\r\n" + longLine + "\r\n");
-  EXPECT_NE(result.err.find(":60002: the line is 300000 columns long"), std::string::npos);
+  EXPECT_NE(result.err.find(":100002: the line is 65536 columns long"), std::string::npos);
 }
 
 // However many blank lines wait for a message's text and however many lines are warned about,
@@ -337,7 +338,9 @@ TEST_F(StoreCommands, MoreThan999MessagesInAllAreRefused) {
   const auto before = snapshot();
   const GlimberResult result = import({"two"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "glimber: that makes more than 999 messages in all: nothing was written\n");
+  EXPECT_EQ(result.err,
+            "glimber: the database holds 998 messages and the texts 2: that makes 1000, more than "
+            "999 in all: nothing was written; --sample=1 takes 1 of them at random\n");
   EXPECT_EQ(snapshot(), before);
   std::string many;
   for (int i = 0; i < 1000; ++i) many.append("m").append(std::to_string(i)).append("\n%\n");
@@ -346,7 +349,8 @@ TEST_F(StoreCommands, MoreThan999MessagesInAllAreRefused) {
   const GlimberResult alone = import({"many"}, true);
   EXPECT_EQ(alone.status, 1);
   EXPECT_EQ(alone.err, "glimber: " + (dir.path() / "many").string() +
-                           " holds 1000 messages, more than 999: nothing was written\n");
+                           " holds 1000 messages, more than 999: nothing was written; "
+                           "--sample=999 takes 999 of them at random\n");
   EXPECT_EQ(snapshot(), before2);
   // One more still fits.
   EXPECT_EQ(add("the last\n").status, 0);
