@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <tuple>
 #include <utility>
 
 #include "base/ascii.h"
@@ -20,7 +19,9 @@ constexpr int kTabStop = 8;
 // The printable CP437 glyphs all lie below U+2600: a direct table from code point to byte.
 constexpr char32_t kTableEnd = 0x2600;
 
-const std::array<std::int16_t, kTableEnd>& byteOfGlyph() {
+using GlyphBytes = std::array<std::int16_t, kTableEnd>;
+
+const GlyphBytes& byteOfGlyph() {
   static const std::array<std::int16_t, kTableEnd> table = [] {
     std::array<std::int16_t, kTableEnd> bytes{};
     bytes.fill(-1);
@@ -161,66 +162,93 @@ void EncodingGuess::feed(std::string_view bytes) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   while (p < end) {
-    if (needed_ == 0 && end - p >= 8 && plainAscii(p)) {
-      at_.column += 8;
-      afterCr_ = false;
-      p += 8;
-      continue;
-    }
-    if (needed_ == 0 && static_cast<unsigned char>(*p) >= 0x80) {
-      // A whole sequence within the bytes: checked at once.
-      const std::string_view rest(p, static_cast<std::size_t>(end - p));
-      if (const auto [c, length] = decode(rest, 0); length > 0) {
-        sawValid_ = true;
-        ++at_.column;
-        afterCr_ = false;
+    if (needed_ == 0) {
+      if (end - p >= 8 && plainAscii(p)) {
+        passPlainAscii();
+        p += 8;
+        continue;
+      }
+      if (const std::size_t length = wholeSequence(p, end)) {
         p += length;
         continue;
       }
     }
-    const auto byte = static_cast<unsigned char>(*p++);
-    if (needed_ > 0) {
-      if ((byte & 0xC0) == 0x80) {
-        code_ = (code_ << 6) | (byte & 0x3F);
-        ++length_;
-        if (--needed_ == 0) {
-          const char32_t least = length_ == 2 ? 0x80 : length_ == 3 ? 0x800 : 0x10000;
-          if (code_ < least || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF)) {
-            invalid(leadAt_);
-          } else {
-            sawValid_ = true;
-          }
-        }
-        continue;
-      }
-      // A sequence cut short: its lead byte is the invalid one.
-      invalid(leadAt_);
-      needed_ = 0;
-    }
-    if (byte == '\n' || byte == '\r') {
-      if (!(byte == '\n' && afterCr_)) {
-        ++at_.line;
-        at_.column = 1;
-      }
-      afterCr_ = byte == '\r';
-      continue;
-    }
-    afterCr_ = false;
-    if (byte >= 0x80) {
-      leadAt_ = at_;
-      length_ = 1;
-      if (byte >= 0xC2 && byte <= 0xDF) {
-        code_ = byte & 0x1F, needed_ = 1;
-      } else if (byte >= 0xE0 && byte <= 0xEF) {
-        code_ = byte & 0x0F, needed_ = 2;
-      } else if (byte >= 0xF0 && byte <= 0xF4) {
-        code_ = byte & 0x07, needed_ = 3;
-      } else {
-        invalid(at_);
-      }
-    }
-    ++at_.column;
+    oneByte(static_cast<unsigned char>(*p++));
   }
+}
+
+inline void EncodingGuess::passPlainAscii() {
+  at_.column += 8;
+  afterCr_ = false;
+}
+
+// A whole sequence within the bytes is checked at once; 0 when there is none at `p`.
+inline std::size_t EncodingGuess::wholeSequence(const char* p, const char* end) {
+  if (static_cast<unsigned char>(*p) < 0x80) return 0;
+  const std::string_view rest(p, static_cast<std::size_t>(end - p));
+  const auto [c, length] = decode(rest, 0);
+  if (length == 0) return 0;
+  sawValid_ = true;
+  ++at_.column;
+  afterCr_ = false;
+  return static_cast<std::size_t>(length);
+}
+
+// A byte on its own: the next of a sequence that the previous bytes began, a line end, or a
+// character (a lead byte starts a sequence).
+inline void EncodingGuess::oneByte(unsigned char byte) {
+  if (needed_ > 0) {
+    if (continueSequence(byte)) return;
+    // A sequence cut short: its lead byte is the invalid one.
+    invalid(leadAt_);
+    needed_ = 0;
+  }
+  if (byte == '\n' || byte == '\r') return lineEnd(byte);
+  afterCr_ = false;
+  if (byte >= 0x80) startSequence(byte);
+  ++at_.column;
+}
+
+inline bool EncodingGuess::continueSequence(unsigned char byte) {
+  if ((byte & 0xC0) != 0x80) return false;
+  code_ = (code_ << 6) | (byte & 0x3F);
+  ++length_;
+  if (--needed_ == 0) endSequence();
+  return true;
+}
+
+// The last byte of a sequence has come: an overlong form, a surrogate or a code beyond Unicode
+// makes its lead byte invalid.
+inline void EncodingGuess::endSequence() {
+  const char32_t least = length_ == 2 ? 0x80 : length_ == 3 ? 0x800 : 0x10000;
+  if (code_ < least || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF)) {
+    invalid(leadAt_);
+  } else {
+    sawValid_ = true;
+  }
+}
+
+inline void EncodingGuess::startSequence(unsigned char byte) {
+  leadAt_ = at_;
+  length_ = 1;
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    code_ = byte & 0x1F, needed_ = 1;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    code_ = byte & 0x0F, needed_ = 2;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    code_ = byte & 0x07, needed_ = 3;
+  } else {
+    invalid(at_);
+  }
+}
+
+// CR LF, CR or LF: one line end.
+inline void EncodingGuess::lineEnd(unsigned char byte) {
+  if (!(byte == '\n' && afterCr_)) {
+    ++at_.line;
+    at_.column = 1;
+  }
+  afterCr_ = byte == '\r';
 }
 
 void EncodingGuess::noteLine(std::string_view line, int lineNumber) {
@@ -255,74 +283,130 @@ TextEncoding EncodingGuess::encoding() const {
 // ---------------------------------------------------------------------------------------------
 // One line
 
+namespace {
+
+// The CP437 bytes of one line as convertLine writes them, appended to `out`. The CP437 form is
+// never longer than the UTF-8 or CP437 bytes it comes from (an ellipsis is three bytes either
+// way), except where a TAB widens it: room is made there.
+class LineOutput {
+ public:
+  LineOutput(std::string& out, std::size_t inputSize) : out_(out), start_(out.size()) {
+    out_.resize(start_ + inputSize);
+    w_ = out_.data() + start_;
+  }
+
+  // Copies the eight bytes at `in` and keeps those that go over as they stand; there is room
+  // for all eight, as the output never runs ahead of the input but for the room made for TABs.
+  std::size_t plainRun(const char* in, bool utf8) {
+    const std::size_t plain = plainBytes(in, utf8);
+    std::memcpy(w_, in, 8);
+    w_ += plain;
+    return plain;
+  }
+  void put(char c) { *w_++ = c; }
+  void put(std::string_view text) {
+    std::memcpy(w_, text.data(), text.size());
+    w_ += text.size();
+  }
+  // Spaces up to the next multiple of 8 of the line's width so far.
+  void tab() {
+    const std::size_t width = static_cast<std::size_t>(w_ - (out_.data() + start_));
+    const std::size_t spaces = kTabStop - width % kTabStop;
+    const std::size_t offset = static_cast<std::size_t>(w_ - out_.data());
+    out_.resize(out_.size() + spaces);
+    w_ = out_.data() + offset;
+    std::memset(w_, ' ', spaces);
+    w_ += spaces;
+  }
+  void finish() { out_.resize(static_cast<std::size_t>(w_ - out_.data())); }
+
+ private:
+  std::string& out_;
+  std::size_t start_;
+  char* w_;
+};
+
+// A control byte (below 0x20): TAB widens, NUL and Ctrl-Z are refused, the rest stays.
+inline void controlByte(unsigned char byte, const TextPosition& at, LineOutput& output,
+                        std::vector<Refusal>& refusals) {
+  if (byte == kTab) {
+    output.tab();
+  } else if (byte == 0) {
+    refusals.push_back({at, RefusalKind::NulByte, 0});
+  } else if (byte == kCtrlZ) {
+    refusals.push_back({at, RefusalKind::CtrlZ, kCtrlZ});
+  } else {
+    output.put(static_cast<char>(byte));
+  }
+}
+
+// The UTF-8 sequence at `i`: the two- and three-byte forms of the glyphs and stand-ins at once,
+// the rest through the full decoder. Its length is 0 when it is not valid.
+inline std::pair<char32_t, int> decodeSequence(std::string_view line, std::size_t i) {
+  const std::size_t n = line.size();
+  const auto next = [&](std::size_t k) { return static_cast<unsigned char>(line[i + k]); };
+  const unsigned char byte = next(0);
+  if (byte >= 0xC2 && byte <= 0xDF && i + 1 < n && (next(1) & 0xC0) == 0x80) {
+    return {(static_cast<char32_t>(byte & 0x1F) << 6) | (next(1) & 0x3F), 2};
+  }
+  if (byte >= 0xE1 && byte <= 0xEC && i + 2 < n && (next(1) & 0xC0) == 0x80 &&
+      (next(2) & 0xC0) == 0x80) {
+    return {(static_cast<char32_t>(byte & 0x0F) << 12) |
+                (static_cast<char32_t>(next(1) & 0x3F) << 6) | (next(2) & 0x3F),
+            3};
+  }
+  return decode(line, i);
+}
+
+// A decoded character: its CP437 byte, its stand-in, or a refusal.
+inline void putCharacter(char32_t c, const TextPosition& at, const GlyphBytes& glyphBytes,
+                         LineOutput& output, std::vector<Refusal>& refusals) {
+  if (const int b = c < kTableEnd ? glyphBytes[c] : -1; b >= 0) {
+    output.put(static_cast<char>(b));
+  } else if (const std::string_view standIn = typographicStandIn(c); !standIn.empty()) {
+    output.put(standIn);
+  } else if (c < 0xA0) {
+    // A C1 control: no CP437 form, and never shown raw.
+    refusals.push_back({at, RefusalKind::NoCp437Form, c});
+  } else {
+    refusals.push_back(
+        {at, atControlPosition(c) ? RefusalKind::ControlPosition : RefusalKind::NoCp437Form, c});
+  }
+}
+
+}  // namespace
+
 void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
                  std::vector<Refusal>& refusals, EncodingGuess* guess) {
-  // The CP437 form is never longer than the UTF-8 or CP437 bytes it comes from (an ellipsis is
-  // three bytes either way), except where a TAB widens it: room is made there.
-  const std::size_t start = out.size();
-  out.resize(start + line.size());
-  char* w = out.data() + start;
-  const auto& glyphBytes = byteOfGlyph();
+  LineOutput output(out, line.size());
+  const GlyphBytes& glyphBytes = byteOfGlyph();
   const bool utf8 = encoding == TextEncoding::Utf8;
   int column = 1;
   std::size_t i = 0;
   const std::size_t n = line.size();
-  const char* const in = line.data();
   while (i < n) {
     // Printable ASCII (and, read as CP437, the bytes above it) goes over as it stands, eight
-    // bytes at a time; there is room for all eight, as the output never runs ahead of the input
-    // but for the room made for TABs.
+    // bytes at a time.
     if (n - i >= 8) {
-      const std::size_t plain = plainBytes(in + i, utf8);
-      std::memcpy(w, in + i, 8);
-      w += plain;
+      const std::size_t plain = output.plainRun(line.data() + i, utf8);
       i += plain;
       column += static_cast<int>(plain);
       if (plain == 8) continue;
     }
-    const auto byte = static_cast<unsigned char>(in[i]);
+    const auto byte = static_cast<unsigned char>(line[i]);
     if (byte >= 0x20 && (byte < 0x80 || !utf8)) {
-      *w++ = static_cast<char>(byte);
+      output.put(static_cast<char>(byte));
       ++i;
       ++column;
       continue;
     }
-    const TextPosition at{lineNumber, column};
-    ++column;
+    const TextPosition at{lineNumber, column++};
     if (byte < 0x20) {
+      controlByte(byte, at, output, refusals);
       ++i;
-      if (byte == kTab) {
-        const std::size_t width = static_cast<std::size_t>(w - (out.data() + start));
-        const std::size_t spaces = kTabStop - width % kTabStop;
-        const std::size_t offset = static_cast<std::size_t>(w - out.data());
-        out.resize(out.size() + spaces);
-        w = out.data() + offset;
-        std::memset(w, ' ', spaces);
-        w += spaces;
-      } else if (byte == 0) {
-        refusals.push_back({at, RefusalKind::NulByte, 0});
-      } else if (byte == kCtrlZ) {
-        refusals.push_back({at, RefusalKind::CtrlZ, kCtrlZ});
-      } else {
-        *w++ = static_cast<char>(byte);
-      }
       continue;
     }
-    // A UTF-8 sequence: the two- and three-byte forms of the glyphs and stand-ins at once.
-    char32_t c;
-    int length;
-    const auto next = [&](std::size_t k) { return static_cast<unsigned char>(in[i + k]); };
-    if (byte >= 0xC2 && byte <= 0xDF && i + 1 < n && (next(1) & 0xC0) == 0x80) {
-      c = (static_cast<char32_t>(byte & 0x1F) << 6) | (next(1) & 0x3F);
-      length = 2;
-    } else if (byte >= 0xE1 && byte <= 0xEC && i + 2 < n && (next(1) & 0xC0) == 0x80 &&
-               (next(2) & 0xC0) == 0x80) {
-      c = (static_cast<char32_t>(byte & 0x0F) << 12) |
-          (static_cast<char32_t>(next(1) & 0x3F) << 6) | (next(2) & 0x3F);
-      length = 3;
-    } else {
-      std::tie(c, length) = decode(line, i);
-    }
+    const auto [c, length] = decodeSequence(line, i);
     if (length == 0) {
       refusals.push_back({at, RefusalKind::InvalidUtf8, byte});
       if (guess) guess->invalidByte(at);
@@ -331,20 +415,9 @@ void convertLine(std::string_view line, TextEncoding encoding, int lineNumber, s
     }
     if (guess) guess->validSequence();
     i += static_cast<std::size_t>(length);
-    if (const int b = c < kTableEnd ? glyphBytes[c] : -1; b >= 0) {
-      *w++ = static_cast<char>(b);
-    } else if (const std::string_view standIn = typographicStandIn(c); !standIn.empty()) {
-      std::memcpy(w, standIn.data(), standIn.size());
-      w += standIn.size();
-    } else if (c < 0xA0) {
-      // A C1 control: no CP437 form, and never shown raw.
-      refusals.push_back({at, RefusalKind::NoCp437Form, c});
-    } else {
-      refusals.push_back(
-          {at, atControlPosition(c) ? RefusalKind::ControlPosition : RefusalKind::NoCp437Form, c});
-    }
+    putCharacter(c, at, glyphBytes, output, refusals);
   }
-  out.resize(static_cast<std::size_t>(w - out.data()));
+  output.finish();
 }
 
 }  // namespace glim

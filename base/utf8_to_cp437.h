@@ -72,6 +72,15 @@ class EncodingGuess {
 
  private:
   void invalid(const TextPosition& at);
+  // The steps of feed: eight ASCII bytes at once, a whole sequence at once, or one byte.
+  void passPlainAscii();
+  std::size_t wholeSequence(const char* p, const char* end);
+  void oneByte(unsigned char byte);
+  // Within a sequence: false when `byte` is no continuation byte.
+  bool continueSequence(unsigned char byte);
+  void endSequence();
+  void startSequence(unsigned char byte);
+  void lineEnd(unsigned char byte);
 
   TextPosition at_;
   bool sawValid_ = false;
