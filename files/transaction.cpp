@@ -128,28 +128,41 @@ void FileTransaction::keepBackup(const std::filesystem::path& target, const std:
 
 CommitReport FileTransaction::commit() {
   CommitReport report;
-  // 1. A second name for each old file, so that it can be put back by a rename.
+  linkBackups(report);
+  renameIntoPlace();
+  syncDirectories();
+  settleBackups(report);
+  entries_.clear();
+  return report;
+}
+
+void FileTransaction::linkBackups(CommitReport& report) {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    Entry& entry = entries_[i];
     try {
-      entry.hadOld = present(entry.target);
-      if (!entry.hadOld) continue;
-      const std::filesystem::path backup = backupPathFor(entry.target);
-      // What a run cut short left; if it cannot go, the link says why.
-      ::unlink(backup.c_str());
-      try {
-        ops_->link(entry.target, backup);
-      } catch (const RunTimeError& error) {
-        if (!linksRefused(error.hostErrno())) throw;
-        copyToBackup(entry.target, backup, *ops_);
-        report.copied.push_back(entry.given);
-      }
-      entry.backup = backup;
+      linkBackup(entries_[i], report);
     } catch (...) {
       putBack(std::current_exception(), i);
     }
   }
-  // 2. The new files in place, in the stated order.
+}
+
+void FileTransaction::linkBackup(Entry& entry, CommitReport& report) {
+  entry.hadOld = present(entry.target);
+  if (!entry.hadOld) return;
+  const std::filesystem::path backup = backupPathFor(entry.target);
+  // What a run cut short left; if it cannot go, the link says why.
+  ::unlink(backup.c_str());
+  try {
+    ops_->link(entry.target, backup);
+  } catch (const RunTimeError& error) {
+    if (!linksRefused(error.hostErrno())) throw;
+    copyToBackup(entry.target, backup, *ops_);
+    report.copied.push_back(entry.given);
+  }
+  entry.backup = backup;
+}
+
+void FileTransaction::renameIntoPlace() {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Entry& entry = entries_[i];
     try {
@@ -160,7 +173,9 @@ CommitReport FileTransaction::commit() {
     entry.renamed = true;
     entry.temp->keep();
   }
-  // 3. The renames on the disk: each directory once.
+}
+
+void FileTransaction::syncDirectories() {
   std::vector<std::filesystem::path> directories;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const std::filesystem::path directory = directoryOf(entries_[i].target);
@@ -174,7 +189,9 @@ CommitReport FileTransaction::commit() {
       putBack(std::current_exception(), i);
     }
   }
-  // 4. The change is made: the backups go, but for the kept ones.
+}
+
+void FileTransaction::settleBackups(CommitReport& report) {
   std::vector<std::filesystem::path> keptIn;
   for (Entry& entry : entries_) {
     if (entry.backup.empty()) continue;
@@ -196,8 +213,6 @@ CommitReport FileTransaction::commit() {
       // The kept name is in place; a crash may yet lose it, never the change.
     }
   }
-  entries_.clear();
-  return report;
 }
 
 void FileTransaction::putBack(std::exception_ptr cause, std::size_t failed) {
