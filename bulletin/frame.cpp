@@ -18,14 +18,14 @@ FrameRow filledRow(FrameRowKind kind, char ch, int width, int fg, int bg) {
 
 // `lead`, then `text` cut to `cut` bytes, filled with blanks to `width`; the escape sequences
 // of the text are runs of their own. They count towards the cut and the width, as the preview
-// shows their bytes.
+// shows their bytes. With FrameCut::Bytes the cut falls wherever it falls.
 FrameRow textRow(FrameRowKind kind, std::string_view lead, std::string_view text, std::size_t cut,
-                 int width, int fg, int bg) {
+                 int width, int fg, int bg, FrameCut how) {
   FrameRow row{kind, {}};
   std::string plain(lead);
   std::size_t kept = 0;
   while (kept < text.size() && kept < cut) {
-    if (text[kept] != kEscape) {
+    if (text[kept] != kEscape || how == FrameCut::Bytes) {
       plain += text[kept++];
       continue;
     }
@@ -45,7 +45,7 @@ FrameRow textRow(FrameRowKind kind, std::string_view lead, std::string_view text
 
 std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOptions& options,
                                  bool prefaceUnderline, const std::vector<std::string>& body,
-                                 int width) {
+                                 int width, FrameCut cut) {
   const int graphicsColor = screenColorOf(options, 1);
   const int prefaceColor = screenColorOf(options, 2);
   const int messageColor = screenColorOf(options, 3);
@@ -76,14 +76,14 @@ std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOption
     }
     const auto w = static_cast<std::size_t>(width);
     rows.push_back(
-        textRow(FrameRowKind::Preface, "", shown, w, width, prefaceColor, backgroundColor));
-    rows.push_back(
-        textRow(FrameRowKind::Preface, "", underline, w, width, prefaceColor, backgroundColor));
+        textRow(FrameRowKind::Preface, "", shown, w, width, prefaceColor, backgroundColor, cut));
+    rows.push_back(textRow(FrameRowKind::Preface, "", underline, w, width, prefaceColor,
+                           backgroundColor, cut));
   }
 
   for (const std::string& line : body) {
     rows.push_back(textRow(FrameRowKind::Body, " ", line, static_cast<std::size_t>(width - 2),
-                           width, messageColor, backgroundColor));
+                           width, messageColor, backgroundColor, cut));
   }
 
   if (halfBlocks) {

@@ -38,11 +38,12 @@ inline constexpr int kShownLineBytes = kBulletinWidth - 2;
 // row, the two preface rows, the body rows, upper-half-block row, lower graphic line, trailing
 // blank lines. Every row but a blank one is `width` bytes wide (kBulletinWidth, or less beside
 // the preview's line numbers). A body line is cut to its first width - 2 bytes, the preface row to
-// width bytes; an escape sequence that the cut would split is left out whole, so no row ends inside
-// one.
+// width bytes. For the bulletin files an escape sequence that the cut would split is left out
+// whole, so no row ends inside one; the preview shows every byte up to the cut.
+enum class FrameCut { WholeSequences, Bytes };
 std::vector<FrameRow> buildFrame(const ConfigRecord& record, const DisplayOptions& options,
                                  bool prefaceUnderline, const std::vector<std::string>& body,
-                                 int width);
+                                 int width, FrameCut cut = FrameCut::WholeSequences);
 
 // The rows of a caller's screen: a bulletin taller than that scrolls its top away before the
 // caller can read it.

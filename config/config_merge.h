@@ -17,6 +17,7 @@ struct OperatorChanges {
   bool retrievalMode = false;
   bool messageCount = false;
   bool nextMessage = false;
+  bool operator==(const OperatorChanges&) const = default;
 };
 
 // The record to save over `onDisk`, what GLIMBER.CFG holds now: a setting the operator changed

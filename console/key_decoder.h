@@ -40,11 +40,12 @@ struct KeyString {
 //   kPasteIdleMs is typed again, so a lost end mark cannot leave the keyboard deaf.
 class KeyDecoder {
  public:
-  // How long a lone Esc waits for the rest of a sequence, unless told otherwise.
-  static constexpr std::int64_t kEscapeDelayMs = 25;
+  // How long a lone Esc waits for the rest of a sequence, unless told otherwise: long enough for
+  // an arrow whose bytes a slow link (SSH) delivers apart.
+  static constexpr std::int64_t kEscapeDelayMs = 100;
   // How long a started sequence (or UTF-8 character) waits for its next byte before it is
   // dropped; never less than the Esc delay.
-  static constexpr std::int64_t kSequenceDelayMs = 100;
+  static constexpr std::int64_t kSequenceDelayMs = 200;
   // How long a paste may pause before the keys after the pause count as typed.
   static constexpr std::int64_t kPasteIdleMs = 1000;
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -53,12 +54,15 @@ class TerminalBackend final : public Backend {
   std::optional<TerminalInput> input_;
   TerminalDrawing drawing_;
   bool down_ = false;
+  // Ended while stopped: the terminal is the shell's, and nothing may touch it any more.
+  bool shellsTerminal_ = false;
 };
 
 TerminalBackend::TerminalBackend(const Environment& env) {
   chooseTerminalLocale(env);
   const std::string term = env.term.value_or("");
-  resetBytes_ = checkTerminalDescription(term);
+  // A fatal signal also turns the paste marks off again.
+  resetBytes_ = checkTerminalDescription(term) + std::string(kBracketedPasteOff);
   modes_.save();
   input_.emplace();
   // Our handlers go in before curses starts, so that curses installs none of its own, and the
@@ -90,6 +94,7 @@ TerminalBackend::TerminalBackend(const Environment& env) {
   erase();
   curs_set(0);
   drawing_.cursorSetTo(0);
+  sendTerminalMode(kBracketedPasteOn);
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -98,10 +103,14 @@ TerminalBackend::~TerminalBackend() {
 
 void TerminalBackend::handleSignals() {
   input_->drainWakes();
-  if (hangupSignalled()) input_->close();
+  if (endingSignal() != 0) {
+    input_->close();
+    return;
+  }
   if (repaintSignalled()) {
     clearRepaintSignal();
     modes_.reapplyRaw();  // after a stop and continue the modes may differ
+    sendTerminalMode(kBracketedPasteOn);
     drawing_.redrawAll();
   }
 }
@@ -115,7 +124,7 @@ void TerminalBackend::pump(int timeoutMs) {
         // reach the program so that an operator who cannot enlarge the terminal can leave.
         return drawing_.tooSmall() && !keys::isQuitKey(key.key);
       });
-  if (hangupSignalled()) input_->close();
+  if (endingSignal() != 0) input_->close();
 }
 
 std::optional<KeyPress> TerminalBackend::pollKey() {
@@ -134,6 +143,7 @@ KeyPress TerminalBackend::waitKey() {
 }
 
 void TerminalBackend::leaveScreen() {
+  sendTerminalMode(kBracketedPasteOff);
   curs_set(1);
   drawing_.cursorSetTo(1);
   endwin();
@@ -149,12 +159,20 @@ void TerminalBackend::suspend() {
   // stop the program again on SIGTTOU.
   disarmTerminalRestore();
   stopUntilContinued();
+  if (endingSignal() != 0) {
+    // Killed while stopped (kill %1 continues the job to deliver the signal): the program ends
+    // without taking the terminal back.
+    shellsTerminal_ = true;
+    input_->close();
+    return;
+  }
   // Continued (or never stopped, in a shell without job control): the modes, the alternate
   // screen and every cell again, once.
   input_->drainWakes();
   clearRepaintSignal();
   armTerminalRestore(modes_.saved(), resetBytes_);
   modes_.reapplyRaw();
+  sendTerminalMode(kBracketedPasteOn);
   drawing_.redrawAll();
 }
 
@@ -173,13 +191,20 @@ void TerminalBackend::sleepTicks(int ticks) {
 }
 
 void TerminalBackend::present(const Screen& screen) {
-  if (down_) return;
+  // Asked to end, the program shows nothing more: the next look at the input ends it.
+  if (down_ || endingSignal() != 0) return;
   if (repaintSignalled()) handleSignals();
   drawing_.present(screen);
 }
 
 void TerminalBackend::end(const Screen* visible) {
   down_ = true;
+  if (shellsTerminal_) {
+    signals_.remove();
+    input_->closePipe();
+    input_->close();
+    return;
+  }
   if (visible == nullptr && capOrEmpty("rmcup").empty()) {
     erase();  // no alternate screen to leave: blank the screen instead
     refresh();
@@ -209,6 +234,17 @@ void TerminalBackend::shutdown(const Screen& screen, bool leaveVisible) {
 
 std::unique_ptr<Backend> openTerminalBackend(const Environment& env) {
   return std::make_unique<TerminalBackend>(env);
+}
+
+void dieOfEndingSignal() {
+  const int sig = endingSignal();
+  if (sig == 0 || sig == SIGHUP) return;
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(sig);
 }
 
 }  // namespace glim

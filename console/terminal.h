@@ -16,4 +16,9 @@ bool onTerminal();
 // from `env`.
 std::unique_ptr<Backend> openTerminalBackend(const Environment& env);
 
+// After a signal that asked the program to end, the input ends (InputClosed). Once the program
+// has done what it does then and its back end is shut down, this makes it die of that signal,
+// as it would have; a hang-up only ends the input, and so does nothing here.
+void dieOfEndingSignal();
+
 }  // namespace glim

@@ -2,9 +2,20 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace glim {
+
+void sendTerminalMode(std::string_view mode) {
+  std::fflush(stdout);
+  std::size_t done = 0;
+  while (done < mode.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, mode.data() + done, mode.size() - done);
+    if (n <= 0) break;  // a terminal that is gone takes no mode
+    done += static_cast<std::size_t>(n);
+  }
+}
 
 void TerminalModes::save() {
   if (tcgetattr(STDIN_FILENO, &saved_) != 0)

@@ -2,7 +2,16 @@
 
 #include <termios.h>
 
+#include <string_view>
+
 namespace glim {
+
+// The terminal marks pasted text (bracketed paste): asked for whenever the program has the
+// screen, since a shell turns it off before it starts or continues a program.
+inline constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
+inline constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
+// Writes one of them to standard output at once (after what stdio holds).
+void sendTerminalMode(std::string_view mode);
 
 // The terminal's line modes: as the program found them, and the raw modes it works in.
 class TerminalModes {

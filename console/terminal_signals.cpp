@@ -15,7 +15,7 @@ namespace {
 // armed while a terminal back end is open.
 struct SignalRestore {
   volatile std::sig_atomic_t armed = 0;
-  volatile std::sig_atomic_t hangup = 0;
+  volatile std::sig_atomic_t ending = 0;   // the signal that asked the program to end
   volatile std::sig_atomic_t repaint = 0;  // resized or continued
   termios saved{};
   char reset[512] = {};
@@ -44,53 +44,83 @@ extern "C" void onFatalSignal(int sig) {
   std::raise(sig);  // delivered on return, with the default action
 }
 
-extern "C" void onWakeSignal(int sig) {
-  int savedErrno = errno;
-  if (sig == SIGHUP)
-    signalRestore.hangup = 1;
-  else
-    signalRestore.repaint = 1;
+void wake() {
   if (signalRestore.wakeFd >= 0) {
     char c = 1;
     [[maybe_unused]] ssize_t n = ::write(signalRestore.wakeFd, &c, 1);
   }
+}
+
+// Only noted: the program ends at its next look at the input. Asked twice, it ends now.
+extern "C" void onEndSignal(int sig) {
+  if (signalRestore.ending != 0) onFatalSignal(sig);
+  int savedErrno = errno;
+  signalRestore.ending = sig;
+  wake();
+  errno = savedErrno;
+}
+
+extern "C" void onWakeSignal(int) {
+  int savedErrno = errno;
+  signalRestore.repaint = 1;
+  wake();
   errno = savedErrno;
 }
 
 extern "C" void restoreAtExit() { restoreTerminalNow(); }
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
-constexpr int kWakeSignals[] = {SIGHUP, SIGWINCH, SIGCONT};
+// A crash: nothing of the program can be trusted to run on.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kWakeSignals[] = {SIGWINCH, SIGCONT};
+// The signals whose default action ends the program, apart from the crashes (and KILL and STOP,
+// which cannot be caught); the real-time signals are added when installed.
+constexpr int kEndSignals[] = {
+    SIGHUP,    SIGTERM, SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
+    SIGPIPE,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+};
 
 }  // namespace
 
 void TerminalSignals::install(int wakeFd) {
-  static_assert(kCount == std::size(kFatalSignals) + std::size(kWakeSignals) + 1);
   signalRestore.wakeFd = wakeFd;
-  signalRestore.hangup = 0;
+  signalRestore.ending = 0;
   signalRestore.repaint = 0;
   static bool atExitRegistered = false;
   if (!atExitRegistered) atExitRegistered = std::atexit(restoreAtExit) == 0;
-  std::size_t i = 0;
-  struct sigaction action = {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = onFatalSignal;
-  action.sa_flags = SA_RESETHAND;
-  for (int sig : kFatalSignals) sigaction(sig, &action, &oldActions_[i++]);
-  action.sa_handler = onWakeSignal;
-  action.sa_flags = SA_RESTART;
-  for (int sig : kWakeSignals) sigaction(sig, &action, &oldActions_[i++]);
-  action.sa_handler = SIG_IGN;
-  action.sa_flags = 0;
-  sigaction(SIGTSTP, &action, &oldActions_[i++]);
+  oldActions_.clear();
+  auto take = [this](int sig, void (*handler)(int), int flags) {
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    struct sigaction old = {};
+    if (sigaction(sig, &action, &old) == 0) oldActions_.emplace_back(sig, old);
+  };
+  for (int sig : kCrashSignals) take(sig, onFatalSignal, SA_RESETHAND);
+  std::vector<int> ending(std::begin(kEndSignals), std::end(kEndSignals));
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ending.push_back(sig);
+  for (int sig : ending) {
+    // A signal ignored when the program started (nohup, SIGXFSZ) stays ignored.
+    struct sigaction current = {};
+    if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    take(sig, onEndSignal, SA_RESTART);
+  }
+  for (int sig : kWakeSignals) take(sig, onWakeSignal, SA_RESTART);
+  take(SIGTSTP, SIG_IGN, 0);
 }
 
 void TerminalSignals::remove() {
-  std::size_t i = 0;
-  for (int sig : kFatalSignals) sigaction(sig, &oldActions_[i++], nullptr);
-  for (int sig : kWakeSignals) sigaction(sig, &oldActions_[i++], nullptr);
-  sigaction(SIGTSTP, &oldActions_[i++], nullptr);
+  for (const auto& [sig, old] : oldActions_) sigaction(sig, &old, nullptr);
+  oldActions_.clear();
   signalRestore.wakeFd = -1;
 }
 
@@ -111,7 +141,7 @@ void armTerminalRestore(const termios& saved, std::string_view resetBytes) {
 
 void disarmTerminalRestore() { signalRestore.armed = 0; }
 
-bool hangupSignalled() { return signalRestore.hangup != 0; }
+int endingSignal() { return signalRestore.ending; }
 bool repaintSignalled() { return signalRestore.repaint != 0; }
 void clearRepaintSignal() { signalRestore.repaint = 0; }
 

@@ -4,22 +4,29 @@
 
 #include <csignal>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace glim {
 
-// The signals of the terminal back end. A fatal signal (TERM, INT, QUIT, SEGV, ...) puts the
-// terminal back, once it is armed, and then ends the program as the signal asks. A hang-up, a
-// resize and a continue are written to a wake descriptor for the input pump. SIGTSTP from
-// outside is ignored: a stop there would leave the terminal raw (Ctrl-Z is a key; see
-// stopUntilContinued).
+// The signals of the terminal back end.
+// - A crash (SEGV, BUS, ILL, FPE, ABRT) puts the terminal back, once it is armed, and ends the
+//   program as the signal asks.
+// - Every other signal that ends a program (HUP, TERM, INT, QUIT, USR1, PIPE, ALRM, the real-time
+//   ones, ...) and that was not ignored when the program started is only noted and written to a
+//   wake descriptor: the input pump ends the input, so that the program ends the way it does on
+//   a hang-up, keeping what it must, and then dies of the signal (endingSignal). The same signal
+//   again before that puts the terminal back and ends the program at once.
+// - A resize and a continue are written to the wake descriptor too.
+// - SIGTSTP from outside is ignored: a stop there would leave the terminal raw (Ctrl-Z is a key;
+//   see stopUntilContinued).
 class TerminalSignals {
  public:
   void install(int wakeFd);
   void remove();
 
  private:
-  static constexpr std::size_t kCount = 12;
-  struct sigaction oldActions_[kCount] = {};
+  std::vector<std::pair<int, struct sigaction>> oldActions_;
 };
 
 // From now on a fatal signal restores `saved` and writes `resetBytes` (attributes, cursor,
@@ -27,8 +34,8 @@ class TerminalSignals {
 void armTerminalRestore(const termios& saved, std::string_view resetBytes);
 void disarmTerminalRestore();
 
-// What the wake signals said since the last look.
-bool hangupSignalled();
+// The signal that asked the program to end, or 0.
+int endingSignal();
 bool repaintSignalled();  // resized or continued
 void clearRepaintSignal();
 

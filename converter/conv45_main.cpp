@@ -81,5 +81,7 @@ int main(int argc, char** argv) {
   glim::Console console(*backend);
   // Where no one reads the screen, a script that reads standard error learns of a failure too.
   const bool stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
-  return glim::runConv45(console, environment, stdoutIsTerminal ? nullptr : &std::cerr);
+  const int status = glim::runConv45(console, environment, stdoutIsTerminal ? nullptr : &std::cerr);
+  glim::dieOfEndingSignal();  // a signal asked it to end: die of it once done
+  return status;
 }

@@ -55,6 +55,8 @@ struct EditorState {
   std::string databasePath;
   // How long the save and command 9 wait for another program to let go of the installation.
   std::chrono::milliseconds installationLockWait = kInstallationLockWait;
+  // How long the recovery file of unsaved changes waits for it before it is written anyway.
+  std::chrono::milliseconds recoveryLockWait = std::chrono::seconds(1);
 
   int cursorStartLine = 6;
   int cursorStopLine = 7;
@@ -71,19 +73,24 @@ void deriveWorkingValues(EditorState& state);
 
 // The settings whose lines the main screen shows as changed, for the save's merge.
 OperatorChanges operatorChanges(const EditorState& state);
+// Sets the change flags (and anyChanged) to `changed`: the changes of a recovery file.
+void setChangeFlags(EditorState& state, const OperatorChanges& changed);
 
 // Where a command ends.
 enum class Next { MainScreen, CommandPrompt };
 
 // Esc or Ctrl-C at a key wait, or the end of the exit command: clear the screen and end
-// without saving. Thrown by the key waits, handled once by the program.
-struct QuitEditor {};
+// without saving. Thrown by the key waits, handled once by the program, which keeps pending
+// changes in a recovery file unless the exit command has settled them (saved, or answered N).
+struct QuitEditor {
+  bool changesSettled = false;
+};
 
 // Waits for one key the operator typed; Esc and Ctrl-C end the editor (throws QuitEditor).
 // Pasted text is passed over.
 std::string waitEditorKey(EditorState& state);
-// The same, for line input: also a printable character (32-126) of pasted text. Other pasted
-// keys (Enter, Esc, control and extended keys) are passed over.
-std::string waitEditorTextKey(EditorState& state);
+// The same, for line input: also a printable character (32-126) of pasted text, marked pasted.
+// Other pasted keys (Enter, Esc, control and extended keys) are passed over.
+KeyPress waitEditorTextKey(EditorState& state);
 
 }  // namespace glim

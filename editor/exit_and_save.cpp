@@ -105,7 +105,7 @@ Next exitCommand(EditorState& state) {
   console.setColor(pc::kLightGray);
   console.showCursor(false);
   console.pause(4);
-  throw QuitEditor{};
+  throw QuitEditor{true};
 }
 
 }  // namespace glim

@@ -26,6 +26,9 @@ constexpr const char* kUsage =
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
+    "Esc leaves without saving GLIMBER.CFG; pending changes are kept in a file\n"
+    "GLIMCFG-n there (so too after a hang-up or a signal) and can be restored at\n"
+    "the next start. Command 3 takes a DOS path or a host path starting with /.\n"
     "Needs a UTF-8 terminal of at least 80 x 24. See glimcfg(1).\n";
 
 }  // namespace
@@ -72,5 +75,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   glim::Console console(*backend);
-  return glim::runGlimcfg(console, options);
+  const int status = glim::runGlimcfg(console, options);
+  // Ended by a signal: the changes are kept and the terminal is the shell's; now die of it.
+  glim::dieOfEndingSignal();
+  return status;
 }

@@ -1,6 +1,8 @@
 #include "editor/glimcfg_run.h"
 
+#include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "base/run_time_error.h"
@@ -8,6 +10,7 @@
 #include "console/backend.h"
 #include "editor/commands.h"
 #include "editor/editor_state.h"
+#include "editor/unsaved_changes.h"
 #include "messages/special_names.h"
 
 namespace glim {
@@ -69,20 +72,45 @@ int runGlimcfg(Console& console, const EditorRunOptions& options) {
   state.configPath = state.installDir + "GLIMBER.CFG";
   state.workFilePath = state.installDir + kWorkFileName;
 
+  // Why pending changes could not be kept, told once the terminal is the shell's again.
+  std::optional<std::string> notKept;
+  auto endKeeping = [&](bool changesSettled) {
+    if (!changesSettled) notKept = keepUnsavedChanges(state);
+    const int status = quitEditor(console);
+    if (notKept) std::fprintf(stderr, "glimcfg: unsaved changes not kept: %s\n", notKept->c_str());
+    return status;
+  };
   try {
     state.record = namingFile(
         state.configPath, [&] { return readConfig(state.configPath, state.environment.drives); });
     state.databasePath = state.installDir + state.record.databaseFile;
+    offerUnsavedChanges(state);
 
     Next next = Next::MainScreen;
+    bool keepFailed = false;
     for (;;) {
-      if (next == Next::MainScreen) mainScreen(state);
-      next = commandPrompt(state);
+      try {
+        for (;;) {
+          if (next == Next::MainScreen) mainScreen(state);
+          next = commandPrompt(state);
+        }
+      } catch (const QuitEditor& quit) {
+        // A second Esc after the changes could not be kept leaves without them.
+        if (quit.changesSettled || keepFailed) return quitEditor(console);
+        const std::optional<std::string> reason = keepUnsavedChanges(state);
+        if (!reason) return quitEditor(console);
+        // The main screen stays, so that X can still save them.
+        keepFailed = true;
+        showNotKept(state, *reason);
+        next = Next::MainScreen;
+      }
     }
-  } catch (const QuitEditor&) {
-    return quitEditor(console);
+  } catch (const QuitEditor& quit) {
+    // Esc at the restore question: nothing is pending yet.
+    return endKeeping(quit.changesSettled);
   } catch (const InputClosed&) {
-    return quitEditor(console);
+    // A hang-up, a closed terminal, a read error or a signal that ends the program.
+    return endKeeping(false);
   } catch (const RunTimeError& error) {
     return reportError(console, error);
   } catch (const std::exception&) {

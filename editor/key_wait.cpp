@@ -12,17 +12,17 @@ std::string waitEditorKey(EditorState& state) {
   }
 }
 
-std::string waitEditorTextKey(EditorState& state) {
+KeyPress waitEditorTextKey(EditorState& state) {
   for (;;) {
     KeyPress press = state.console.waitKeyPress();
     if (press.key.empty()) continue;
     if (press.pasted) {
       const unsigned char code = static_cast<unsigned char>(press.key[0]);
-      if (press.key.size() == 1 && code >= 32 && code <= 126) return press.key;
+      if (press.key.size() == 1 && code >= 32 && code <= 126) return press;
       continue;
     }
     if (keys::isQuitKey(press.key)) throw QuitEditor{};
-    return press.key;
+    return press;
   }
 }
 

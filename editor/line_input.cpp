@@ -78,7 +78,11 @@ class LineInput {
 
   // A one-key answer is typed, never pasted; a text may be pasted.
   std::string readKey() {
-    return options_.singleKey ? waitEditorKey(state_) : waitEditorTextKey(state_);
+    KeyPress press =
+        options_.singleKey ? KeyPress(waitEditorKey(state_)) : waitEditorTextKey(state_);
+    pasted_ = press.pasted;
+    if (!pasted_) pasteBeeped_ = false;
+    return press.key;
   }
 
   KeyOutcome onKey(const std::string& key) {
@@ -96,10 +100,11 @@ class LineInput {
       return KeyOutcome::Finished;
     }
     if (isFull() || (options_.digitsOnly && !isDigitKey(key))) return refuse();
-    if (options_.upperCase)
+    const bool hostPath = isHostPath(code);
+    if (options_.upperCase && !hostPath)
       code = static_cast<unsigned char>(upperCaseAscii(static_cast<char>(code)));
     if (code < 32 || code > 126) return KeyOutcome::Ignored;  // other control and extended keys
-    return typed(static_cast<char>(code));
+    return typed(static_cast<char>(code), hostPath);
   }
 
   KeyOutcome rubOutLast() {
@@ -124,15 +129,23 @@ class LineInput {
     return key.size() == 1 && key[0] >= '0' && key[0] <= '9';
   }
 
+  // A path whose first key is "/" is a host path: kept as typed, no drive completion.
+  bool isHostPath(unsigned char code) const {
+    return options_.pathRules && (text_.empty() ? code == '/' : text_.front() == '/');
+  }
+
+  // A paste that the rules refuse in part beeps once, not once for each refused character.
   KeyOutcome refuse() {
+    if (pasted_ && pasteBeeped_) return KeyOutcome::Ignored;
+    pasteBeeped_ = pasted_;
     beep(console_);
     return KeyOutcome::Ignored;
   }
 
   // A printable character: the rules of the text may refuse it or complete the text before it.
-  KeyOutcome typed(char ch) {
+  KeyOutcome typed(char ch, bool hostPath) {
     if (options_.fileNameRules && !fileNameAllows(ch)) return refuse();
-    if (options_.pathRules && !pathAllows(ch)) return refuse();
+    if (options_.pathRules && !(hostPath ? ch != ' ' : pathAllows(ch))) return refuse();
     echo(std::string_view(&ch, 1));
     if (options_.singleKey) {
       text_ = std::string(1, ch);
@@ -184,6 +197,8 @@ class LineInput {
   const LineInputOptions& options_;
   std::string text_;
   bool presetShown_ = false;
+  bool pasted_ = false;       // the key now read came in a paste
+  bool pasteBeeped_ = false;  // this paste has had its beep
 };
 
 }  // namespace

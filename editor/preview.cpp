@@ -127,8 +127,8 @@ void Preview::showMessage() {
   console_.write(" PREVIEW  ");
   writeRun(kLightShade, 27, pc::kLightGray, pc::kBlack);
 
-  for (const FrameRow& row :
-       buildFrame(record, state_.options, state_.prefaceUnderline, message.body, width())) {
+  for (const FrameRow& row : buildFrame(record, state_.options, state_.prefaceUnderline,
+                                        message.body, width(), FrameCut::Bytes)) {
     startRow();
     for (const FrameRun& run : row.runs) {
       console_.setColor(run.fg, run.bg);

@@ -100,8 +100,13 @@ Next destinationPathCommand(EditorState& state) {
   Answer answer = askInPromptBox(state, 11, 15, "Enter Complete Path: ", options);
   std::string& result = answer.text;
   if (result == state.record.destinationPath) return backToPrompt(answer.box);
-  if (result.size() == 1) result += ":\\";  // a lone drive letter: its root
-  if (!result.empty() && result.back() != '\\') result += '\\';
+  if (!result.empty() && result.front() == '/') {
+    // A host path, kept as typed; its closing separator is "/".
+    if (result.back() != '/') result += '/';
+  } else {
+    if (result.size() == 1) result += ":\\";  // a lone drive letter: its root
+    if (!result.empty() && result.back() != '\\') result += '\\';
+  }
   state.record.destinationPath = result;
   state.settingChanged[kDestinationSetting] = true;
   return Next::MainScreen;

@@ -11,6 +11,21 @@ void deriveWorkingValues(EditorState& state) {
   state.options = parseDisplayOptions(state.record.displayOptions);
 }
 
+void setChangeFlags(EditorState& state, const OperatorChanges& changed) {
+  auto& flag = state.settingChanged;
+  flag[kColorFileSetting] = changed.colorOutputFile;
+  flag[kMonoFileSetting] = changed.monoOutputFile;
+  flag[kDestinationSetting] = changed.destinationPath;
+  flag[kDatabaseSetting] = changed.databaseFile;
+  flag[kPrefaceSetting] = changed.prefaceText;
+  flag[kOptionsSetting] = changed.displayOptions;
+  flag[kBlankLinesSetting] = changed.blankLines;
+  flag[kRetrievalSetting] = changed.retrievalMode;
+  flag[kMessageCountSetting] = changed.messageCount;
+  flag[kNextMessageSetting] = changed.nextMessage;
+  state.anyChanged = changed != OperatorChanges{};
+}
+
 OperatorChanges operatorChanges(const EditorState& state) {
   const auto& flag = state.settingChanged;
   OperatorChanges changed;

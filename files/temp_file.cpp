@@ -35,6 +35,13 @@ Descriptor createUnique(const std::filesystem::path& target, std::filesystem::pa
 
 }  // namespace
 
+bool claimNewFile(const std::filesystem::path& path) {
+  const Descriptor fd = Descriptor::tryOpen(path, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd.valid()) return true;
+  if (errno == EEXIST) return false;
+  raiseHostError(errno, path);
+}
+
 std::filesystem::path TempFile::fixedPathFor(const std::filesystem::path& target) {
   return target.parent_path() / std::string(".").append(target.filename().string()).append(".new");
 }

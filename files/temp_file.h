@@ -26,6 +26,10 @@ namespace glim {
 //   temp.write(bytes);              // work file of a given name, created or emptied
 //   temp.syncAndClose(ops);
 //   temp.commit(ops);               // rename over the target, flush the directory
+// Creates an empty file at `path` exclusively, so that the name is the caller's: false when a
+// file of that name exists already. Other failures raise the mapped RunTimeError.
+bool claimNewFile(const std::filesystem::path& path);
+
 class TempFile {
  public:
   // Names a work file of its own (created, or emptied when it exists) instead of the fixed one.

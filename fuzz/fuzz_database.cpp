@@ -1,5 +1,7 @@
 // Arbitrary bytes as the message database. Checked against a reference model written here from
-// the file rules: locateMessage for several numbers, the preview's rows, and command 9 in both
+// the file rules: locateMessage for several numbers, the preview's rows (a blank and the first
+// 76 bytes of each line, whatever they hold: an escape sequence is cut like any other bytes),
+// and command 9 in both
 // orders (random with a fixed seed) run through the editor on a scripted console. After either
 // order the database holds exactly the expected bytes: the lines ahead of the first separator
 // line as they were, every message's body lines exactly once, fresh separators @@001, @@002, ...
@@ -148,6 +150,7 @@ void checkPreview(const std::vector<std::string>& lines, int k) {
   if (rowBytes(screen, 1, 28, 11 + static_cast<int>(label.size())) != "  GLIMBER #" + label)
     fault("preview title");
   for (std::size_t i = 0; i < body.size(); ++i) {
+    // Every byte as its glyph, ESC too, cut at the width wherever the cut falls.
     std::string want = " " + body[i].substr(0, 76);
     want.resize(80, ' ');
     if (rowBytes(screen, static_cast<int>(i) + 2, 1, 80) != want) fault("preview body row");

@@ -1,10 +1,10 @@
 // Arbitrary key sequences into lineInput with fuzzer-chosen options on the scripted console.
 // Invariants: only codes 32-126 are typed into the text (a preset may carry anything); the text
 // stays within maxLength (a preset may be longer; the file-name and path rules may add their
-// "." or ":\" after the length test, so those rules get that much room); upper case, digits and
-// single-key mode hold; the cursor is on the screen at every key wait and at column 1 of the
-// next row on return; without echo nothing is drawn but Enter's blank; with echo the row shows
-// the text. QuitEditor (Esc, Ctrl-C) and ScriptExhausted are normal ends.
+// "." or ":\" after the length test, so those rules get that much room); upper case (but for a
+// host path, "/" first with the path rules), digits and single-key mode hold; the cursor is on
+// the screen at every key wait and at column 1 of the next row on return; without echo nothing
+// is drawn but Enter's blank; with echo the row shows the text. QuitEditor (Esc, Ctrl-C) and ScriptExhausted are normal ends.
 //
 // Input: byte 0 flags, byte 1 maxLength, byte 2 start column, byte 3 start row, then (with the
 // preset flag) a length byte and the preset, then keys: 0xFF and a scan code is an extended key,
@@ -114,10 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t kept = 0;  // how much of the text is the preset's start
   while (kept < text.size() && kept < preset.size() && text[kept] == preset[kept]) ++kept;
   const bool presetOnly = options.preset && text == preset.substr(0, text.size());
+  // With the path rules, a text whose first character is "/" is a host path, kept as typed.
+  const bool hostPath = options.pathRules && !text.empty() && text[0] == '/';
   for (std::size_t k = kept; k < text.size(); ++k) {
     unsigned char c = static_cast<unsigned char>(text[k]);
     if (c < 32 || c > 126) fault("a control or non-ASCII byte typed into the text");
-    if (options.upperCase && c >= 'a' && c <= 'z') fault("lower case with upperCase");
+    if (options.upperCase && !hostPath && c >= 'a' && c <= 'z') fault("lower case with upperCase");
     if (options.digitsOnly && !options.fileNameRules && !options.pathRules && (c < '0' || c > '9'))
       fault("a non-digit with digitsOnly");
   }

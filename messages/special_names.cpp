@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "config/recovery_record.h"
+
 namespace glim {
 namespace {
 
@@ -42,10 +44,7 @@ const SpecialName* specialNameOf(const std::string& name, const std::string& dat
   if (shown == kUndoRecordName) return &names[1];
   if (shown == kUndoBackupNames[0]) return &names[2];
   if (shown == kUndoBackupNames[1]) return &names[3];
-  if (startsWith(shown, kRecoveryPrefix) && shown.size() > sizeof kRecoveryPrefix - 1 &&
-      shown.find_first_not_of("0123456789", sizeof kRecoveryPrefix - 1) == std::string::npos) {
-    return &names[4];
-  }
+  if (isRecoveryFileName(shown)) return &names[4];
   const std::string stagePrefix = "." + upper(database) + ".";
   if (startsWith(shown, stagePrefix) && endsWith(shown, upper(kStageSuffix)) &&
       shown.size() == stagePrefix.size() + kStageUniqueLength + sizeof kStageSuffix - 1) {

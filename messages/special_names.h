@@ -25,9 +25,6 @@ inline constexpr char kWorkFileName[] = "TEMP.DAT";
 // wrote, the backup, messageCount and nextMessage), and the two backup slots that take turns.
 inline constexpr char kUndoRecordName[] = "GLIMBER.UND";
 inline constexpr char kUndoBackupNames[2][10] = {"UNDO1.DAT", "UNDO2.DAT"};
-// glimcfg's recovery file of the changes that a run ended without saving: "GLIMCFG-" and a
-// number, GLIMCFG-1 (as glimcfg names them).
-inline constexpr char kRecoveryPrefix[] = "GLIMCFG-";
 // The stage of an import: the checked bytes of the new database, ".<database>.XXXXXX.stage"
 // with six characters of its own (as the import names them).
 inline constexpr char kStageSuffix[] = ".stage";

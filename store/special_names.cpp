@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/run_time_error.h"
+#include "config/recovery_record.h"
 #include "files/replace_file.h"
 #include "files/temp_file.h"
 #include "files/transaction.h"
@@ -14,8 +15,9 @@
 namespace glim {
 namespace {
 
-// Where a name of the table stands for this installation; none where it cannot be told.
-using Finder = std::function<std::optional<std::filesystem::path>(const GlimberFiles&)>;
+// Where a name of the table stands for this installation; none where it cannot be told. A name
+// with a number in it (GLIMCFG-n) stands for each file of that form there is.
+using Finder = std::function<std::vector<std::filesystem::path>(const GlimberFiles&)>;
 // What becomes of the file; empty when nothing does (a file of the installation itself).
 using Fate = std::function<std::string(const std::filesystem::path&, const HalfDonePlan&)>;
 
@@ -28,33 +30,33 @@ struct SpecialName {
 
 // The fixed new file of a replacement of `target` (".<name>.new" where its links end).
 Finder newFileOf(std::filesystem::path GlimberFiles::*target) {
-  return [target](const GlimberFiles& files) -> std::optional<std::filesystem::path> {
+  return [target](const GlimberFiles& files) -> std::vector<std::filesystem::path> {
     try {
-      return TempFile::fixedPathFor(followLinks(files.*target));
+      return {TempFile::fixedPathFor(followLinks(files.*target))};
     } catch (const RunTimeError&) {
-      return std::nullopt;
+      return {};
     }
   };
 }
 
 // The backup of `target` during a commit (".<name>.old.tmp" where its links end).
 Finder backupOf(std::filesystem::path GlimberFiles::*target) {
-  return [target](const GlimberFiles& files) -> std::optional<std::filesystem::path> {
+  return [target](const GlimberFiles& files) -> std::vector<std::filesystem::path> {
     try {
-      return FileTransaction::backupPathFor(followLinks(files.*target));
+      return {FileTransaction::backupPathFor(followLinks(files.*target))};
     } catch (const RunTimeError&) {
-      return std::nullopt;
+      return {};
     }
   };
 }
 
 // The undo backup in `slot`, beside the database where its links end (messages/undo_state.h).
 Finder undoBackupOf(int slot) {
-  return [slot](const GlimberFiles& files) -> std::optional<std::filesystem::path> {
+  return [slot](const GlimberFiles& files) -> std::vector<std::filesystem::path> {
     try {
-      return undoBackupPath(followLinks(files.databaseHostPath), slot);
+      return {undoBackupPath(followLinks(files.databaseHostPath), slot)};
     } catch (const RunTimeError&) {
-      return std::nullopt;
+      return {};
     }
   };
 }
@@ -105,11 +107,11 @@ const std::vector<SpecialName>& specialNames() {
        backupOf(&GlimberFiles::monoPath),
        always("the next run writes over it, and removes it when it is done")},
       {SpecialKind::KeptOnPurpose, "the undo record of the last change",
-       [](const GlimberFiles& files) -> std::optional<std::filesystem::path> {
+       [](const GlimberFiles& files) -> std::vector<std::filesystem::path> {
          try {
-           return undoRecordPath(installationHostDirectory(files.installDir, files.drives));
+           return {undoRecordPath(installationHostDirectory(files.installDir, files.drives))};
          } catch (const RunTimeError&) {
-           return std::nullopt;
+           return {};
          }
        },
        always("glimber --undo puts back the state it names")},
@@ -118,8 +120,17 @@ const std::vector<SpecialName>& specialNames() {
       {SpecialKind::KeptOnPurpose, "an undo backup: the database before the last change",
        undoBackupOf(1), always("glimber --undo puts it back")},
       {SpecialKind::EditorsOwn, "the work file of a command 9 that was cut short",
-       [](const GlimberFiles& files) { return std::optional(files.workFileHostPath); },
+       [](const GlimberFiles& files) { return std::vector{files.workFileHostPath}; },
        always("the next command 9 writes it anew")},
+      {SpecialKind::EditorsOwn, "changes that glimcfg kept when it ended without saving",
+       [](const GlimberFiles& files) -> std::vector<std::filesystem::path> {
+         try {
+           return recoveryFiles(installationHostDirectory(files.installDir, files.drives));
+         } catch (const RunTimeError&) {
+           return {};
+         }
+       },
+       always("the next start of glimcfg offers them")},
   };
   return names;
 }
@@ -134,11 +145,12 @@ bool present(const std::filesystem::path& path) {
 std::vector<SpecialFile> specialFiles(const GlimberFiles& files, const HalfDonePlan& plan) {
   std::vector<SpecialFile> found;
   for (const SpecialName& name : specialNames()) {
-    const std::optional<std::filesystem::path> path = name.where(files);
-    if (!path || !present(*path)) continue;
-    std::string fate = name.fate(*path, plan);
-    if (fate.empty()) continue;
-    found.push_back({name.kind, *path, name.what, std::move(fate)});
+    for (const std::filesystem::path& path : name.where(files)) {
+      if (!present(path)) continue;
+      std::string fate = name.fate(path, plan);
+      if (fate.empty()) continue;
+      found.push_back({name.kind, path, name.what, std::move(fate)});
+    }
   }
   return found;
 }

@@ -120,8 +120,8 @@ TEST_F(MessageSequences, ShowLetsOnlyColourSequencesThrough) {
                             repeat(2, ' ') + "\x1b[0m\n");
 }
 
-// The preview draws the same rows: a sequence shows its bytes as glyphs, one that the cut would
-// split is not there.
+// The preview draws the same rows, but for a message's own escape sequences: it shows their bytes
+// as glyphs, and one that the cut splits shows up to the cut (the files leave it out whole).
 class PreviewSequences : public test::EditorFixture {};
 
 TEST_F(PreviewSequences, ThePreviewShowsTheRowsOfTheBulletin) {
@@ -137,7 +137,7 @@ TEST_F(PreviewSequences, ThePreviewShowsTheRowsOfTheBulletin) {
   ASSERT_EQ(run(), std::nullopt);
   EXPECT_EQ(test::bytesAt(screen(), 2, 1, 78), " \x1b[31mRed" + repeat(69, ' '))
       << test::dump(screen());
-  EXPECT_EQ(test::bytesAt(screen(), 3, 1, 78), " " + repeat(70, 'a') + repeat(7, ' '))
+  EXPECT_EQ(test::bytesAt(screen(), 3, 1, 78), " " + repeat(70, 'a') + "\x1b[1;33" + " ")
       << test::dump(screen());
 }
 

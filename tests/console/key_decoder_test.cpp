@@ -222,9 +222,10 @@ TEST(KeyDecoder, LoneEscapeWaitsForItsDelay) {
 
 TEST(KeyDecoder, EscapeThenALaterKeyIsTwoKeys) {
   // The second byte comes after the delay: the Esc is finished first and '[' is a key.
-  EXPECT_EQ(decode({{kEsc, 0}, {"[", 40}}), (Keys{kEsc, "["}));
-  EXPECT_EQ(decode({{kEsc, 0}, {"q", 30}}), (Keys{kEsc, "q"}));
-  EXPECT_EQ(decode({{kEsc, 0}, {" ", 30}}), (Keys{kEsc, " "}));
+  constexpr std::int64_t kLate = KeyDecoder::kEscapeDelayMs;
+  EXPECT_EQ(decode({{kEsc, 0}, {"[", kLate + 15}}), (Keys{kEsc, "["}));
+  EXPECT_EQ(decode({{kEsc, 0}, {"q", kLate + 5}}), (Keys{kEsc, "q"}));
+  EXPECT_EQ(decode({{kEsc, 0}, {" ", kLate + 5}}), (Keys{kEsc, " "}));
   // Within the delay it is Alt and the key, or the key alone when it has no Alt form.
   EXPECT_EQ(decode({{kEsc, 0}, {"q", 5}}), Keys{keys::extended(16)});
   EXPECT_EQ(decode({{kEsc, 0}, {" ", 5}}), Keys{" "});
@@ -241,7 +242,8 @@ TEST(KeyDecoder, APasteWithoutItsEndMarkEndsAtAPause) {
 }
 
 TEST(KeyDecoder, AltShiftPAndXAloneAreAltKeysNotStrings) {
-  EXPECT_EQ(decode({{kEsc + "P", 0}, {"a", 40}}), (Keys{keys::extended(25), "a"}));
+  EXPECT_EQ(decode({{kEsc + "P", 0}, {"a", KeyDecoder::kEscapeDelayMs + 15}}),
+            (Keys{keys::extended(25), "a"}));
   EXPECT_EQ(decode({{kEsc + "X", 0}}), Keys{keys::extended(45)});
   EXPECT_EQ(decode({{kEsc + "O", 0}}), Keys{keys::extended(24)});
   EXPECT_EQ(decode({{kEsc + "]", 0}}), Keys{"]"});
@@ -251,11 +253,18 @@ TEST(KeyDecoder, AltShiftPAndXAloneAreAltKeysNotStrings) {
 
 TEST(KeyDecoder, EscDelayFromTheEnvironment) {
   const std::vector<std::pair<const char*, std::int64_t>> cases = {
-      {nullptr, 25}, {"", 25},     {"100", 100},
-      {"0", 0},      {"5", 5},     {"abc", 25},
-      {"-5", 25},    {"10ms", 25}, {"99999999999999999999", 25}};
+      {nullptr, 100}, {"", 100},    {"100", 100}, {"25", 25},    {"0", 0},
+      {"5", 5},       {"abc", 100}, {"-5", 100},  {"10ms", 100}, {"99999999999999999999", 100}};
   for (const auto& [text, ms] : cases)
     EXPECT_EQ(KeyDecoder::escapeDelayFrom(text), ms) << (text ? text : "(unset)");
+}
+
+// An arrow over SSH: its bytes 20 to 90 ms apart are one key with the default wait.
+TEST(KeyDecoder, ArrowSplitWithinTheDefaultWaitIsOneKey) {
+  for (std::int64_t gap : {20, 50, 90}) {
+    EXPECT_EQ(decode({{kEsc, 0}, {"[D", gap}}), Keys{keys::left()}) << gap;
+    EXPECT_EQ(decode({{kEsc, 0}, {"[", gap}, {"D", gap}}), Keys{keys::left()}) << gap;
+  }
 }
 
 TEST(KeyDecoder, SlowLinkDelayKeepsASplitArrowWhole) {

@@ -91,6 +91,7 @@ int main() {
     }
   } catch (const glim::InputClosed&) {
     console.shutdown(false);
+    glim::dieOfEndingSignal();
     std::fprintf(stderr, "console_probe: input closed\n");
     return 3;
   }

@@ -3,7 +3,8 @@
 # bytes (fault_fsize: RLIMIT_FSIZE with SIGXFSZ ignored, so writes fail with EFBIG), for several
 # N below the database's size and in both orders. The editor must end in its general error
 # report with status 1, the database must be complete and unchanged, and no work file or new
-# database file may be left. A limit above the size is the control: command 9 then succeeds.
+# database file may be left. A limit above the size is the control: command 9 then succeeds, and
+# the Esc that ends the editor keeps the pending count in its recovery file GLIMCFG-1.
 # Usage: fault_fsize.sh PATH/TO/glimcfg PATH/TO/fault_db PATH/TO/fault_fsize [WORKERS]
 set -u
 HERE=$(cd "${0%/*}" && pwd)
@@ -100,6 +101,8 @@ limited_run() {
       [[ -z ${outcome:-} ]] && sleep 0.05
     done
     [[ -n ${outcome:-} ]] || outcome=ERROR_no_end
+    # Esc keeps the pending count in glimcfg's recovery file: the files are listed once it ended.
+    [[ $outcome == done ]] && { tmux_wait_for "EXIT=0" 20 >/dev/null 2>&1 || outcome=ERROR_no_exit; }
   fi
   local result leftovers
   result=$("$DB" check "$WORK/original.dat" "$dir/GLIMBER.DAT" | tr ' ' _)
@@ -120,7 +123,7 @@ while read -r order limit outcome result leftovers; do
   else
     # A count that is done keeps the database as it was for glimber --undo.
     [[ $outcome == done && ($result == renumbered || $result == reordered) &&
-      $leftovers == GLIMBER.UND,UNDO1.DAT, ]] || bad=$((bad + 1))
+      $leftovers == GLIMBER.UND,GLIMCFG-1,UNDO1.DAT, ]] || bad=$((bad + 1))
   fi
 done < "$WORK/all"
 lines=$(wc -l < "$WORK/all")

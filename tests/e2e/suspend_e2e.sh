@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ctrl-Z in the real editor, in an interactive shell in tmux: with a change pending, Ctrl-Z
 # gives the shell a sane terminal (normal screen, cursor shown, echo and icanon), fg draws the
-# same screen again, colours and cursor included, and X, y then saves the change. A stopped
+# same screen again, colours and cursor included, a paste then runs nothing, and X, y then
+# saves the change. A stopped
 # editor that the shell kills ends without touching the shell's terminal.
 # Usage: suspend_e2e.sh PATH/TO/glimcfg
 set -u
@@ -56,6 +57,11 @@ if [[ $(tmux_capture -e) != "$screen_before" ]]; then
 fi
 [[ $(tmux_format '#{cursor_flag} #{cursor_x} #{cursor_y}') == "$cursor_before" ]] ||
   fail "cursor after fg: $(tmux_format '#{cursor_flag} #{cursor_x} #{cursor_y}'), want $cursor_before"
+
+# After fg the terminal marks pastes again (the shell turned that off to run fg): a pasted "xn"
+# would be X and its No; it runs nothing, as the question of the X typed next shows.
+_tmux set-buffer -b pasted "xn"
+_tmux paste-buffer -p -b pasted -t "$TMUX_SESSION"
 
 # The change is still pending: X and y save it.
 tmux_send X

@@ -103,6 +103,10 @@ const Case kCases[] = {
     {"PathLetterColonBackslash", path(), "C:\\\r", "C:\\", "C:\\", 0},
     {"PathLowerCaseDrive", path(), "d:glim\r", "D:\\GLIM", "D:\\GLIM", 0},
     {"PathRefusesSpace", path(), "C D\r", "C:\\D", "C:\\D", 1},
+    {"HostPathKeptAsTyped", path(), "/srv/Www\r", "/srv/Www", "/srv/Www", 0},
+    {"HostPathRefusesSpace", path(), "/a b\r", "/ab", "/ab", 1},
+    {"HostPathAtMaxLength", path(), "/" + std::string(30, 'x') + "\r", "/" + std::string(29, 'x'),
+     "/" + std::string(29, 'x'), 1},
     {"ArrowWipesPresetAndAddsNothing", withPreset(fileName(), "OLD.TXT"), "~\r", "", "", 0},
     {"KeyReplacesPreset", withPreset(fileName(), "OLD.TXT"), "n\r", "N", "N", 0},
     {"EnterKeepsPresetUnchanged", withPreset(fileName(), "old name"), "\r", "old name", "old name",
@@ -232,6 +236,16 @@ TEST(LineInput, PastedTextGoesThroughTheRules) {
   bench.press("\r");
   EXPECT_EQ(lineInput(bench.state, path()), "C:\\D");
   EXPECT_EQ(bench.beeps(), 1);  // the space
+}
+
+// A paste that the rules refuse in part, or that overflows the field, beeps once; a typed key
+// after it beeps again.
+TEST(LineInput, APasteBeepsAtMostOnce) {
+  Bench bench;
+  bench.backend.pasteText("ab cd ef gh ij kl mn");
+  bench.press("zz\r");
+  EXPECT_EQ(lineInput(bench.state, fileName()), "ABCDEFGH.IJK");
+  EXPECT_EQ(bench.beeps(), 3);  // the paste once, each typed z once
 }
 
 TEST(LineInput, OneKeyAnswersAreNeverPasted) {

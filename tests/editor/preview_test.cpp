@@ -197,6 +197,18 @@ TEST_F(Preview, ControlBytesShowAsGlyphs) {
   for (const auto& tone : backend.tones()) EXPECT_NE(tone.frequency, 800);
 }
 
+// The preview shows bytes: a cut falls inside an escape sequence as anywhere else, and an
+// unfinished control string blanks nothing after it.
+TEST_F(Preview, EveryByteUpToTheCutShows) {
+  const std::string as(70, 'a');
+  const std::string dcs = "x\x1bPq" + std::string(80, 'z');
+  db = "@@001\r\n" + as + "\x1b[31;44mXYZ\r\n" + dcs + "\r\n";
+  record.leadingBlankLines = 0;
+  show("P");
+  EXPECT_EQ(bytes(6, 1, 80), " " + as + "\x1b[31;4" + "   ") << dump(screen());
+  EXPECT_EQ(bytes(7, 1, 80), " " + dcs.substr(0, 76) + "   ") << dump(screen());
+}
+
 TEST_F(Preview, MessageBeyondTheLastShowsOnlyTheFrame) {
   record.nextMessage = 9;
   record.leadingBlankLines = 0;

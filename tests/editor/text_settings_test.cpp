@@ -5,8 +5,8 @@
 #include "editor/commands.h"
 #include "editor/line_input.h"
 #include "screens/screen_helpers.h"
-#include "tests/support/editor_fixture.h"
 #include "tests/support/command_bench.h"
+#include "tests/support/editor_fixture.h"
 
 namespace glim::test {
 namespace {
@@ -88,7 +88,8 @@ TEST(DestinationPathCommand, CompletesThePath) {
     std::string stored;
   };
   for (const Case& c : {Case{"D", "D:\\"}, Case{"d:\\glim", "D:\\GLIM\\"}, Case{"D:", "D:\\"},
-                        Case{"", ""}, Case{"C:\\BBS", "C:\\BBS\\"}}) {
+                        Case{"", ""}, Case{"C:\\BBS", "C:\\BBS\\"}, Case{"/srv/www", "/srv/www/"},
+                        Case{"/srv/Www/", "/srv/Www/"}, Case{"/", "/"}}) {
     Bench bench;
     EXPECT_EQ(bench.run(destinationPathCommand, kCtrlY + c.typed + "\r"), Next::MainScreen)
         << c.typed;

@@ -345,6 +345,7 @@ TEST_F(GlimberCheck, NotesLeftoversWithWhatTheNextRunDoesWithThem) {
   dir.write(".GLIMBER.CFG.new", test::fixtureConfigText(fits));
   dir.write(".BLT.ANS.new", "half a bulletin");
   dir.write("TEMP.DAT", "@@001\r\n");
+  dir.write("GLIMCFG-2", "what glimcfg kept");
   const auto before = snapshot();
   auto result = glimber({"--check"});
   EXPECT_EQ(result.status, 0) << result.out;
@@ -362,6 +363,10 @@ TEST_F(GlimberCheck, NotesLeftoversWithWhatTheNextRunDoesWithThem) {
                 at +
                 "TEMP.DAT is glimcfg's own: the work file of a command 9 that was cut short; "
                 "the next command 9 writes it anew\n"
+                "note: " +
+                at +
+                "GLIMCFG-2 is glimcfg's own: changes that glimcfg kept when it ended without "
+                "saving; the next start of glimcfg offers them\n"
                 "ready for tonight's run\n");
   EXPECT_EQ(snapshot(), before);
   // The next run does as the note said.
