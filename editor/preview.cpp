@@ -1,3 +1,5 @@
+#include "editor/preview.h"
+
 #include <string>
 
 #include "base/ascii.h"
@@ -7,10 +9,10 @@
 #include "bulletin/message_scan.h"
 #include "config/config_record.h"
 #include "console/keys.h"
-#include "editor/commands.h"
 #include "editor/line_input.h"
 #include "files/host_path.h"
 #include "messages/message_database.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 namespace {
