@@ -42,6 +42,10 @@ int runTimeCodeOf(int err, const std::filesystem::path& path) {
   }
 }
 
+std::string cannotWriteText(const std::string& what, int code) {
+  return "cannot write " + what + ": " + describeError(code);
+}
+
 std::string describeError(int code) {
   std::string words;
   switch (code) {

@@ -15,6 +15,9 @@ int runTimeCodeOf(int err, const std::filesystem::path& path);
 // The words for a run-time error code in a one-line report ("not found (error 53)").
 std::string describeError(int code);
 
+// The one-line report of a failed write: "cannot write <what>: <the words for code>".
+std::string cannotWriteText(const std::string& what, int code);
+
 // Raises RunTimeError with the mapped code.
 [[noreturn]] void raiseHostError(int err, const std::filesystem::path& path);
 

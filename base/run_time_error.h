@@ -39,6 +39,8 @@ class RunTimeError : public std::exception {
   // The host file and error of the failed host call; empty and 0 when there was none.
   const std::filesystem::path& hostPath() const noexcept { return hostPath_; }
   int hostErrno() const noexcept { return hostErrno_; }
+  // The name a report shows: the operator's, or the host file's where the operator named none.
+  std::string shownPath() const { return path_.empty() ? hostPath_.string() : path_; }
 
   // Names the file that failed, unless a step closer to the failure named it already.
   void nameFile(const std::string& path) {

@@ -135,7 +135,7 @@ int runConv45(Console& console, const Environment& env, std::ostream* failures) 
   } catch (const RunTimeError& error) {
     failed = true;
     failure = error.code();
-    failedPath = error.path().empty() ? error.hostPath().string() : error.path();
+    failedPath = error.shownPath();
   } catch (const std::exception&) {
     // Anything else the host throws (memory, file system) is an undefined error as well.
     failed = true;

@@ -33,8 +33,7 @@ int reportError(Console& console, const RunTimeError& error) {
     std::string second;
     std::string third;
     if (code == kFileNotFound) {
-      first = "GLIMBER is unable to find " +
-              (error.path().empty() ? error.hostPath().string() : error.path()) + "!";
+      first = "GLIMBER is unable to find " + error.shownPath() + "!";
       second = "Verify the 'SET GLM=' statement in your AUTOEXEC.BAT file";
       third = "and reboot your computer after corrections are made.";
     } else {

@@ -34,6 +34,22 @@ std::string findIgnoringCase(const std::filesystem::path& directory, const std::
 
 bool isSeparator(char c, bool hostStyle) { return c == '/' || (!hostStyle && c == '\\'); }
 
+// How many of the parts make the longest beginning that exists as it is spelled: it needs no
+// look-up of its components, one look for a file that is there, not one per directory on the
+// way. `whole`: what the look at all the parts found.
+std::size_t existingBeginning(const std::vector<std::filesystem::path>& parts, FileLook& whole) {
+  std::size_t exact = parts.size();
+  for (; exact > 0; --exact) {
+    std::filesystem::path prefix;
+    for (std::size_t i = 0; i < exact; ++i) prefix /= parts[i];
+    struct stat st {};
+    const bool there = ::lstat(prefix.c_str(), &st) == 0;
+    if (exact == parts.size()) whole = {st, there ? 0 : errno};
+    if (there) break;
+  }
+  return exact;
+}
+
 }  // namespace
 
 bool isPlainFileName(std::string_view name) {
@@ -62,44 +78,19 @@ std::filesystem::path resolveLetterCase(const std::filesystem::path& path) {
   return resolveLetterCase(path, look);
 }
 
-namespace {
-
-// How many leading components of `parts` exist as they are spelled: the longest beginning that
-// does needs no look-up of its components, so a file that is there costs one look, not one per
-// directory on the way. `whole` gets the look at the whole path.
-std::size_t exactBeginning(const std::vector<std::filesystem::path>& parts, FileLook& whole) {
-  std::size_t exact = parts.size();
-  for (; exact > 0; --exact) {
-    std::filesystem::path prefix;
-    for (std::size_t i = 0; i < exact; ++i) prefix /= parts[i];
-    struct stat st {};
-    const bool there = ::lstat(prefix.c_str(), &st) == 0;
-    if (exact == parts.size()) whole = {st, there ? 0 : errno};
-    if (there) break;
-  }
-  return exact;
-}
-
-// The root, ".", ".." and an empty last component are no names to look up.
-bool isNoName(const std::string& name) {
-  return name.empty() || name == "/" || name == "." || name == "..";
-}
-
-}  // namespace
-
 std::filesystem::path resolveLetterCase(const std::filesystem::path& path,
                                         std::optional<FileLook>& look) {
   look.reset();
   const std::vector<std::filesystem::path> parts(path.begin(), path.end());
   FileLook whole;
-  const std::size_t exact = exactBeginning(parts, whole);
+  const std::size_t exact = existingBeginning(parts, whole);
   if (!parts.empty() && exact == parts.size()) look = whole;
   std::filesystem::path result;
   bool lookUp = true;  // false once a component is missing: nothing below it exists
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::filesystem::path& part = parts[i];
     std::string name = part.string();
-    if (i < exact || isNoName(name) || !lookUp) {
+    if (i < exact || name.empty() || name == "/" || name == "." || name == ".." || !lookUp) {
       result /= part;
       continue;
     }

@@ -126,43 +126,32 @@ void FileTransaction::keepBackup(const std::filesystem::path& target, const std:
   throw std::invalid_argument("no file of the transaction: " + target.string());
 }
 
-CommitReport FileTransaction::commit() {
-  CommitReport report;
-  linkBackups(report);
-  renameIntoPlace();
-  syncDirectories();
-  settleBackups(report);
-  entries_.clear();
-  return report;
-}
-
+// A second name for each old file, so that it can be put back by a rename.
 void FileTransaction::linkBackups(CommitReport& report) {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
+    Entry& entry = entries_[i];
     try {
-      linkBackup(entries_[i], report);
+      entry.hadOld = present(entry.target);
+      if (!entry.hadOld) continue;
+      const std::filesystem::path backup = backupPathFor(entry.target);
+      // What a run cut short left; if it cannot go, the link says why.
+      ::unlink(backup.c_str());
+      try {
+        ops_->link(entry.target, backup);
+      } catch (const RunTimeError& error) {
+        if (!linksRefused(error.hostErrno())) throw;
+        copyToBackup(entry.target, backup, *ops_);
+        report.copied.push_back(entry.given);
+      }
+      entry.backup = backup;
     } catch (...) {
       putBack(std::current_exception(), i);
     }
   }
 }
 
-void FileTransaction::linkBackup(Entry& entry, CommitReport& report) {
-  entry.hadOld = present(entry.target);
-  if (!entry.hadOld) return;
-  const std::filesystem::path backup = backupPathFor(entry.target);
-  // What a run cut short left; if it cannot go, the link says why.
-  ::unlink(backup.c_str());
-  try {
-    ops_->link(entry.target, backup);
-  } catch (const RunTimeError& error) {
-    if (!linksRefused(error.hostErrno())) throw;
-    copyToBackup(entry.target, backup, *ops_);
-    report.copied.push_back(entry.given);
-  }
-  entry.backup = backup;
-}
-
-void FileTransaction::renameIntoPlace() {
+// The new files in place, in the stated order.
+void FileTransaction::renameNewFiles() {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Entry& entry = entries_[i];
     try {
@@ -175,6 +164,7 @@ void FileTransaction::renameIntoPlace() {
   }
 }
 
+// The renames on the disk: each directory once.
 void FileTransaction::syncDirectories() {
   std::vector<std::filesystem::path> directories;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -191,6 +181,7 @@ void FileTransaction::syncDirectories() {
   }
 }
 
+// The change is made: the backups go, but for the kept ones.
 void FileTransaction::settleBackups(CommitReport& report) {
   std::vector<std::filesystem::path> keptIn;
   for (Entry& entry : entries_) {
@@ -213,6 +204,16 @@ void FileTransaction::settleBackups(CommitReport& report) {
       // The kept name is in place; a crash may yet lose it, never the change.
     }
   }
+}
+
+CommitReport FileTransaction::commit() {
+  CommitReport report;
+  linkBackups(report);
+  renameNewFiles();
+  syncDirectories();
+  settleBackups(report);
+  entries_.clear();
+  return report;
 }
 
 void FileTransaction::putBack(std::exception_ptr cause, std::size_t failed) {

@@ -110,19 +110,14 @@ class FileTransaction {
 
  private:
   struct Entry;
-  // The steps of commit, in order. A failure in the first three puts every file back.
-  // 1. A second name for each old file, so that it can be put back by a rename.
-  void linkBackups(CommitReport& report);
-  void linkBackup(Entry& entry, CommitReport& report);
-  // 2. The new files in place, in the stated order.
-  void renameIntoPlace();
-  // 3. The renames on the disk: each directory once.
-  void syncDirectories();
-  // 4. The change is made: the backups go, but for the kept ones.
-  void settleBackups(CommitReport& report);
   // Puts back what was renamed after the failure `cause` of the step of entry `failed`, and
   // raises: `cause` itself when it is no RunTimeError and everything is back.
   [[noreturn]] void putBack(std::exception_ptr cause, std::size_t failed);
+  // The steps of a commit, in order; each of the first three puts back and raises on a failure.
+  void linkBackups(CommitReport& report);
+  void renameNewFiles();
+  void syncDirectories();
+  void settleBackups(CommitReport& report);
 
   FileOps* ops_;
   std::vector<Entry> entries_;

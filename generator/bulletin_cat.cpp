@@ -8,7 +8,7 @@
 #include "bulletin/bulletin_text.h"
 #include "files/host_path.h"
 #include "files/text_file.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 
 namespace glim {
 
@@ -16,7 +16,7 @@ int catBulletin(bool colour, GlimberIo& io) {
   const std::string installDir = findInstallDir(io.environment);
   const DriveMap& drives = io.environment.drives;
   const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
-  const GlimberFiles files = glimberFiles(installDir, record, drives);
+  const InstallationFiles files = installationFiles(installDir, record, drives);
   const std::filesystem::path& bulletin = colour ? files.colourPath : files.monoPath;
   // Each run replaces the file whole by a rename, so it is read without the lock: an open file
   // stays the one bulletin it was.

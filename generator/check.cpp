@@ -18,7 +18,7 @@
 #include "generator/check_warnings.h"
 #include "generator/sandbox_notes.h"
 #include "messages/half_done_pair.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 #include "store/run_refusals.h"
 #include "store/special_names.h"
 
@@ -92,7 +92,7 @@ std::string specialFileNote(const SpecialFile& special) {
   return path;
 }
 
-void checkDestination(const GlimberFiles& files, std::vector<std::string>& problems) {
+void checkDestination(const InstallationFiles& files, std::vector<std::string>& problems) {
   try {
     destinationDirectory(files);
   } catch (const GlimberFailure& failure) {
@@ -153,9 +153,9 @@ CheckReport checkTonight(const std::string& installDir, const DriveMap& drives) 
   }
   // Without the paths of the files only the settings themselves can be looked at; a name that
   // is no file name is reported once, here.
-  std::optional<GlimberFiles> files;
+  std::optional<InstallationFiles> files;
   try {
-    files = glimberFiles(installDir, record, drives);
+    files = installationFiles(installDir, record, drives);
   } catch (const GlimberFailure& failure) {
     problems.push_back(failure.what());
   }

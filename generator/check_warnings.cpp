@@ -6,6 +6,7 @@
 
 #include "base/cp437.h"
 #include "base/run_time_error.h"
+#include "base/utf8.h"
 #include "bulletin/frame.h"
 #include "bulletin/message_scan.h"
 #include "messages/message_database.h"
@@ -16,8 +17,6 @@ namespace {
 // What a body row shows of its line.
 constexpr std::size_t kShownBytes = kShownLineBytes;
 
-bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 // Whether the line reads as UTF-8 text a person typed, and where its first such character
 // starts. Every byte 0x80 and above must belong to a valid sequence, and one of them must decode
 // to a letter or punctuation of Latin-1, Latin Extended, General Punctuation or the euro sign.
@@ -27,32 +26,11 @@ bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 std::optional<std::size_t> utf8TextAt(std::string_view line) {
   std::optional<std::size_t> first;
   for (std::size_t i = 0; i < line.size();) {
-    const auto lead = static_cast<unsigned char>(line[i]);
-    if (lead < 0x80) {
+    const auto [c, length] = decodeUtf8(line, i);
+    if (length == 0) return std::nullopt;
+    if (length == 1) {
       ++i;
       continue;
-    }
-    std::size_t length = 0;
-    char32_t c = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, c = lead & 0x07;
-    } else {
-      return std::nullopt;
-    }
-    if (i + length > line.size()) return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto byte = static_cast<unsigned char>(line[i + k]);
-      if (!continuation(byte)) return std::nullopt;
-      c = (c << 6) | (byte & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    if ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
-        (length == 4 && (c < 0x10000 || c > 0x10FFFF))) {
-      return std::nullopt;
     }
     const bool typed = (c >= 0xA0 && c <= 0x24F) || (c >= 0x1E00 && c <= 0x1EFF) ||
                        (c >= 0x2000 && c <= 0x206F) || c == 0x20AC;

@@ -242,6 +242,66 @@ class Parser {
     return args_[next_++];
   }
 
+  // --message, --remove or --edit: the mode and its message number.
+  std::optional<Outcome> numberedMode(Mode mode, const std::string& value) {
+    if (!takeMode(mode)) return problem_;
+    line_.message = messageNumber(value);
+    if (!line_.message) return UsageProblem{invalidArgument(value, optionName(mode))};
+    return std::nullopt;
+  }
+
+  // --show and its N: "--show 3" as well as "--show=3", a number right after it is its N.
+  std::optional<Outcome> show(const std::optional<std::string>& value) {
+    if (!takeMode(Mode::Show)) return problem_;
+    const std::optional<std::string> number =
+        nextWordIf(value, [](const std::string& word) { return allDigits(word); });
+    if (number) {
+      line_.message = messageNumber(*number);
+      if (!line_.message) return UsageProblem{invalidArgument(*number, "--show")};
+    }
+    return std::nullopt;
+  }
+
+  // --color[=WHEN]: always without a WHEN.
+  std::optional<Outcome> colour(const std::optional<std::string>& value) {
+    colourSeen_ = true;
+    const std::string when = value.value_or("always");
+    if (when == "auto") {
+      line_.colour = ColourWhen::Auto;
+    } else if (when == "always") {
+      line_.colour = ColourWhen::Always;
+    } else if (when == "never") {
+      line_.colour = ColourWhen::Never;
+    } else {
+      return UsageProblem{invalidArgument(when, "--color") + " (valid: 'auto', 'always', 'never')"};
+    }
+    return std::nullopt;
+  }
+
+  // The mode of an option that names one and takes no value, or a message number.
+  static Mode modeOf(Id id) {
+    switch (id) {
+      case Id::Message:
+        return Mode::Message;
+      case Id::Remove:
+        return Mode::Remove;
+      case Id::Edit:
+        return Mode::Edit;
+      case Id::Cat:
+        return Mode::Cat;
+      case Id::Check:
+        return Mode::Check;
+      case Id::Init:
+        return Mode::Init;
+      case Id::List:
+        return Mode::List;
+      case Id::Export:
+        return Mode::Export;
+      default:
+        return Mode::Undo;
+    }
+  }
+
   std::optional<Outcome> apply(Id id, const std::optional<std::string>& value) {
     switch (id) {
       case Id::Help:
@@ -250,30 +310,10 @@ class Parser {
         return only(Mode::Version);
       case Id::Message:
       case Id::Remove:
-      case Id::Edit: {
-        const char* name = id == Id::Message  ? "--message"
-                           : id == Id::Remove ? "--remove"
-                                              : "--edit";
-        if (!takeMode(id == Id::Message  ? Mode::Message
-                      : id == Id::Remove ? Mode::Remove
-                                         : Mode::Edit)) {
-          return problem_;
-        }
-        line_.message = messageNumber(*value);
-        if (!line_.message) return UsageProblem{invalidArgument(*value, name)};
-        break;
-      }
-      case Id::Show: {
-        if (!takeMode(Mode::Show)) return problem_;
-        // "--show 3" as well as "--show=3": a number right after it is its N.
-        const std::optional<std::string> number =
-            nextWordIf(value, [](const std::string& word) { return allDigits(word); });
-        if (number) {
-          line_.message = messageNumber(*number);
-          if (!line_.message) return UsageProblem{invalidArgument(*number, "--show")};
-        }
-        break;
-      }
+      case Id::Edit:
+        return numberedMode(modeOf(id), *value);
+      case Id::Show:
+        return show(value);
       case Id::Add: {
         if (!takeMode(Mode::Add)) return problem_;
         if (auto file = nextWordIf(value, isOperand)) line_.addFile = *file;
@@ -288,16 +328,9 @@ class Parser {
       case Id::Init:
       case Id::List:
       case Id::Export:
-      case Id::Undo: {
-        const Mode mode = id == Id::Cat      ? Mode::Cat
-                          : id == Id::Check  ? Mode::Check
-                          : id == Id::Init   ? Mode::Init
-                          : id == Id::List   ? Mode::List
-                          : id == Id::Export ? Mode::Export
-                                             : Mode::Undo;
-        if (!takeMode(mode)) return problem_;
+      case Id::Undo:
+        if (!takeMode(modeOf(id))) return problem_;
         break;
-      }
       case Id::User:
         if (value->empty()) return UsageProblem{invalidArgument(*value, "--user")};
         line_.user = *value;
@@ -319,21 +352,8 @@ class Parser {
           return UsageProblem{invalidArgument(*value, "--encoding") + " (valid: 'utf-8', 'cp437')"};
         }
         break;
-      case Id::Color: {
-        colourSeen_ = true;
-        const std::string when = value.value_or("always");
-        if (when == "auto") {
-          line_.colour = ColourWhen::Auto;
-        } else if (when == "always") {
-          line_.colour = ColourWhen::Always;
-        } else if (when == "never") {
-          line_.colour = ColourWhen::Never;
-        } else {
-          return UsageProblem{invalidArgument(when, "--color") +
-                              " (valid: 'auto', 'always', 'never')"};
-        }
-        break;
-      }
+      case Id::Color:
+        return colour(value);
     }
     return std::nullopt;
   }

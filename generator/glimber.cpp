@@ -26,7 +26,7 @@
 #include "generator/message_choice.h"
 #include "messages/message_database.h"
 #include "messages/message_store.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 #include "store/run_refusals.h"
 #include "store/sandbox_paths.h"
 #include "store/store_commands.h"
@@ -46,7 +46,7 @@ struct Bulletin {
   std::vector<FrameRow> rows;
 };
 
-Bulletin frameMessage(const GlimberFiles& files, const ConfigRecord& record,
+Bulletin frameMessage(const InstallationFiles& files, const ConfigRecord& record,
                       std::optional<int> requested, std::optional<std::uint32_t> seed) {
   refuseAny(messageCountProblems(record));
   if (requested && *requested > record.messageCount) {
@@ -102,7 +102,7 @@ void prepareOrFail(FileTransaction& transaction, const std::filesystem::path& pa
           prepareReplacementOf(file.target, file.status, file.statErrno, contents, ops, true));
     }
   } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot write " + path.string() + ": " + describeError(error.code()));
+    throw GlimberFailure(cannotWriteText(path.string(), error.code()));
   }
 }
 
@@ -113,7 +113,7 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   lockInstallation(installDir, drives, lock, io.files, !io.dryRun);
   ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
   refuseAny(blankLineProblems(record));
-  const GlimberFiles files = glimberFiles(installDir, record, drives);
+  const InstallationFiles files = installationFiles(installDir, record, drives);
   // Each file is looked at once; the checks share what was found.
   const ResolvedInstallation resolved = resolveInstallation(files);
   refuseAny(nameClashes(files, resolved));
@@ -168,9 +168,7 @@ int writeBulletin(const CommandLine& command, GlimberIo& io) {
   try {
     transaction.commit();
   } catch (const TransactionFailed& failure) {
-    raiseCommitFailure(
-        "cannot write " + failure.target().string() + ": " + describeError(failure.code()),
-        failure);
+    raiseCommitFailure(cannotWriteText(failure.target().string(), failure.code()), failure);
   }
   io.change = number + " written to " + where;
   io.out << printable(io.change) << "\n";
@@ -183,11 +181,11 @@ int showBulletin(const CommandLine& command, GlimberIo& io) {
   const ConfigRecord record = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
   refuseAny(blankLineProblems(record));
   const Bulletin bulletin =
-      frameMessage(glimberFiles(installDir, record, drives), record, command.message, io.seed);
+      frameMessage(installationFiles(installDir, record, drives), record, command.message, io.seed);
   if (record.retrievalMode != 0 && !command.message) {
     // Standard error, so that a pipe into less still gets only the bulletin.
-    io.err << "glimber: random retrieval draws tonight's message at run time; this is #"
-           << formatMessageNumber(bulletin.number) << ", one it could draw\n";
+    reportLine(io, "random retrieval draws tonight's message at run time; this is #" +
+                       formatMessageNumber(bulletin.number) + ", one it could draw");
   }
   if (colourWanted(command.colour, io.outIsTerminal, io.environment)) {
     io.out << terminalText(bulletin.rows);

@@ -8,7 +8,7 @@
 #include "base/run_time_error.h"
 #include "files/host_path.h"
 #include "generator/service_unit.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 
 namespace glim {
 namespace {

@@ -108,12 +108,14 @@ int runExport(GlimberIo& io) {
     io.out.flush();
     if (!io.out) return storeFailure(io, "cannot write the messages to standard output");
     if (linesAhead > 0) {
-      io.err << "glimber: " << linesAhead << (linesAhead == 1 ? " line" : " lines")
-             << " ahead of the first separator belong to no message and were left out\n";
+      reportLine(io, std::to_string(linesAhead) + (linesAhead == 1 ? " line" : " lines") +
+                         " ahead of the first separator belong to no message and were left out");
     }
     if (glyphs) {
-      io.err << "glimber: standard output is a terminal, so control bytes show as their glyphs; "
-                "redirect it to a file for the exact text\n";
+      reportLine(
+          io,
+          "standard output is a terminal, so control bytes show as their glyphs; redirect it "
+          "to a file for the exact text");
     }
     return 0;
   });

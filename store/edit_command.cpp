@@ -89,7 +89,7 @@ struct StoredMessage {
   std::string body;
 };
 
-StoredMessage storedMessage(const GlimberFiles& files, int number) {
+StoredMessage storedMessage(const InstallationFiles& files, int number) {
   StoredMessage stored;
   try {
     readMessageLines(files.databaseHostPath, [&](int message, std::string_view line, bool sep) {
@@ -116,11 +116,55 @@ bool editAgain(GlimberIo& io) {
   return answer.empty() || answer[0] == 'y' || answer[0] == 'Y';
 }
 
+// Puts the edited text in place of message `number`, under the lock, when the message is still
+// the one that was edited (`before`); reports the change.
+int replaceEdited(int number, const IncomingText& text, const std::string& before,
+                  const InstallationFiles& files, EditFile& file, GlimberIo& io) {
+  // Under the lock: the message must still be the one that was edited.
+  auto stillTheSame = [&] {
+    if (storedMessage(files, number).body != before) {
+      throw GlimberFailure("message " + formatMessageNumber(number) +
+                           " was changed meanwhile: nothing was written; " + file.keep());
+    }
+  };
+  const MessageLines lines = [&](MessageSink& sink) { text.send(sink); };
+  StoreChange change;
+  change.write = [&](const std::filesystem::path& database, FileOps& ops) {
+    stillTheSame();
+    return replaceMessage(database, number, lines, ops);
+  };
+  change.count = [&](const DatabaseSurvey& survey) {
+    stillTheSame();
+    return survey.count;
+  };
+  change.nextMessage = [](const ConfigRecord& old, int) { return old.nextMessage; };
+  StoreResult result;
+  try {
+    result = changeDatabase(change, io);
+  } catch (const GlimberPartlyDone&) {
+    throw;
+  } catch (const GlimberFailure& failure) {
+    const std::string what = failure.what();
+    if (what.find("the text is kept in") != std::string::npos) throw;
+    throw GlimberFailure(what + "; " + file.keep());
+  }
+  warnTallMessages(text, number, result.after, io);
+  const std::string shown = "message " + formatMessageNumber(number);
+  if (io.dryRun) {
+    io.out << "would replace " << shown << " with the edited text\n";
+  } else {
+    io.change = "replaced " + shown + " with the edited text";
+    io.out << io.change << " (glimber --undo puts it back)" << backupNote(result.backupCopied)
+           << "\n";
+  }
+  return 0;
+}
+
 }  // namespace
 
 int runEdit(int number, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    const Installation installation = readInstallationToChange(io.environment, 0);
+    const Installation installation = readNumberedInstallation(io.environment);
     const StoredMessage before = storedMessage(installation.files, number);
     if (!before.found) {
       return storeFailure(io, "there is no message " + std::to_string(number) + ": " +
@@ -147,57 +191,19 @@ int runEdit(int number, GlimberIo& io) {
       bool ok = false;
       if (edited.find_first_not_of(" \t\r\n") == std::string::npos) {
         // Emptied: that is a removal, which renumbers the rest; it is asked for by its name.
-        report.push_back("glimber: " + file.path().string() + ": the text is empty: use --remove " +
+        report.push_back(file.path().string() + ": the text is empty: use --remove " +
                          std::to_string(number) + " to take the message out");
       } else {
         ok = text.read({file.path().string(), file.path(), nullptr}, InputShape::OneMessage,
                        InputEncoding::Guess, report);
       }
-      for (const std::string& line : report) io.err << line << "\n";
+      for (const std::string& line : report) reportLine(io, line);
       if (!ok) {
         if (io.inIsTerminal && editAgain(io)) continue;
         return storeFailure(
             io, "message " + formatMessageNumber(number) + " was not changed: " + file.keep());
       }
-
-      // Under the lock: the message must still be the one that was edited.
-      auto stillTheSame = [&] {
-        if (storedMessage(installation.files, number).body != before.body) {
-          throw GlimberFailure("message " + formatMessageNumber(number) +
-                               " was changed meanwhile: nothing was written; " + file.keep());
-        }
-      };
-      const MessageLines lines = [&](MessageSink& sink) { text.send(sink); };
-      StoreChange change;
-      change.write = [&](const std::filesystem::path& database, FileOps& ops) {
-        stillTheSame();
-        return replaceMessage(database, number, lines, ops);
-      };
-      change.count = [&](const DatabaseSurvey& survey) {
-        stillTheSame();
-        return survey.count;
-      };
-      change.nextMessage = [](const ConfigRecord& old, int) { return old.nextMessage; };
-      StoreResult result;
-      try {
-        result = changeDatabase(change, io);
-      } catch (const GlimberPartlyDone&) {
-        throw;
-      } catch (const GlimberFailure& failure) {
-        const std::string what = failure.what();
-        if (what.find("the text is kept in") != std::string::npos) throw;
-        throw GlimberFailure(what + "; " + file.keep());
-      }
-      warnTallMessages(text, number, result.after, io);
-      const std::string shown = "message " + formatMessageNumber(number);
-      if (io.dryRun) {
-        io.out << "would replace " << shown << " with the edited text\n";
-      } else {
-        io.change = "replaced " + shown + " with the edited text";
-        io.out << io.change << " (glimber --undo puts it back)" << backupNote(result.backupCopied)
-               << "\n";
-      }
-      return 0;
+      return replaceEdited(number, text, before.body, installation.files, file, io);
     }
   });
 }

@@ -6,11 +6,13 @@
 #include "base/run_time_error.h"
 #include "files/host_path.h"
 #include "messages/message_store.h"
-#include "store/glimber_files.h"
 #include "store/glimber_io.h"
+#include "store/installation_files.h"
 #include "store/sandbox_paths.h"
 
 namespace glim {
+
+void reportLine(GlimberIo& io, std::string_view line) { io.err << "glimber: " << line << "\n"; }
 
 int reportFailure(GlimberIo& io) {
   std::string line;
@@ -26,7 +28,7 @@ int reportFailure(GlimberIo& io) {
     line = refusal.what();
   } catch (const RunTimeError& error) {
     // The file that failed, as the operator named it, where the error names one.
-    const std::string& named = error.path().empty() ? error.hostPath().string() : error.path();
+    const std::string named = error.shownPath();
     const auto* unmapped = dynamic_cast<const UnmappedDrive*>(&error);
     line = (named.empty() ? "" : named + ": ") +
            (unmapped != nullptr ? unmapped->description() : describeError(error.code()));
@@ -47,7 +49,7 @@ int reportFailure(GlimberIo& io) {
   } catch (...) {
     line = describeError(kPathFileAccessError);
   }
-  io.err << "glimber: " << printable(line) << "\n";
+  reportLine(io, printable(line));
   return status;
 }
 

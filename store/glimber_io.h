@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/environment.h"
@@ -55,6 +56,10 @@ inline constexpr int kNothingChangedStatus = 1;
 // (kOutputFailedAfterChangeStatus).
 // Partly done: a put-back failed; the report names each file that is new and each that is old.
 inline constexpr int kPartlyDoneStatus = 4;
+
+// One line on standard error, glimber's name in front: "glimber: <line>". The line is written as
+// given: a caller makes a name from outside printable first.
+void reportLine(GlimberIo& io, std::string_view line);
 
 // Inside a catch block: reports the exception being handled as glimber's one line on `err`, in
 // glimber's own words, never a library's text. Returns 1, the status of a problem with the files

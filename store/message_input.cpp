@@ -17,7 +17,7 @@
 #include "bulletin/frame.h"
 #include "files/line_splitter.h"
 #include "messages/message_database.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 
 namespace glim {
 namespace {
@@ -205,12 +205,12 @@ ScanResult scanText(const Descriptor& fd, TextEncoding encoding, InputShape shap
     convertLine(text, encoding, number, line, refusals, guess);
     for (const Refusal& refusal : refusals) {
       if (++result.refused <= kListedLines) {
-        result.problems.push_back("glimber: " + name + ":" + describeRefusal(refusal));
+        result.problems.push_back("" + name + ":" + describeRefusal(refusal));
       }
     }
     if (isSeparatorLine(line)) {
       if (++result.splitting <= kListedLines) {
-        result.problems.push_back("glimber: " + positionText(name, number) +
+        result.problems.push_back("" + positionText(name, number) +
                                   ": a line that begins with \"@@\" would split the message");
       }
       continue;
@@ -220,13 +220,13 @@ ScanResult scanText(const Descriptor& fd, TextEncoding encoding, InputShape shap
     const bool holdsSeparator = line.find("@@") != std::string::npos;
     if (tooLong || holdsSeparator) ++result.warned;
     if (listed && tooLong) {
-      result.warnings.push_back("glimber: warning: " + positionText(name, number) +
-                                ": the line is " + std::to_string(line.size()) +
+      result.warnings.push_back("warning: " + positionText(name, number) + ": the line is " +
+                                std::to_string(line.size()) +
                                 " columns long; the bulletin shows the first " +
                                 std::to_string(kShownColumns));
     }
     if (listed && holdsSeparator) {
-      result.warnings.push_back("glimber: warning: " + positionText(name, number) +
+      result.warnings.push_back("warning: " + positionText(name, number) +
                                 ": the line holds \"@@\"; the preview and the bulletin end the "
                                 "message there");
     }
@@ -236,22 +236,20 @@ ScanResult scanText(const Descriptor& fd, TextEncoding encoding, InputShape shap
   if (stage) stage->flush();
   result.count = static_cast<int>(starts.size()) + messages.beyond();
   if (result.refused > kListedLines) {
-    result.problems.push_back("glimber: " + name + ": " +
-                              std::to_string(result.refused - kListedLines) +
+    result.problems.push_back("" + name + ": " + std::to_string(result.refused - kListedLines) +
                               " more characters refused");
   }
   if (result.splitting > kListedLines) {
-    result.problems.push_back("glimber: " + name + ": " +
-                              std::to_string(result.splitting - kListedLines) +
+    result.problems.push_back("" + name + ": " + std::to_string(result.splitting - kListedLines) +
                               " more lines that begin with \"@@\" refused");
   }
   if (result.warned > kListedLines) {
-    result.warnings.push_back("glimber: warning: " + name + ": " +
+    result.warnings.push_back("warning: " + name + ": " +
                               std::to_string(result.warned - kListedLines) +
                               " more lines warned about");
   }
   if (shape == InputShape::OneMessage && !textLeft && result.problems.empty()) {
-    result.problems.push_back("glimber: " + name + " holds no message text");
+    result.problems.push_back("" + name + " holds no message text");
   }
   return result;
 }
@@ -281,7 +279,7 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
       text = Descriptor::open(*source.path, O_RDONLY);
       struct stat opened {};
       if (::fstat(text.get(), &opened) == 0 && S_ISDIR(opened.st_mode)) {
-        report.push_back("glimber: " + name_ + " is a directory: name the files in it");
+        report.push_back("" + name_ + " is a directory: name the files in it");
         return false;
       }
     } else {
@@ -303,7 +301,7 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
       guess.finish();
       if (encoding == InputEncoding::Guess && guess.mixed()) {
         const TextPosition& at = guess.firstInvalid();
-        report.push_back("glimber: " + name_ + ":" + std::to_string(at.line) + ":" +
+        report.push_back("" + name_ + ":" + std::to_string(at.line) + ":" +
                          std::to_string(at.column) +
                          ": a byte that is not UTF-8 in a text that holds UTF-8: mend it, or "
                          "give --encoding=cp437 if the file is DOS text");
@@ -326,14 +324,14 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
     if (!result.problems.empty()) {
       report.insert(report.end(), result.problems.begin(), result.problems.end());
       if (result.refused > 0 && textEncoding == TextEncoding::Utf8) {
-        report.push_back("glimber: " + name_ +
+        report.push_back("" + name_ +
                          " was read as UTF-8; give --encoding=cp437 if it is DOS text");
       }
       starts_.clear();
       return false;
     }
     if (result.count > kMaxMessages) {
-      report.push_back("glimber: " + name_ + " holds " + std::to_string(result.count) +
+      report.push_back("" + name_ + " holds " + std::to_string(result.count) +
                        " messages, more than " + std::to_string(kMaxMessages) +
                        ": nothing was written");
       starts_.clear();
@@ -341,11 +339,11 @@ bool IncomingText::read(const TextSource& source, InputShape shape, InputEncodin
     }
     return true;
   } catch (const RunTimeError& error) {
-    report.push_back("glimber: cannot read " + name_ + ": " + describeError(error.code()));
+    report.push_back("cannot read " + name_ + ": " + describeError(error.code()));
     starts_.clear();
     return false;
   } catch (const ScratchFailure& failure) {
-    report.push_back("glimber: cannot keep " + name_ + " in the scratch directory " +
+    report.push_back("cannot keep " + name_ + " in the scratch directory " +
                      printable(scratchDirectory_) + ": " + describeError(failure.code) +
                      "; TMPDIR names another");
     starts_.clear();

@@ -45,8 +45,8 @@ class IncomingText {
 
   // Reads `source` whole, decides its encoding (unless given), converts and checks every line
   // and counts the messages (a message of blank lines only is left out). Appends to `report`
-  // the lines for standard error ("glimber: ..."): warnings, and for a refused text one line
-  // per problem. False when the text is refused.
+  // the lines for standard error, without the program's name (reportLine puts it in front):
+  // warnings, and for a refused text one line per problem. False when the text is refused.
   bool read(const TextSource& source, InputShape shape, InputEncoding encoding,
             std::vector<std::string>& report);
 

@@ -7,7 +7,7 @@
 #include "config/config_record.h"
 #include "files/host_path.h"
 #include "files/transaction.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 #include "store/store_commands.h"
 #include "store/store_transaction.h"
 
@@ -80,32 +80,32 @@ int runInit(GlimberIo& io) {
     bool refused = false;
     for (const std::filesystem::path& file : {config, database}) {
       if (present(file)) {
-        io.err << "glimber: " << printable(file.string())
-               << " already exists: --init changes nothing in an installation\n";
+        reportLine(io, printable(file.string()) +
+                           " already exists: --init changes nothing in an installation");
         refused = true;
       }
     }
     if (refused) return 1;
     // The database first, as every change of the pair is made (half_done_pair.h).
-    const std::string failed = "cannot write the new installation in " + shownDir + ": ";
+    const std::string written = "the new installation in " + shownDir;
     FileTransaction transaction(io.files);
     try {
       transaction.replace(database, kGreeting);
       transaction.replace(config, configFileText(record));
     } catch (const RunTimeError& error) {
-      throw GlimberFailure(failed + describeError(error.code()));
+      throw GlimberFailure(cannotWriteText(written, error.code()));
     }
     try {
       transaction.commit();
     } catch (const TransactionFailed& failure) {
-      raiseCommitFailure(failed + describeError(failure.code()), failure);
+      raiseCommitFailure(cannotWriteText(written, failure.code()), failure);
     }
     io.out << "A new installation in " << printable(shownDir)
            << ": GLIMBER.CFG with the sample settings and GLIMBER.DAT with one greeting.\n"
            << kHowToAdd;
     return 0;
   } catch (const GlimberFailure& failure) {
-    io.err << "glimber: " << printable(failure.what()) << "\n";
+    reportLine(io, printable(failure.what()));
     return 1;
   }
 }

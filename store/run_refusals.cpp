@@ -20,15 +20,15 @@
 namespace glim {
 namespace {
 
-struct InstallationFile {
+struct LabelledFile {
   std::string label;  // "the colour bulletin /srv/bbs/BLT.ANS"
   const ResolvedFile* file;
   const char* fix;  // the glimcfg command that renames it; null: none
   bool replaced;    // written through a temporary file beside it
 };
 
-std::vector<InstallationFile> installationFiles(const GlimberFiles& files,
-                                                const ResolvedInstallation& resolved) {
+std::vector<LabelledFile> labelledFiles(const InstallationFiles& files,
+                                        const ResolvedInstallation& resolved) {
   return {
       {"the colour bulletin " + files.colourPath.string(), &resolved.colour, "command 1", true},
       {"the mono bulletin " + files.monoPath.string(), &resolved.mono, "command 2", true},
@@ -40,18 +40,15 @@ std::vector<InstallationFile> installationFiles(const GlimberFiles& files,
 
 // Whether two names are one file, and whether `a` is the temporary file of `b`. A name whose
 // links loop is neither here: bulletinProblems reports it.
-bool sameFile(const InstallationFile& a, const InstallationFile& b) {
-  return isSameFile(*a.file, *b.file);
-}
+bool sameFile(const LabelledFile& a, const LabelledFile& b) { return isSameFile(*a.file, *b.file); }
 
-bool tempFileOf(const InstallationFile& a, const InstallationFile& b) {
+bool tempFileOf(const LabelledFile& a, const LabelledFile& b) {
   return b.replaced && isTempFileOf(*a.file, *b.file);
 }
 
 // Whether the file lies in the installation directory `installHost`, where the special names are
 // kept. A name in it as mapped needs no look at the disk.
-bool inInstallationDirectory(const InstallationFile& file,
-                             const std::filesystem::path& installHost) {
+bool inInstallationDirectory(const LabelledFile& file, const std::filesystem::path& installHost) {
   std::filesystem::path directory = file.file->named.parent_path();
   if (directory.empty()) directory = ".";
   if (directory.lexically_normal() == installHost.lexically_normal()) return true;
@@ -62,7 +59,7 @@ bool inInstallationDirectory(const InstallationFile& file,
   }
 }
 
-std::string withFix(std::string problem, const InstallationFile& file) {
+std::string withFix(std::string problem, const LabelledFile& file) {
   if (file.fix != nullptr) {
     problem += std::string(": give it another name with ") + file.fix + " of glimcfg";
   }
@@ -78,14 +75,37 @@ int writeAccess(const std::filesystem::path& path) { return writable(path) ? 0 :
 
 // The file that GLIMBER.CFG's links end at; as named when it is not there. `freed`: in its
 // directory freed of links too, for the words of a report.
-std::filesystem::path configTarget(const GlimberFiles& files, const ResolvedInstallation& resolved,
-                                   bool freed) {
+std::filesystem::path configTarget(const InstallationFiles& files,
+                                   const ResolvedInstallation& resolved, bool freed) {
   if (!resolved.config.exists()) return files.configHostPath;
   return freed ? resolvedName(resolved.config) : resolved.config.target;
 }
 
 std::filesystem::path directoryOf(const std::filesystem::path& file) {
   return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// The rights an existing bulletin lacks: to be replaced, and to be read.
+void addRightsProblems(const ResolvedFile& file, std::vector<std::string>& problems) {
+  const std::filesystem::path& bulletin = file.named;
+  const std::filesystem::path& target = file.target;
+  // As the replacement refuses it: no write bit at all is read-only, whoever runs the program.
+  const bool readOnly = isReadOnlyMode(file.status.st_mode);
+  // Read and written as it is, in one look; else each right on its own, for its words.
+  const bool bothRights = !readOnly && ::access(target.c_str(), R_OK | W_OK) == 0;
+  if (bothRights) return;
+  if (readOnly) {
+    problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced (read-only)");
+  } else if (!writable(target)) {
+    const int code = runTimeCodeOf(errno, target);
+    problems.push_back("the bulletin " + bulletin.string() +
+                       " cannot be replaced: " + describeError(code));
+  }
+  if (::access(target.c_str(), R_OK) != 0) {
+    const int code = runTimeCodeOf(errno, target);
+    problems.push_back("the bulletin " + bulletin.string() +
+                       " cannot be read: " + describeError(code));
+  }
 }
 
 }  // namespace
@@ -102,12 +122,13 @@ std::vector<std::string> messageCountProblems(const ConfigRecord& record) {
   return {std::string("GLIMBER.CFG counts no messages") + kCountFix};
 }
 
-std::string unreadableDatabase(const GlimberFiles& files, int code) {
+std::string unreadableDatabase(const InstallationFiles& files, int code) {
   return "the database " + files.databaseHostPath.string() +
          " cannot be read: " + describeError(code);
 }
 
-std::vector<std::string> databaseProblems(const GlimberFiles& files, const ConfigRecord& record) {
+std::vector<std::string> databaseProblems(const InstallationFiles& files,
+                                          const ConfigRecord& record) {
   const std::string database = "the database " + files.databaseHostPath.string();
   int separators = 0;
   int firstOutOfOrder = 0;
@@ -152,7 +173,7 @@ std::vector<std::string> blankLineProblems(const ConfigRecord& record) {
   return problems;
 }
 
-ResolvedInstallation resolveInstallation(const GlimberFiles& files) {
+ResolvedInstallation resolveInstallation(const InstallationFiles& files) {
   std::vector<ResolvedFile> all = resolveFiles(
       {files.colourPath, files.monoPath, files.databaseHostPath, files.configHostPath,
        files.workFileHostPath},
@@ -173,14 +194,14 @@ ResolvedInstallation resolveInstallation(const GlimberFiles& files) {
   return resolved;
 }
 
-std::vector<std::string> nameClashes(const GlimberFiles& files) {
+std::vector<std::string> nameClashes(const InstallationFiles& files) {
   return nameClashes(files, resolveInstallation(files));
 }
 
-std::vector<std::string> nameClashes(const GlimberFiles& files,
+std::vector<std::string> nameClashes(const InstallationFiles& files,
                                      const ResolvedInstallation& resolved) {
   std::vector<std::string> problems;
-  const std::vector<InstallationFile> all = installationFiles(files, resolved);
+  const std::vector<LabelledFile> all = labelledFiles(files, resolved);
   // The first of a pair is the one with a name to change: bulletins, then the database.
   for (std::size_t i = 0; i < all.size(); ++i) {
     for (std::size_t j = i + 1; j < all.size(); ++j) {
@@ -189,8 +210,8 @@ std::vector<std::string> nameClashes(const GlimberFiles& files,
       }
     }
   }
-  for (const InstallationFile& file : all) {
-    for (const InstallationFile& target : all) {
+  for (const LabelledFile& file : all) {
+    for (const LabelledFile& target : all) {
       if (&file != &target && tempFileOf(file, target)) {
         problems.push_back(withFix(file.label + " is the temporary file of " + target.label, file));
       }
@@ -205,7 +226,7 @@ std::vector<std::string> nameClashes(const GlimberFiles& files,
   const std::filesystem::path installHost = files.configHostPath.has_parent_path()
                                                 ? files.configHostPath.parent_path()
                                                 : std::filesystem::path(".");
-  for (const InstallationFile& file : all) {
+  for (const LabelledFile& file : all) {
     if (!file.fix || !inInstallationDirectory(file, installHost)) continue;
     const SpecialName* special = specialNameOf(file.file->named.filename().string(), database);
     if (special == nullptr || !special->kept || file.file->named == files.workFileHostPath)
@@ -217,11 +238,11 @@ std::vector<std::string> nameClashes(const GlimberFiles& files,
   return problems;
 }
 
-std::vector<std::string> bulletinProblems(const GlimberFiles& files) {
+std::vector<std::string> bulletinProblems(const InstallationFiles& files) {
   return bulletinProblems(files, resolveInstallation(files));
 }
 
-std::vector<std::string> bulletinProblems(const GlimberFiles&,
+std::vector<std::string> bulletinProblems(const InstallationFiles&,
                                           const ResolvedInstallation& resolved) {
   std::vector<std::string> problems;
   for (const ResolvedFile* file : {&resolved.colour, &resolved.mono}) {
@@ -260,11 +281,11 @@ std::vector<std::string> bulletinProblems(const GlimberFiles&,
   return problems;
 }
 
-std::vector<std::string> replacementProblems(const GlimberFiles& files) {
+std::vector<std::string> replacementProblems(const InstallationFiles& files) {
   return replacementProblems(files, resolveInstallation(files));
 }
 
-std::vector<std::string> replacementProblems(const GlimberFiles&,
+std::vector<std::string> replacementProblems(const InstallationFiles&,
                                              const ResolvedInstallation& resolved) {
   std::vector<std::string> problems;
   if (!resolved.destination) return problems;
@@ -274,25 +295,7 @@ std::vector<std::string> replacementProblems(const GlimberFiles&,
     if (file->linkCode != 0) continue;  // bulletinProblems lists it
     const std::filesystem::path& bulletin = file->named;
     const std::filesystem::path& target = file->target;
-    if (file->statErrno == 0 && S_ISREG(file->status.st_mode)) {
-      // As the replacement refuses it: no write bit at all is read-only, whoever runs the program.
-      const bool readOnly = isReadOnlyMode(file->status.st_mode);
-      // Read and written as it is, in one look; else each right on its own, for its words.
-      const bool bothRights = !readOnly && ::access(target.c_str(), R_OK | W_OK) == 0;
-      if (bothRights) {
-      } else if (readOnly) {
-        problems.push_back("the bulletin " + bulletin.string() + " cannot be replaced (read-only)");
-      } else if (!writable(target)) {
-        const int code = runTimeCodeOf(errno, target);
-        problems.push_back("the bulletin " + bulletin.string() +
-                           " cannot be replaced: " + describeError(code));
-      }
-      if (!bothRights && ::access(target.c_str(), R_OK) != 0) {
-        const int code = runTimeCodeOf(errno, target);
-        problems.push_back("the bulletin " + bulletin.string() +
-                           " cannot be read: " + describeError(code));
-      }
-    }
+    if (file->statErrno == 0 && S_ISREG(file->status.st_mode)) addRightsProblems(*file, problems);
     // The new file is made beside the file the links end at.
     if (target == bulletin) {
       if (!destinationListed && resolved.destinationAccess != 0) {
@@ -312,11 +315,11 @@ std::vector<std::string> replacementProblems(const GlimberFiles&,
   return problems;
 }
 
-std::vector<std::string> configurationSaveProblems(const GlimberFiles& files) {
+std::vector<std::string> configurationSaveProblems(const InstallationFiles& files) {
   return configurationSaveProblems(files, resolveInstallation(files));
 }
 
-std::vector<std::string> configurationSaveProblems(const GlimberFiles& files,
+std::vector<std::string> configurationSaveProblems(const InstallationFiles& files,
                                                    const ResolvedInstallation& resolved) {
   std::vector<std::string> problems;
   const ResolvedFile& file = resolved.config;

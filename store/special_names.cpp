@@ -17,7 +17,7 @@ namespace {
 
 // Where a name of the table stands for this installation; none where it cannot be told. A name
 // with a number in it (GLIMCFG-n) stands for each file of that form there is.
-using Finder = std::function<std::vector<std::filesystem::path>(const GlimberFiles&)>;
+using Finder = std::function<std::vector<std::filesystem::path>(const InstallationFiles&)>;
 // What becomes of the file; empty when nothing does (a file of the installation itself).
 using Fate = std::function<std::string(const std::filesystem::path&, const HalfDonePlan&)>;
 
@@ -29,8 +29,8 @@ struct SpecialName {
 };
 
 // The fixed new file of a replacement of `target` (".<name>.new" where its links end).
-Finder newFileOf(std::filesystem::path GlimberFiles::*target) {
-  return [target](const GlimberFiles& files) -> std::vector<std::filesystem::path> {
+Finder newFileOf(std::filesystem::path InstallationFiles::*target) {
+  return [target](const InstallationFiles& files) -> std::vector<std::filesystem::path> {
     try {
       return {TempFile::fixedPathFor(followLinks(files.*target))};
     } catch (const RunTimeError&) {
@@ -40,8 +40,8 @@ Finder newFileOf(std::filesystem::path GlimberFiles::*target) {
 }
 
 // The backup of `target` during a commit (".<name>.old.tmp" where its links end).
-Finder backupOf(std::filesystem::path GlimberFiles::*target) {
-  return [target](const GlimberFiles& files) -> std::vector<std::filesystem::path> {
+Finder backupOf(std::filesystem::path InstallationFiles::*target) {
+  return [target](const InstallationFiles& files) -> std::vector<std::filesystem::path> {
     try {
       return {FileTransaction::backupPathFor(followLinks(files.*target))};
     } catch (const RunTimeError&) {
@@ -52,7 +52,7 @@ Finder backupOf(std::filesystem::path GlimberFiles::*target) {
 
 // The undo backup in `slot`, beside the database where its links end (messages/undo_state.h).
 Finder undoBackupOf(int slot) {
-  return [slot](const GlimberFiles& files) -> std::vector<std::filesystem::path> {
+  return [slot](const InstallationFiles& files) -> std::vector<std::filesystem::path> {
     try {
       return {undoBackupPath(followLinks(files.databaseHostPath), slot)};
     } catch (const RunTimeError&) {
@@ -87,27 +87,27 @@ Fate always(const char* fate) {
 const std::vector<SpecialName>& specialNames() {
   static const std::vector<SpecialName> names = {
       {SpecialKind::Leftover, "the new GLIMBER.CFG of a change that was killed",
-       newFileOf(&GlimberFiles::configHostPath), pairFate},
+       newFileOf(&InstallationFiles::configHostPath), pairFate},
       {SpecialKind::Leftover, "the new database of a change that was killed",
-       newFileOf(&GlimberFiles::databaseHostPath), pairFate},
+       newFileOf(&InstallationFiles::databaseHostPath), pairFate},
       {SpecialKind::Leftover, "the backup of GLIMBER.CFG of a change that was killed",
-       backupOf(&GlimberFiles::configHostPath), backupFate},
+       backupOf(&InstallationFiles::configHostPath), backupFate},
       {SpecialKind::Leftover, "the backup of the database of a change that was killed",
-       backupOf(&GlimberFiles::databaseHostPath), backupFate},
+       backupOf(&InstallationFiles::databaseHostPath), backupFate},
       {SpecialKind::Leftover, "the new colour bulletin of a run that was killed",
-       newFileOf(&GlimberFiles::colourPath),
+       newFileOf(&InstallationFiles::colourPath),
        always("the next run removes it and writes the bulletin anew")},
       {SpecialKind::Leftover, "the new mono bulletin of a run that was killed",
-       newFileOf(&GlimberFiles::monoPath),
+       newFileOf(&InstallationFiles::monoPath),
        always("the next run removes it and writes the bulletin anew")},
       {SpecialKind::Leftover, "the old colour bulletin of a run that could not put it back",
-       backupOf(&GlimberFiles::colourPath),
+       backupOf(&InstallationFiles::colourPath),
        always("the next run writes over it, and removes it when it is done")},
       {SpecialKind::Leftover, "the old mono bulletin of a run that could not put it back",
-       backupOf(&GlimberFiles::monoPath),
+       backupOf(&InstallationFiles::monoPath),
        always("the next run writes over it, and removes it when it is done")},
       {SpecialKind::KeptOnPurpose, "the undo record of the last change",
-       [](const GlimberFiles& files) -> std::vector<std::filesystem::path> {
+       [](const InstallationFiles& files) -> std::vector<std::filesystem::path> {
          try {
            return {undoRecordPath(installationHostDirectory(files.installDir, files.drives))};
          } catch (const RunTimeError&) {
@@ -120,10 +120,10 @@ const std::vector<SpecialName>& specialNames() {
       {SpecialKind::KeptOnPurpose, "an undo backup: the database before the last change",
        undoBackupOf(1), always("glimber --undo puts it back")},
       {SpecialKind::EditorsOwn, "the work file of a command 9 that was cut short",
-       [](const GlimberFiles& files) { return std::vector{files.workFileHostPath}; },
+       [](const InstallationFiles& files) { return std::vector{files.workFileHostPath}; },
        always("the next command 9 writes it anew")},
       {SpecialKind::EditorsOwn, "changes that glimcfg kept when it ended without saving",
-       [](const GlimberFiles& files) -> std::vector<std::filesystem::path> {
+       [](const InstallationFiles& files) -> std::vector<std::filesystem::path> {
          try {
            return recoveryFiles(installationHostDirectory(files.installDir, files.drives));
          } catch (const RunTimeError&) {
@@ -142,7 +142,7 @@ bool present(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::vector<SpecialFile> specialFiles(const GlimberFiles& files, const HalfDonePlan& plan) {
+std::vector<SpecialFile> specialFiles(const InstallationFiles& files, const HalfDonePlan& plan) {
   std::vector<SpecialFile> found;
   for (const SpecialName& name : specialNames()) {
     for (const std::filesystem::path& path : name.where(files)) {

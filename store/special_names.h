@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "messages/half_done_pair.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 
 namespace glim {
 
@@ -28,6 +28,6 @@ struct SpecialFile {
 // names. `plan` is what settling the half-done pair would do (planHalfDonePair): it tells the
 // fate of the pair's new files, and a new file that it would leave is a file of the
 // installation that only looks like a leftover.
-std::vector<SpecialFile> specialFiles(const GlimberFiles& files, const HalfDonePlan& plan);
+std::vector<SpecialFile> specialFiles(const InstallationFiles& files, const HalfDonePlan& plan);
 
 }  // namespace glim

@@ -11,7 +11,7 @@
 #include "files/text_file.h"
 #include "messages/message_database.h"
 #include "messages/message_store.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 #include "store/message_input.h"
 #include "store/run_refusals.h"
 #include "store/store_support.h"
@@ -21,7 +21,7 @@ namespace glim {
 namespace {
 
 void printReport(GlimberIo& io, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) io.err << line << "\n";
+  for (const std::string& line : lines) reportLine(io, line);
 }
 
 // The report line of a change: what it did, or with --dry-run what it would do; a change made
@@ -119,7 +119,7 @@ int addTexts(Texts& texts, bool replace, GlimberIo& io) {
 
 int runAdd(const std::optional<std::string>& file, InputEncoding encoding, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallationToChange(io.environment, 1);
+    readInstallationWithRoom(io.environment);
     TextSource source;
     if (file) {
       source = {*file, std::filesystem::path(*file), nullptr};
@@ -136,7 +136,11 @@ int runAdd(const std::optional<std::string>& file, InputEncoding encoding, Glimb
 int runImport(const std::vector<std::string>& files, bool replace, InputEncoding encoding,
               GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallationToChange(io.environment, replace ? std::nullopt : std::optional<int>(1));
+    if (replace) {
+      readInstallationWithoutClashes(io.environment);
+    } else {
+      readInstallationWithRoom(io.environment);
+    }
     std::vector<TextSource> sources;
     for (const std::string& file : files) {
       sources.push_back({file, std::filesystem::path(file), nullptr});
@@ -152,7 +156,7 @@ int runImport(const std::vector<std::string>& files, bool replace, InputEncoding
 
 int runRemove(int number, GlimberIo& io) {
   return reportingFailures(io, [&] {
-    readInstallationToChange(io.environment, 0);
+    readNumberedInstallation(io.environment);
     StoreChange change;
     change.write = [&](const std::filesystem::path& database, FileOps& ops) {
       PreparedDatabase removed = removeMessage(database, number, ops);

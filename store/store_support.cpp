@@ -64,15 +64,15 @@ void warnTallMessages(const IncomingText& text, int first, const ConfigRecord& r
     const auto rows = static_cast<std::size_t>(heights[i]);
     if (tallerThanCallersScreen(record, rows)) {
       // In the words of --check's warning.
-      io.err << "glimber: warning: message " << first + static_cast<int>(i) << ": "
-             << tallBulletinText(record, rows)
-             << ", so its top scrolls away: shorten it or split it in two\n";
+      reportLine(io, "warning: message " + std::to_string(first + static_cast<int>(i)) + ": " +
+                         tallBulletinText(record, rows) +
+                         ", so its top scrolls away: shorten it or split it in two");
     }
   }
 }
 
 int storeFailure(GlimberIo& io, const std::string& problem) {
-  io.err << "glimber: " << printable(problem) << "\n";
+  reportLine(io, printable(problem));
   return 1;
 }
 
@@ -80,11 +80,11 @@ Installation readInstallation(const Environment& env) {
   const std::string installDir = findInstallDir(env);
   Installation installation;
   installation.record = readGlimberConfig(installDir + "GLIMBER.CFG", env.drives);
-  installation.files = glimberFiles(installDir, installation.record, env.drives);
+  installation.files = installationFiles(installDir, installation.record, env.drives);
   return installation;
 }
 
-void refuseClashes(const GlimberFiles& files) {
+void refuseClashes(const InstallationFiles& files) {
   const std::vector<std::string> clashes = nameClashes(files);
   if (!clashes.empty()) throw GlimberFailure(clashes.front());
 }

@@ -7,8 +7,8 @@
 #include "base/run_time_error.h"
 #include "config/config_record.h"
 #include "messages/message_store.h"
-#include "store/glimber_files.h"
 #include "store/glimber_io.h"
+#include "store/installation_files.h"
 
 namespace glim {
 
@@ -22,13 +22,13 @@ int storeFailure(GlimberIo& io, const std::string& problem);
 // reported with the way to make one.
 struct Installation {
   ConfigRecord record;
-  GlimberFiles files;
+  InstallationFiles files;
 };
 Installation readInstallation(const Environment& env);
 
 // Refuses, as the run does, an installation where two files are one or one is another's
 // temporary file: writing the database would overwrite the other file.
-void refuseClashes(const GlimberFiles& files);
+void refuseClashes(const InstallationFiles& files);
 
 // A database line as --export writes it: UTF-8, bytes 0x80-0xFF as their PC glyphs, control
 // bytes as they stand.

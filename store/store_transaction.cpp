@@ -8,7 +8,7 @@
 #include "messages/half_done_pair.h"
 #include "messages/message_database.h"
 #include "messages/undo_state.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 #include "store/run_refusals.h"
 #include "store/store_support.h"
 
@@ -38,7 +38,7 @@ std::string refusalText(const StoreRefusal& refusal, const std::string& database
   return refusal.what();
 }
 
-void refuseAhead(const GlimberFiles& files, int adding) {
+void refuseAhead(const InstallationFiles& files, int adding) {
   DatabaseSurvey survey;
   try {
     survey = surveyDatabase(files.databaseHostPath);
@@ -53,10 +53,21 @@ void refuseAhead(const GlimberFiles& files, int adding) {
 
 }  // namespace
 
-Installation readInstallationToChange(const Environment& env, std::optional<int> adding) {
+Installation readInstallationWithoutClashes(const Environment& env) {
   Installation installation = readInstallation(env);
   refuseClashes(installation.files);
-  if (adding) refuseAhead(installation.files, *adding);
+  return installation;
+}
+
+Installation readNumberedInstallation(const Environment& env) {
+  Installation installation = readInstallationWithoutClashes(env);
+  refuseAhead(installation.files, 0);
+  return installation;
+}
+
+Installation readInstallationWithRoom(const Environment& env) {
+  Installation installation = readInstallationWithoutClashes(env);
+  refuseAhead(installation.files, 1);
   return installation;
 }
 
@@ -95,7 +106,7 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
 
   StoreResult result;
   result.before = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
-  const GlimberFiles files = glimberFiles(installDir, result.before, drives);
+  const InstallationFiles files = installationFiles(installDir, result.before, drives);
   refuseClashes(files);
   const std::filesystem::path configHost = followLinks(toHostPath(files.configPath, drives));
   const std::string databaseName = files.databaseHostPath.string();
@@ -121,8 +132,7 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
   } catch (const StoreRefusal& refusal) {
     throw GlimberFailure(refusalText(refusal, databaseName));
   } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot write the database " + databaseName + ": " +
-                         describeError(error.code()));
+    throw GlimberFailure(cannotWriteText("the database " + databaseName, error.code()));
   }
   result.after.messageCount = static_cast<std::int16_t>(database->messageCount());
   result.after.nextMessage = change.nextMessage(result.before, database->messageCount());
@@ -138,8 +148,7 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
   try {
     transaction.replace(configHost, configFileText(result.after));
   } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot write " + configHost.string() + ": " +
-                         describeError(error.code()));
+    throw GlimberFailure(cannotWriteText(configHost.string(), error.code()));
   }
   std::optional<UndoKeeping> keep;
   try {
@@ -154,11 +163,13 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
   try {
     report = transaction.commit();
   } catch (const TransactionFailed& failure) {
-    const std::string what = failure.target() == configHost ? "cannot write " + configHost.string()
-                             : failure.target() == databaseTarget
-                                 ? "cannot write the database " + databaseName
-                                 : "cannot keep the database for --undo in " + installHost.string();
-    raiseCommitFailure(what + ": " + describeError(failure.code()), failure);
+    const int code = failure.code();
+    raiseCommitFailure(failure.target() == configHost ? cannotWriteText(configHost.string(), code)
+                       : failure.target() == databaseTarget
+                           ? cannotWriteText("the database " + databaseName, code)
+                           : "cannot keep the database for --undo in " + installHost.string() +
+                                 ": " + describeError(code),
+                       failure);
   }
   result.backupCopied = keep->committed(report, io.files);
   return result;

@@ -9,8 +9,8 @@
 #include "config/config_record.h"
 #include "files/installation_lock.h"
 #include "messages/message_store.h"
-#include "store/glimber_files.h"
 #include "store/glimber_io.h"
+#include "store/installation_files.h"
 #include "store/store_support.h"
 
 namespace glim {
@@ -46,10 +46,13 @@ struct StoreResult {
 StoreResult changeDatabase(const StoreChange& change, GlimberIo& io);
 
 // The installation as it stands (unlocked), with the refusals that the locked change would meet
-// looked for first, so that a text is refused before a person types it, not after: files that
-// clash and, with `adding` (not when the database is replaced), a database numbered wrong or
-// without room for `adding` more messages.
-Installation readInstallationToChange(const Environment& env, std::optional<int> adding);
+// looked for first, so that a text is refused before a person types it, not after. Each refuses
+// files that clash; the database a change replaces is not looked at.
+Installation readInstallationWithoutClashes(const Environment& env);
+// Also refuses a database numbered wrong: for a change that keeps its other messages.
+Installation readNumberedInstallation(const Environment& env);
+// Also refuses a database without room for one more message: for a change that adds.
+Installation readInstallationWithRoom(const Environment& env);
 
 // Takes the installation lock with the wait of a run and settles a half-done pair (not for a
 // dry run, which changes nothing); GlimberFailure when it cannot.

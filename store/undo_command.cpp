@@ -17,7 +17,7 @@
 #include "messages/half_done_pair.h"
 #include "messages/message_database.h"
 #include "messages/undo_state.h"
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 #include "store/run_refusals.h"
 #include "store/store_commands.h"
 #include "store/store_support.h"
@@ -58,7 +58,7 @@ std::string nothingToUndo() { return "there is nothing to undo: no change was ke
 // What stops the kept state from being put back, in the words of the refusal; empty when
 // nothing does.
 std::string undoRefusal(const UndoRecord& kept, const ConfigRecord& record,
-                        const GlimberFiles& files, const std::filesystem::path& backup) {
+                        const InstallationFiles& files, const std::filesystem::path& backup) {
   if (kept.database != record.databaseFile) {
     return "the last change was made to the database " + kept.database +
            ", and GLIMBER.CFG now names " + record.databaseFile +
@@ -85,7 +85,7 @@ int runUndo(GlimberIo& io) {
     std::optional<InstallationLock> lock;
     lockInstallation(installDir, drives, lock, io.files, !io.dryRun);
     const ConfigRecord before = readGlimberConfig(installDir + "GLIMBER.CFG", drives);
-    const GlimberFiles files = glimberFiles(installDir, before, drives);
+    const InstallationFiles files = installationFiles(installDir, before, drives);
     refuseClashes(files);
     const std::filesystem::path installHost = installationHostDirectory(installDir, drives);
     std::optional<UndoRecord> kept;
@@ -135,11 +135,12 @@ int runUndo(GlimberIo& io) {
     try {
       report = transaction.commit();
     } catch (const TransactionFailed& failure) {
-      const std::string what = failure.target() == configHost
-                                   ? "cannot write " + configHost.string()
-                                   : "cannot put back the database " + database.string();
-      raiseCommitFailure(what + ": " + describeError(failure.code()) + ": nothing was undone",
-                         failure);
+      const int code = failure.code();
+      const std::string line =
+          failure.target() == configHost
+              ? cannotWriteText(configHost.string(), code)
+              : "cannot put back the database " + database.string() + ": " + describeError(code);
+      raiseCommitFailure(line + ": nothing was undone", failure);
     }
     copied = keep->committed(report, io.files) || copied;
     const std::string done =

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 #include "tests/generator/glimber_fixture.h"
 
 namespace glim {

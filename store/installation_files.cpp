@@ -1,4 +1,4 @@
-#include "store/glimber_files.h"
+#include "store/installation_files.h"
 
 #include <sys/stat.h>
 
@@ -82,8 +82,8 @@ ConfigRecord readGlimberConfig(const std::string& configPath, const DriveMap& dr
   return record;
 }
 
-GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& record,
-                          const DriveMap& drives) {
+InstallationFiles installationFiles(const std::string& installDir, const ConfigRecord& record,
+                                    const DriveMap& drives) {
   // A NUL byte would end the name on the host, so two names could meet in one file.
   for (const std::string* text : {&record.colorOutputFile, &record.monoOutputFile,
                                   &record.destinationPath, &record.databaseFile}) {
@@ -100,7 +100,7 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
                            "\", which is not a file name: correct it with glimcfg");
     }
   }
-  GlimberFiles files;
+  InstallationFiles files;
   files.installDir = installDir;
   files.drives = drives;
   files.configPath = installDir + "GLIMBER.CFG";
@@ -127,7 +127,7 @@ GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& rec
   return files;
 }
 
-std::filesystem::path destinationDirectory(const GlimberFiles& files) {
+std::filesystem::path destinationDirectory(const InstallationFiles& files) {
   std::optional<FileLook> look;
   const std::filesystem::path directory = inDestination(files.destination, [&] {
     return files.destination.empty() ? std::filesystem::path(".")

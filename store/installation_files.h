@@ -34,7 +34,7 @@ class GlimberPartlyDone : public GlimberFailure {
 inline constexpr char kCountAdvice[] = "count the messages with command 9 of glimcfg";
 
 // What a run reads and writes, as the other two programs name them.
-struct GlimberFiles {
+struct InstallationFiles {
   std::string installDir;
   std::string configPath;  // DOS-style, as the editor forms it
   std::string databasePath;
@@ -59,10 +59,10 @@ struct GlimberFiles {
 ConfigRecord readGlimberConfig(const std::string& configPath, const DriveMap& drives);
 
 // The paths of a run for a record read from the installation `installDir`.
-GlimberFiles glimberFiles(const std::string& installDir, const ConfigRecord& record,
-                          const DriveMap& drives);
+InstallationFiles installationFiles(const std::string& installDir, const ConfigRecord& record,
+                                    const DriveMap& drives);
 
 // The destination directory on the host; GlimberFailure when it does not exist.
-std::filesystem::path destinationDirectory(const GlimberFiles& files);
+std::filesystem::path destinationDirectory(const InstallationFiles& files);
 
 }  // namespace glim
