@@ -21,7 +21,9 @@ constexpr int kTabStop = 8;
 // The printable CP437 glyphs all lie below U+2600: a direct table from code point to byte.
 constexpr char32_t kTableEnd = 0x2600;
 
-const std::array<std::int16_t, kTableEnd>& byteOfGlyph() {
+using GlyphBytes = std::array<std::int16_t, kTableEnd>;
+
+const GlyphBytes& byteOfGlyph() {
   static const std::array<std::int16_t, kTableEnd> table = [] {
     std::array<std::int16_t, kTableEnd> bytes{};
     bytes.fill(-1);
@@ -188,75 +190,97 @@ void EncodingGuess::noteLatin1Signs(std::string_view line, int lineNumber) {
   before_ = last_ = 0;
 }
 
+// Eight ASCII bytes at once: only the first of them can end a sign of step 3.
+inline void EncodingGuess::passPlainAscii(const char* p) {
+  signByte(static_cast<unsigned char>(p[0]), {at_.line, at_.column - 1});
+  before_ = static_cast<unsigned char>(p[6]);
+  last_ = static_cast<unsigned char>(p[7]);
+  at_.column += 8;
+  afterCr_ = false;
+}
+
+// A whole sequence within the bytes, checked at once: its length, or 0 when there is none.
+inline int EncodingGuess::wholeSequence(const char* p, const char* end) {
+  if (static_cast<unsigned char>(*p) < 0x80) return 0;
+  const auto [c, length] = decode(std::string_view(p, static_cast<std::size_t>(end - p)), 0);
+  if (length == 0) return 0;
+  validSequence(c);
+  for (int k = 0; k < length; ++k) signByte(static_cast<unsigned char>(p[k]), at_);
+  ++at_.column;
+  afterCr_ = false;
+  return length;
+}
+
+inline void EncodingGuess::endSequence() {
+  const char32_t least = length_ == 2 ? 0x80 : length_ == 3 ? 0x800 : 0x10000;
+  if (code_ < least || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF)) {
+    invalid(leadAt_);
+  } else {
+    validSequence(code_);
+  }
+}
+
+// The next byte of a sequence begun in earlier bytes; false when it is none (the sequence was
+// cut short, and its lead byte is the invalid one), so that the byte is read on its own.
+inline bool EncodingGuess::continueSequence(unsigned char byte) {
+  if ((byte & 0xC0) != 0x80) {
+    invalid(leadAt_);
+    needed_ = 0;
+    return false;
+  }
+  code_ = (code_ << 6) | (byte & 0x3F);
+  ++length_;
+  if (--needed_ == 0) endSequence();
+  return true;
+}
+
+// CR LF, a lone CR and a lone LF each end one line.
+inline void EncodingGuess::lineEnd(unsigned char byte) {
+  if (!(byte == '\n' && afterCr_)) {
+    ++at_.line;
+    at_.column = 1;
+  }
+  afterCr_ = byte == '\r';
+}
+
+inline void EncodingGuess::startSequence(unsigned char byte) {
+  leadAt_ = at_;
+  length_ = 1;
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    code_ = byte & 0x1F, needed_ = 1;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    code_ = byte & 0x0F, needed_ = 2;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    code_ = byte & 0x07, needed_ = 3;
+  } else {
+    invalid(at_);
+  }
+}
+
+inline void EncodingGuess::oneByte(unsigned char byte) {
+  signByte(byte, {at_.line, at_.column - 1});
+  if (needed_ > 0 && continueSequence(byte)) return;
+  if (byte == '\n' || byte == '\r') {
+    lineEnd(byte);
+    return;
+  }
+  afterCr_ = false;
+  if (byte >= 0x80) startSequence(byte);
+  ++at_.column;
+}
+
 void EncodingGuess::feed(std::string_view bytes) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   while (p < end) {
     if (needed_ == 0 && end - p >= 8 && plainAscii(p)) {
-      // Only the first of eight ASCII bytes can end a sign of step 3.
-      signByte(static_cast<unsigned char>(p[0]), {at_.line, at_.column - 1});
-      before_ = static_cast<unsigned char>(p[6]);
-      last_ = static_cast<unsigned char>(p[7]);
-      at_.column += 8;
-      afterCr_ = false;
+      passPlainAscii(p);
       p += 8;
-      continue;
+    } else if (const int length = needed_ == 0 ? wholeSequence(p, end) : 0; length > 0) {
+      p += length;
+    } else {
+      oneByte(static_cast<unsigned char>(*p++));
     }
-    if (needed_ == 0 && static_cast<unsigned char>(*p) >= 0x80) {
-      // A whole sequence within the bytes: checked at once.
-      const std::string_view rest(p, static_cast<std::size_t>(end - p));
-      if (const auto [c, length] = decode(rest, 0); length > 0) {
-        validSequence(c);
-        for (int k = 0; k < length; ++k) signByte(static_cast<unsigned char>(p[k]), at_);
-        ++at_.column;
-        afterCr_ = false;
-        p += length;
-        continue;
-      }
-    }
-    const auto byte = static_cast<unsigned char>(*p++);
-    signByte(byte, {at_.line, at_.column - 1});
-    if (needed_ > 0) {
-      if ((byte & 0xC0) == 0x80) {
-        code_ = (code_ << 6) | (byte & 0x3F);
-        ++length_;
-        if (--needed_ == 0) {
-          const char32_t least = length_ == 2 ? 0x80 : length_ == 3 ? 0x800 : 0x10000;
-          if (code_ < least || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF)) {
-            invalid(leadAt_);
-          } else {
-            validSequence(code_);
-          }
-        }
-        continue;
-      }
-      // A sequence cut short: its lead byte is the invalid one.
-      invalid(leadAt_);
-      needed_ = 0;
-    }
-    if (byte == '\n' || byte == '\r') {
-      if (!(byte == '\n' && afterCr_)) {
-        ++at_.line;
-        at_.column = 1;
-      }
-      afterCr_ = byte == '\r';
-      continue;
-    }
-    afterCr_ = false;
-    if (byte >= 0x80) {
-      leadAt_ = at_;
-      length_ = 1;
-      if (byte >= 0xC2 && byte <= 0xDF) {
-        code_ = byte & 0x1F, needed_ = 1;
-      } else if (byte >= 0xE0 && byte <= 0xEF) {
-        code_ = byte & 0x0F, needed_ = 2;
-      } else if (byte >= 0xF0 && byte <= 0xF4) {
-        code_ = byte & 0x07, needed_ = 3;
-      } else {
-        invalid(at_);
-      }
-    }
-    ++at_.column;
   }
 }
 
@@ -335,76 +359,132 @@ int mendOverstrike(std::string_view line, TextEncoding encoding, std::string& ou
 // ---------------------------------------------------------------------------------------------
 // One line
 
+namespace {
+
+// The CP437 bytes of one line as convertLine writes them, appended to `out`. The CP437 form is
+// never longer than the UTF-8 or CP437 bytes it comes from (an ellipsis is three bytes either
+// way), except where a TAB widens it: room is made there.
+class LineOutput {
+ public:
+  LineOutput(std::string& out, std::size_t inputSize) : out_(out), start_(out.size()) {
+    out_.resize(start_ + inputSize);
+    w_ = out_.data() + start_;
+  }
+
+  // Copies the eight bytes at `in` and keeps those that go over as they stand; there is room
+  // for all eight, as the output never runs ahead of the input but for the room made for TABs.
+  std::size_t plainRun(const char* in, bool utf8) {
+    const std::size_t plain = plainBytes(in, utf8);
+    std::memcpy(w_, in, 8);
+    w_ += plain;
+    return plain;
+  }
+  void put(char c) { *w_++ = c; }
+  void put(std::string_view text) {
+    std::memcpy(w_, text.data(), text.size());
+    w_ += text.size();
+  }
+  // Spaces up to the next multiple of 8 of the line's width so far.
+  void tab() {
+    const std::size_t width = static_cast<std::size_t>(w_ - (out_.data() + start_));
+    const std::size_t spaces = kTabStop - width % kTabStop;
+    const std::size_t offset = static_cast<std::size_t>(w_ - out_.data());
+    out_.resize(out_.size() + spaces);
+    w_ = out_.data() + offset;
+    std::memset(w_, ' ', spaces);
+    w_ += spaces;
+  }
+  void finish() { out_.resize(static_cast<std::size_t>(w_ - out_.data())); }
+
+ private:
+  std::string& out_;
+  std::size_t start_;
+  char* w_;
+};
+
+// A control byte (below 0x20): TAB widens, NUL and Ctrl-Z are refused, the rest stays.
+inline void controlByte(unsigned char byte, const TextPosition& at, LineOutput& output,
+                        std::vector<Refusal>& refusals, bool& backspace) {
+  if (byte == kTab) {
+    output.tab();
+  } else if (byte == 0) {
+    refusals.push_back({at, RefusalKind::NulByte, 0});
+  } else if (byte == kCtrlZ) {
+    refusals.push_back({at, RefusalKind::CtrlZ, kCtrlZ});
+  } else {
+    backspace = backspace || byte == '\b';
+    output.put(static_cast<char>(byte));
+  }
+}
+
+// The UTF-8 sequence at `i`: the two- and three-byte forms of the glyphs and stand-ins at once,
+// the rest through the full decoder. Its length is 0 when it is not valid.
+inline std::pair<char32_t, int> decodeSequence(std::string_view line, std::size_t i) {
+  const std::size_t n = line.size();
+  const auto next = [&](std::size_t k) { return static_cast<unsigned char>(line[i + k]); };
+  const unsigned char byte = next(0);
+  if (byte >= 0xC2 && byte <= 0xDF && i + 1 < n && (next(1) & 0xC0) == 0x80) {
+    return {(static_cast<char32_t>(byte & 0x1F) << 6) | (next(1) & 0x3F), 2};
+  }
+  if (byte >= 0xE1 && byte <= 0xEC && i + 2 < n && (next(1) & 0xC0) == 0x80 &&
+      (next(2) & 0xC0) == 0x80) {
+    return {(static_cast<char32_t>(byte & 0x0F) << 12) |
+                (static_cast<char32_t>(next(1) & 0x3F) << 6) | (next(2) & 0x3F),
+            3};
+  }
+  return decode(line, i);
+}
+
+// A decoded character: its CP437 byte, its stand-in, or a refusal.
+inline void putCharacter(char32_t c, const TextPosition& at, const GlyphBytes& glyphBytes,
+                         LineOutput& output, std::vector<Refusal>& refusals) {
+  if (const int b = c < kTableEnd ? glyphBytes[c] : -1; b >= 0) {
+    output.put(static_cast<char>(b));
+  } else if (const std::string_view standIn = typographicStandIn(c); !standIn.empty()) {
+    output.put(standIn);
+  } else if (c < 0xA0) {
+    // A C1 control: no CP437 form, and never shown raw.
+    refusals.push_back({at, RefusalKind::NoCp437Form, c});
+  } else {
+    refusals.push_back(
+        {at, atControlPosition(c) ? RefusalKind::ControlPosition : RefusalKind::NoCp437Form, c});
+  }
+}
+
+}  // namespace
+
 bool convertLine(std::string_view line, TextEncoding encoding, int lineNumber, std::string& out,
                  std::vector<Refusal>& refusals, EncodingGuess* guess) {
   bool backspace = false;
-  // The CP437 form is never longer than the UTF-8 or CP437 bytes it comes from (an ellipsis is
-  // three bytes either way), except where a TAB widens it: room is made there.
-  const std::size_t start = out.size();
-  out.resize(start + line.size());
-  char* w = out.data() + start;
-  const auto& glyphBytes = byteOfGlyph();
+  LineOutput output(out, line.size());
+  const GlyphBytes& glyphBytes = byteOfGlyph();
   const bool utf8 = encoding == TextEncoding::Utf8;
   int column = 1;
   std::size_t i = 0;
   const std::size_t n = line.size();
-  const char* const in = line.data();
   while (i < n) {
     // Printable ASCII (and, read as CP437, the bytes above it) goes over as it stands, eight
-    // bytes at a time; there is room for all eight, as the output never runs ahead of the input
-    // but for the room made for TABs.
+    // bytes at a time.
     if (n - i >= 8) {
-      const std::size_t plain = plainBytes(in + i, utf8);
-      std::memcpy(w, in + i, 8);
-      w += plain;
+      const std::size_t plain = output.plainRun(line.data() + i, utf8);
       i += plain;
       column += static_cast<int>(plain);
       if (plain == 8) continue;
     }
-    const auto byte = static_cast<unsigned char>(in[i]);
+    const auto byte = static_cast<unsigned char>(line[i]);
     if (byte >= 0x20 && (byte < 0x80 || !utf8)) {
-      *w++ = static_cast<char>(byte);
+      output.put(static_cast<char>(byte));
       ++i;
       ++column;
       continue;
     }
-    const TextPosition at{lineNumber, column};
-    ++column;
+    const TextPosition at{lineNumber, column++};
     if (byte < 0x20) {
+      controlByte(byte, at, output, refusals, backspace);
       ++i;
-      if (byte == kTab) {
-        const std::size_t width = static_cast<std::size_t>(w - (out.data() + start));
-        const std::size_t spaces = kTabStop - width % kTabStop;
-        const std::size_t offset = static_cast<std::size_t>(w - out.data());
-        out.resize(out.size() + spaces);
-        w = out.data() + offset;
-        std::memset(w, ' ', spaces);
-        w += spaces;
-      } else if (byte == 0) {
-        refusals.push_back({at, RefusalKind::NulByte, 0});
-      } else if (byte == kCtrlZ) {
-        refusals.push_back({at, RefusalKind::CtrlZ, kCtrlZ});
-      } else {
-        backspace = backspace || byte == '\b';
-        *w++ = static_cast<char>(byte);
-      }
       continue;
     }
-    // A UTF-8 sequence: the two- and three-byte forms of the glyphs and stand-ins at once.
-    char32_t c;
-    int length;
-    const auto next = [&](std::size_t k) { return static_cast<unsigned char>(in[i + k]); };
-    if (byte >= 0xC2 && byte <= 0xDF && i + 1 < n && (next(1) & 0xC0) == 0x80) {
-      c = (static_cast<char32_t>(byte & 0x1F) << 6) | (next(1) & 0x3F);
-      length = 2;
-    } else if (byte >= 0xE1 && byte <= 0xEC && i + 2 < n && (next(1) & 0xC0) == 0x80 &&
-               (next(2) & 0xC0) == 0x80) {
-      c = (static_cast<char32_t>(byte & 0x0F) << 12) |
-          (static_cast<char32_t>(next(1) & 0x3F) << 6) | (next(2) & 0x3F);
-      length = 3;
-    } else {
-      std::tie(c, length) = decode(line, i);
-    }
+    const auto [c, length] = decodeSequence(line, i);
     if (length == 0) {
       refusals.push_back({at, RefusalKind::InvalidUtf8, byte});
       if (guess) guess->invalidByte(at);
@@ -413,20 +493,9 @@ bool convertLine(std::string_view line, TextEncoding encoding, int lineNumber, s
     }
     if (guess) guess->validSequence(c);
     i += static_cast<std::size_t>(length);
-    if (const int b = c < kTableEnd ? glyphBytes[c] : -1; b >= 0) {
-      *w++ = static_cast<char>(b);
-    } else if (const std::string_view standIn = typographicStandIn(c); !standIn.empty()) {
-      std::memcpy(w, standIn.data(), standIn.size());
-      w += standIn.size();
-    } else if (c < 0xA0) {
-      // A C1 control: no CP437 form, and never shown raw.
-      refusals.push_back({at, RefusalKind::NoCp437Form, c});
-    } else {
-      refusals.push_back(
-          {at, atControlPosition(c) ? RefusalKind::ControlPosition : RefusalKind::NoCp437Form, c});
-    }
+    putCharacter(c, at, glyphBytes, output, refusals);
   }
-  out.resize(static_cast<std::size_t>(w - out.data()));
+  output.finish();
   return backspace;
 }
 

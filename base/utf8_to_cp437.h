@@ -89,6 +89,14 @@ class EncodingGuess {
   void invalid(const TextPosition& at);
   // The next byte; `before` is where the byte ahead of it stands.
   void signByte(unsigned char byte, const TextPosition& before);
+  // The steps of feed().
+  void passPlainAscii(const char* p);
+  int wholeSequence(const char* p, const char* end);
+  void oneByte(unsigned char byte);
+  bool continueSequence(unsigned char byte);
+  void endSequence();
+  void lineEnd(unsigned char byte);
+  void startSequence(unsigned char byte);
 
   TextPosition at_;
   bool sawValid_ = false;

@@ -285,94 +285,109 @@ bool KeyDecoder::describedKey(std::vector<KeyPress>& out) {
 void KeyDecoder::byte(std::uint8_t b, std::vector<KeyPress>& out) {
   bool wasCr = afterCr_;
   afterCr_ = false;
-  if (state_ == State::Escape || state_ == State::Csi || state_ == State::CsiLinux ||
-      state_ == State::Ss3) {
-    if (sequence_.size() < kMaxSequence + 1) sequence_ += static_cast<char>(b);
-  }
+  if (collectsSequence()) rememberSequenceByte(b);
   switch (state_) {
     case State::Ground:
       if (b == '\n' && wasCr) return;  // CR LF is one Enter
       ground(b, out);
       afterCr_ = (b == '\r');
       return;
-
     case State::Escape:
-      escape(b, out);
-      return;
-
+      return escape(b, out);
     case State::ControlString:
-      controlString(b, out);
-      return;
-
+      return controlString(b, out);
     case State::MouseBytes:
       if (--mouseLeft_ == 0) reset();
       return;
-
     case State::Csi:
-      if (b == '[' && params_.empty()) {
-        state_ = State::CsiLinux;
-      } else if (b == '$' && firstParam(params_) >= 0 && !params_.empty()) {
-        state_ = State::CsiDollar;  // rxvt's Shift with an editing key, or a mode report
-      } else if (b >= 0x20 && b <= 0x3f) {
-        if (params_.size() < kMaxParams)
-          params_ += static_cast<char>(b);
-        else
-          params_ = "?";  // too long: remember only that it is unknown
-      } else if (b >= 0x40 && b <= 0x7e) {
-        finishCsi(b, out);
-      } else {
-        reset();  // a broken sequence: drop it, the byte starts afresh
-        byte(b, out);
-      }
-      return;
-
+      return csi(b, out);
     case State::CsiDollar:
-      if (b == 'y') {
-        reset();  // "CSI n;m $ y": a report of a mode, no key
-      } else {
-        finishCsi('~', out);  // "CSI n $" was the whole key
-        byte(b, out);
-      }
-      return;
-
+      return csiDollar(b, out);
     case State::CsiLinux:
-      if (describedKey(out)) return;
-      reset();
-      if (b >= 'A' && b <= 'E')
-        out.push_back(keys::extended(keys::kScanF1 + (b - 'A')));
-      else if (b < 0x20 || b > 0x7e)
-        byte(b, out);
-      return;
-
+      return csiLinux(b, out);
     case State::Ss3:
-      if (b >= 0x30 && b <= 0x3f) {
-        if (params_.size() < kMaxParams)
-          params_ += static_cast<char>(b);
-        else
-          params_ = "?";
-      } else if (b >= 0x40 && b <= 0x7e) {
-        finishSs3(b, out);
-      } else {
-        reset();
-        byte(b, out);
-      }
-      return;
-
+      return ss3(b, out);
     case State::Utf8:
-      if (b >= 0x80 && b <= 0xbf) {
-        codePoint_ = (codePoint_ << 6) | (b & 0x3f);
-        if (--utf8Left_ > 0) return;
-        static constexpr std::uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        bool valid = codePoint_ >= kMinimum[utf8Length_] && codePoint_ <= 0x10ffff &&
-                     !(codePoint_ >= 0xd800 && codePoint_ <= 0xdfff);
-        reset();
-        if (std::uint8_t pc = valid ? cp437ByteOf(codePoint_) : 0) out.push_back(plain(pc));
-      } else {
-        reset();  // a cut-off character is dropped
-        byte(b, out);
-      }
-      return;
+      return utf8(b, out);
   }
+}
+
+bool KeyDecoder::collectsSequence() const {
+  return state_ == State::Escape || state_ == State::Csi || state_ == State::CsiLinux ||
+         state_ == State::Ss3;
+}
+
+void KeyDecoder::rememberSequenceByte(std::uint8_t b) {
+  if (sequence_.size() < kMaxSequence + 1) sequence_ += static_cast<char>(b);
+}
+
+void KeyDecoder::addParam(std::uint8_t b) {
+  if (params_.size() < kMaxParams)
+    params_ += static_cast<char>(b);
+  else
+    params_ = "?";  // too long: remember only that it is unknown
+}
+
+void KeyDecoder::restartWith(std::uint8_t b, std::vector<KeyPress>& out) {
+  reset();
+  byte(b, out);
+}
+
+void KeyDecoder::csi(std::uint8_t b, std::vector<KeyPress>& out) {
+  if (b == '[' && params_.empty()) {
+    state_ = State::CsiLinux;
+  } else if (b == '$' && firstParam(params_) >= 0 && !params_.empty()) {
+    state_ = State::CsiDollar;  // rxvt's Shift with an editing key, or a mode report
+  } else if (b >= 0x20 && b <= 0x3f) {
+    addParam(b);
+  } else if (b >= 0x40 && b <= 0x7e) {
+    finishCsi(b, out);
+  } else {
+    restartWith(b, out);  // a broken sequence: drop it, the byte starts afresh
+  }
+}
+
+void KeyDecoder::csiDollar(std::uint8_t b, std::vector<KeyPress>& out) {
+  if (b == 'y') {
+    reset();  // "CSI n;m $ y": a report of a mode, no key
+  } else {
+    finishCsi('~', out);  // "CSI n $" was the whole key
+    byte(b, out);
+  }
+}
+
+void KeyDecoder::csiLinux(std::uint8_t b, std::vector<KeyPress>& out) {
+  if (describedKey(out)) return;
+  reset();
+  if (b >= 'A' && b <= 'E')
+    out.push_back(keys::extended(keys::kScanF1 + (b - 'A')));
+  else if (b < 0x20 || b > 0x7e)
+    byte(b, out);
+}
+
+void KeyDecoder::ss3(std::uint8_t b, std::vector<KeyPress>& out) {
+  if (b >= 0x30 && b <= 0x3f) {
+    addParam(b);
+  } else if (b >= 0x40 && b <= 0x7e) {
+    finishSs3(b, out);
+  } else {
+    restartWith(b, out);
+  }
+}
+
+void KeyDecoder::utf8(std::uint8_t b, std::vector<KeyPress>& out) {
+  if (b < 0x80 || b > 0xbf) return restartWith(b, out);  // a cut-off character is dropped
+  codePoint_ = (codePoint_ << 6) | (b & 0x3f);
+  if (--utf8Left_ > 0) return;
+  bool valid = validCodePoint();
+  reset();
+  if (std::uint8_t pc = valid ? cp437ByteOf(codePoint_) : 0) out.push_back(plain(pc));
+}
+
+bool KeyDecoder::validCodePoint() const {
+  static constexpr std::uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  return codePoint_ >= kMinimum[utf8Length_] && codePoint_ <= 0x10ffff &&
+         !(codePoint_ >= 0xd800 && codePoint_ <= 0xdfff);
 }
 
 void KeyDecoder::escape(std::uint8_t b, std::vector<KeyPress>& out) {

@@ -84,7 +84,23 @@ class KeyDecoder {
 
   // One byte from outside: its keys are marked pasted when they came inside a paste.
   void input(std::uint8_t b, std::vector<KeyPress>& out);
+  // One byte in the state the previous bytes left: the steps below, one for each state.
   void byte(std::uint8_t b, std::vector<KeyPress>& out);
+  // An escape sequence keeps its bytes, to match against the terminal's key strings.
+  bool collectsSequence() const;
+  void rememberSequenceByte(std::uint8_t b);
+  // A parameter byte of a CSI or SS3 sequence; a sequence with too many is unknown.
+  void addParam(std::uint8_t b);
+  // The sequence so far is broken: it is dropped and `b` starts afresh.
+  void restartWith(std::uint8_t b, std::vector<KeyPress>& out);
+  void csi(std::uint8_t b, std::vector<KeyPress>& out);
+  void csiDollar(std::uint8_t b, std::vector<KeyPress>& out);
+  void csiLinux(std::uint8_t b, std::vector<KeyPress>& out);
+  void ss3(std::uint8_t b, std::vector<KeyPress>& out);
+  // A continuation byte of a UTF-8 character; the last one gives its CP437 byte, if any.
+  void utf8(std::uint8_t b, std::vector<KeyPress>& out);
+  // The character read is no overlong form, no surrogate and within Unicode.
+  bool validCodePoint() const;
   void ground(std::uint8_t b, std::vector<KeyPress>& out);
   void escape(std::uint8_t b, std::vector<KeyPress>& out);
   void controlString(std::uint8_t b, std::vector<KeyPress>& out);

@@ -13,6 +13,8 @@ inline std::string extended(std::uint8_t scanCode) {
 
 inline constexpr char kEnter = 13;
 inline constexpr char kBackspace = 8;
+// DEL, which many terminals send for Backspace; a line input takes it as Backspace.
+inline constexpr char kDel = 127;
 inline constexpr char kTab = 9;
 inline constexpr char kEscape = 27;
 inline constexpr char kCtrlC = 3;

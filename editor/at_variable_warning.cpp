@@ -1,8 +1,10 @@
+#include "editor/at_variable_warning.h"
+
 #include <string>
 
 #include "base/pc_colors.h"
 #include "config/display_options.h"
-#include "editor/commands.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 

@@ -1,8 +1,10 @@
+#include "editor/blank_lines_and_mode.h"
+
 #include <string>
 
 #include "base/pc_colors.h"
-#include "editor/commands.h"
 #include "editor/line_input.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 namespace {

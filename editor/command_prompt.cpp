@@ -1,9 +1,18 @@
+#include "editor/command_prompt.h"
+
 #include <array>
 #include <string>
 
 #include "base/ascii.h"
-#include "editor/commands.h"
+#include "editor/blank_lines_and_mode.h"
+#include "editor/exit_and_save.h"
 #include "editor/line_input.h"
+#include "editor/message_count.h"
+#include "editor/next_message.h"
+#include "editor/options_screen.h"
+#include "editor/preview.h"
+#include "editor/text_settings.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 namespace {

@@ -1,8 +1,10 @@
+#include "editor/exit_and_save.h"
+
 #include <optional>
 #include <string>
 
 #include "base/pc_colors.h"
-#include "editor/commands.h"
+#include "editor/at_variable_warning.h"
 #include "editor/line_input.h"
 #include "editor/lock_wait.h"
 #include "editor/maker_texts.h"
@@ -10,6 +12,7 @@
 #include "files/installation_lock.h"
 #include "messages/half_done_pair.h"
 #include "messages/record_to_save.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 namespace {

@@ -8,8 +8,9 @@
 #include "base/run_time_error.h"
 #include "config/config_record.h"
 #include "console/backend.h"
-#include "editor/commands.h"
+#include "editor/command_prompt.h"
 #include "editor/editor_state.h"
+#include "editor/main_screen.h"
 #include "editor/unsaved_changes.h"
 #include "messages/special_names.h"
 

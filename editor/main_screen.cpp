@@ -1,10 +1,12 @@
+#include "editor/main_screen.h"
+
 #include <cstdlib>
 #include <string>
 
 #include "base/pc_colors.h"
-#include "editor/commands.h"
 #include "editor/maker_texts.h"
 #include "files/text_file.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 namespace {

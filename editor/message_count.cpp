@@ -1,13 +1,14 @@
-#include "messages/message_count.h"
+#include "editor/message_count.h"
 
 #include <optional>
 #include <string>
 
 #include "base/pc_colors.h"
-#include "editor/commands.h"
 #include "editor/line_input.h"
 #include "editor/lock_wait.h"
 #include "files/installation_lock.h"
+#include "messages/message_count.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 namespace {

@@ -1,7 +1,8 @@
+#include "editor/next_message.h"
+
 #include <string>
 
 #include "base/pc_colors.h"
-#include "editor/commands.h"
 #include "editor/line_input.h"
 
 namespace glim {

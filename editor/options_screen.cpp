@@ -1,8 +1,11 @@
+#include "editor/options_screen.h"
+
 #include <string>
 
 #include "base/pc_colors.h"
-#include "editor/commands.h"
+#include "editor/at_variable_warning.h"
 #include "editor/line_input.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 namespace {

@@ -1,3 +1,5 @@
+#include "editor/preview.h"
+
 #include <string>
 
 #include "base/ascii.h"
@@ -7,10 +9,10 @@
 #include "bulletin/message_scan.h"
 #include "config/config_record.h"
 #include "console/keys.h"
-#include "editor/commands.h"
 #include "editor/line_input.h"
 #include "files/host_path.h"
 #include "messages/message_database.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 namespace {
@@ -55,6 +57,10 @@ class Preview {
   void writeHelpRow();
   void stepForward();
   void stepBack();
+  // What a key leaves: the message shown again, the screen kept as it is, or the preview over.
+  enum class KeyResult { Show, Keep, Done };
+  KeyResult sequenceKey();
+  KeyResult browseKey();
 
   EditorState& state_;
   Console& console_;
@@ -138,55 +144,62 @@ void Preview::showMessage() {
 
 Next Preview::run() {
   followTheFile(state_);
-  bool show = true;
+  KeyResult result = KeyResult::Show;
   for (;;) {
-    if (show) showMessage();
-    show = true;
-    if (sequenceMode_) {
-      stepForward();
-      console_.pause(2);
-      std::string key = console_.readKey();
-      if (key.empty()) continue;
-      if (keys::isQuitKey(key)) throw QuitEditor{};
-      const char k = upperCaseAscii(key[0]);
-      if (k == 'S') {
-        sequenceMode_ = false;
-        stepBack();
-        console_.locate(console_.cursorRow(), 1);
-        writeHelpRow();
-        show = false;
-      } else if (k == 'T') {
-        lineNumbersOff_ = !lineNumbersOff_;
-      } else if (k == 'Q' || k == '\r') {
-        break;
-      } else {
-        beep(console_);
-      }
-      continue;
-    }
-
-    std::string key = lineInput(state_, singleKeyOptions(true));
-    if (key == "N") {
-      stepForward();
-    } else if (key == "P") {
-      stepBack();
-    } else if (key == "S") {
-      sequenceMode_ = true;
-      stepForward();
-    } else if (key == "T") {
-      lineNumbersOff_ = !lineNumbersOff_;
-    } else if (key == "Q" || key.empty()) {
-      stepForward();
-      break;
-    } else {
-      beep(console_);
-    }
+    if (result == KeyResult::Show) showMessage();
+    result = sequenceMode_ ? sequenceKey() : browseKey();
+    if (result == KeyResult::Done) break;
   }
 
   state_.settingChanged[kNextMessageSetting] = true;
   console_.showCursor(true);
   console_.cursorShape(state_.cursorStartLine, state_.cursorStopLine);
   return Next::MainScreen;
+}
+
+// The sequence shows the next message every two seconds, or at once at a key.
+Preview::KeyResult Preview::sequenceKey() {
+  stepForward();
+  console_.pause(2);
+  std::string key = console_.readKey();
+  if (key.empty()) return KeyResult::Show;
+  if (keys::isQuitKey(key)) throw QuitEditor{};
+  const char k = upperCaseAscii(key[0]);
+  if (k == 'S') {
+    sequenceMode_ = false;
+    stepBack();
+    console_.locate(console_.cursorRow(), 1);
+    writeHelpRow();
+    return KeyResult::Keep;
+  }
+  if (k == 'T') {
+    lineNumbersOff_ = !lineNumbersOff_;
+  } else if (k == 'Q' || k == '\r') {
+    return KeyResult::Done;
+  } else {
+    beep(console_);
+  }
+  return KeyResult::Show;
+}
+
+Preview::KeyResult Preview::browseKey() {
+  std::string key = lineInput(state_, singleKeyOptions(true));
+  if (key == "N") {
+    stepForward();
+  } else if (key == "P") {
+    stepBack();
+  } else if (key == "S") {
+    sequenceMode_ = true;
+    stepForward();
+  } else if (key == "T") {
+    lineNumbersOff_ = !lineNumbersOff_;
+  } else if (key == "Q" || key.empty()) {
+    stepForward();
+    return KeyResult::Done;
+  } else {
+    beep(console_);
+  }
+  return KeyResult::Show;
 }
 
 }  // namespace

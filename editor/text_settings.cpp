@@ -1,6 +1,8 @@
+#include "editor/text_settings.h"
+
 #include <string>
 
-#include "editor/commands.h"
+#include "editor/at_variable_warning.h"
 #include "editor/line_input.h"
 
 namespace glim {

@@ -8,9 +8,10 @@
 #include "base/run_time_error.h"
 #include "config/config_merge.h"
 #include "config/recovery_record.h"
-#include "editor/commands.h"
 #include "editor/line_input.h"
+#include "editor/main_screen.h"
 #include "files/host_path.h"
+#include "screens/screen_helpers.h"
 
 namespace glim {
 namespace {

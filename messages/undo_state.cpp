@@ -172,52 +172,72 @@ bool UndoKeeping::committed(const CommitReport& report, FileOps& ops) {
   return copied;
 }
 
-void settleUndoState(const std::filesystem::path& installHost, FileOps& ops) {
-  const std::filesystem::path recordPath = undoRecordPath(installHost);
-  const std::filesystem::path pendingPath = TempFile::fixedPathFor(recordPath);
-  std::optional<UndoRecord> current = readRecordFile(recordPath);
-  auto databaseOf = [&](const UndoRecord& record) -> std::optional<std::filesystem::path> {
-    if (record.database.find('/') != std::string::npos) return std::nullopt;
-    try {
-      return followLinks(installHost / record.database);
-    } catch (const RunTimeError&) {
-      return std::nullopt;
-    }
-  };
-  if (present(pendingPath)) {
-    const std::optional<UndoRecord> pending = readRecordFile(pendingPath);
-    const std::optional<std::filesystem::path> database =
-        pending ? databaseOf(*pending) : std::nullopt;
-    if (database && identityOf(*database) == std::optional<FileIdentity>(pending->written)) {
-      // The change is in place: its record is the one that counts now.
-      ops.rename(pendingPath, recordPath);
-      ops.syncDirectory(installHost);
-      current = pending;
-    } else {
-      // The change never came into place: the backup it linked for its record goes too.
-      ops.remove(pendingPath);
-      if (pending && database && (!current || current->slot != pending->slot)) {
-        const std::filesystem::path orphan = undoBackupPath(*database, pending->slot);
-        if (present(orphan)) ops.remove(orphan);
-      }
-    }
+namespace {
+
+// The database a record names, through its links; none when the name is no plain one or the
+// links cannot be followed.
+std::optional<std::filesystem::path> recordedDatabase(const std::filesystem::path& installHost,
+                                                      const UndoRecord& record) {
+  if (record.database.find('/') != std::string::npos) return std::nullopt;
+  try {
+    return followLinks(installHost / record.database);
+  } catch (const RunTimeError&) {
+    return std::nullopt;
   }
-  // The record's own backup of a cut-short transaction goes.
-  const std::filesystem::path recordBackup = FileTransaction::backupPathFor(recordPath);
-  if (present(recordBackup)) ops.remove(recordBackup);
-  if (!current) return;
-  const std::optional<std::filesystem::path> database = databaseOf(*current);
-  if (!database) return;
-  const std::filesystem::path kept = undoBackupPath(*database, current->slot);
-  const std::filesystem::path leftBehind = FileTransaction::backupPathFor(*database);
+}
+
+// A record written before its change: it counts when the change is in place, else it goes with
+// the backup it linked. `current` becomes the record that counts.
+void settlePendingRecord(const std::filesystem::path& installHost,
+                         const std::filesystem::path& recordPath,
+                         const std::filesystem::path& pendingPath,
+                         std::optional<UndoRecord>& current, FileOps& ops) {
+  const std::optional<UndoRecord> pending = readRecordFile(pendingPath);
+  const std::optional<std::filesystem::path> database =
+      pending ? recordedDatabase(installHost, *pending) : std::nullopt;
+  if (database && identityOf(*database) == std::optional<FileIdentity>(pending->written)) {
+    // The change is in place: its record is the one that counts now.
+    ops.rename(pendingPath, recordPath);
+    ops.syncDirectory(installHost);
+    current = pending;
+    return;
+  }
+  // The change never came into place: the backup it linked for its record goes too.
+  ops.remove(pendingPath);
+  if (pending && database && (!current || current->slot != pending->slot)) {
+    const std::filesystem::path orphan = undoBackupPath(*database, pending->slot);
+    if (present(orphan)) ops.remove(orphan);
+  }
+}
+
+// The backups of `database` that `current` counts on: its kept copy, found again under the
+// transaction's name when a change was cut short after the renames; the other slot's goes.
+void settleBackups(const UndoRecord& current, const std::filesystem::path& database, FileOps& ops) {
+  const std::filesystem::path kept = undoBackupPath(database, current.slot);
+  const std::filesystem::path leftBehind = FileTransaction::backupPathFor(database);
   if (!present(kept) && present(leftBehind) &&
-      identityOf(leftBehind) == std::optional<FileIdentity>(current->kept)) {
+      identityOf(leftBehind) == std::optional<FileIdentity>(current.kept)) {
     // Cut short after the renames: the old database is still under the transaction's name.
     ops.rename(leftBehind, kept);
     ops.syncDirectory(kept.parent_path().empty() ? std::filesystem::path(".") : kept.parent_path());
   }
-  const std::filesystem::path other = undoBackupPath(*database, 1 - current->slot);
+  const std::filesystem::path other = undoBackupPath(database, 1 - current.slot);
   if (present(other)) ops.remove(other);
+}
+
+}  // namespace
+
+void settleUndoState(const std::filesystem::path& installHost, FileOps& ops) {
+  const std::filesystem::path recordPath = undoRecordPath(installHost);
+  const std::filesystem::path pendingPath = TempFile::fixedPathFor(recordPath);
+  std::optional<UndoRecord> current = readRecordFile(recordPath);
+  if (present(pendingPath)) settlePendingRecord(installHost, recordPath, pendingPath, current, ops);
+  // The record's own backup of a cut-short transaction goes.
+  const std::filesystem::path recordBackup = FileTransaction::backupPathFor(recordPath);
+  if (present(recordBackup)) ops.remove(recordBackup);
+  if (!current) return;
+  if (const auto database = recordedDatabase(installHost, *current))
+    settleBackups(*current, *database, ops);
 }
 
 }  // namespace glim

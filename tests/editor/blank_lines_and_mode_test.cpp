@@ -1,9 +1,10 @@
+#include "editor/blank_lines_and_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/scripted_backend.h"
-#include "editor/commands.h"
 #include "tests/support/command_bench.h"
 #include "tests/support/screen_text.h"
 

@@ -1,3 +1,5 @@
+#include "editor/exit_and_save.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,9 +13,9 @@
 
 #include "base/run_time_error.h"
 #include "console/scripted_backend.h"
-#include "editor/commands.h"
 #include "editor/maker_texts.h"
 #include "files/installation_lock.h"
+#include "screens/screen_helpers.h"
 #include "tests/support/sample_record.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_install.h"

@@ -1,3 +1,5 @@
+#include "editor/message_count.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "base/run_time_error.h"
-#include "editor/commands.h"
 #include "files/installation_lock.h"
 #include "messages/message_database.h"
 #include "tests/support/editor_fixture.h"

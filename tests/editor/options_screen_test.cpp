@@ -1,3 +1,5 @@
+#include "editor/options_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,7 +7,6 @@
 
 #include "console/keys.h"
 #include "console/scripted_backend.h"
-#include "editor/commands.h"
 #include "tests/support/command_bench.h"
 #include "tests/support/editor_fixture.h"
 #include "tests/support/screen_text.h"

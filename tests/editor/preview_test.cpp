@@ -1,3 +1,5 @@
+#include "editor/preview.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "config/display_options.h"
-#include "editor/commands.h"
 #include "tests/support/editor_fixture.h"
 
 namespace glim {

@@ -1,8 +1,10 @@
+#include "editor/text_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "editor/commands.h"
+#include "editor/at_variable_warning.h"
 #include "editor/line_input.h"
 #include "screens/screen_helpers.h"
 #include "tests/support/command_bench.h"

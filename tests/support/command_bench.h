@@ -6,7 +6,7 @@
 
 #include "config/config_record.h"
 #include "console/scripted_backend.h"
-#include "editor/commands.h"
+#include "editor/editor_state.h"
 
 namespace glim::test {
 
