@@ -193,113 +193,161 @@ std::string positionText(const std::string& name, int line) {
   return name + ":" + std::to_string(line);
 }
 
-// One pass over the text from its beginning: every line mended, converted and checked, and the
-// messages written and kept. With `guess`, read as UTF-8 the pass tells it every sequence; read
-// as CP437, the signs of Latin-1 text.
-ScanResult scanText(const Descriptor& fd, TextEncoding encoding, InputShape shape,
-                    const std::string& name, EncodingGuess* guess, StageWriter& stage,
-                    KeptMessages& kept) {
-  if (::lseek(fd.get(), 0, SEEK_SET) != 0) raiseHostError(errno, {});
-  // A Ctrl-Z at the very end is the end-of-file mark of a DOS editor and is dropped; anywhere
-  // else it stays in its line (and is refused). No line is held longer than the longest taken.
-  LineSplitter lines(fd, {}, kChunk, CtrlZRule::DroppedAtEnd);
-  lines.limitLines(kLongestLine);
-  MessageCollector messages(stage, kept);
-  ScanResult result;
-  std::vector<Refusal> refusals;
-  bool fortune = true;
-  const bool utf8 = encoding == TextEncoding::Utf8;
-  std::string_view text;
-  std::string mended;
-  int number = 0;
-  const auto problem = [&](std::string text) {
-    if (result.problems.size() < kListedProblems) result.problems.push_back(std::move(text));
-  };
-  while (lines.next(text)) {
-    ++number;
-    if (number == 1) {
-      if (utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-        text.remove_prefix(3);
-        // A byte-order mark speaks for UTF-8 text as a typed letter does.
-        if (guess) guess->validSequence(U'\u00A0');
+// What one pass reads: the text, how it is read, and its name in reports. With `guess`, read as
+// UTF-8 the pass tells it every sequence; read as CP437, the signs of Latin-1 text.
+struct ScanInput {
+  const Descriptor& text;
+  TextEncoding encoding;
+  InputShape shape;
+  const std::string& name;
+  EncodingGuess* guess = nullptr;
+};
+
+// One pass over a text from its beginning: every line mended, converted and checked, and the
+// messages written into the stage and kept.
+class TextScan {
+ public:
+  TextScan(const ScanInput& input, StageWriter& stage, KeptMessages& kept)
+      : in_(input), stage_(stage), messages_(stage, kept) {}
+
+  ScanResult run() {
+    if (::lseek(in_.text.get(), 0, SEEK_SET) != 0) raiseHostError(errno, {});
+    // A Ctrl-Z at the very end is the end-of-file mark of a DOS editor and is dropped; anywhere
+    // else it stays in its line (and is refused). No line is held longer than the longest taken.
+    LineSplitter lines(in_.text, {}, kChunk, CtrlZRule::DroppedAtEnd);
+    lines.limitLines(kLongestLine);
+    std::string_view text;
+    while (lines.next(text)) {
+      ++number_;
+      if (number_ == 1) firstLine(text);
+      if (in_.guess && !utf8()) in_.guess->noteLatin1Signs(text, number_);
+      if (endsMessage(text)) continue;
+      if (lines.lineCut()) {
+        problem(positionText(in_.name, number_) + ": the line is longer than " +
+                std::to_string(kLongestLine) + " bytes, the most one line may hold");
+        messages_.refuse();
+        continue;
       }
-      fortune = shape == InputShape::OneMessage || !isSeparatorLine(text);
+      bodyLine(text);
     }
-    if (guess && !utf8) guess->noteLatin1Signs(text, number);
-    if (shape == InputShape::Messages && (fortune ? text == "%" : isSeparatorLine(text))) {
-      if (guess && utf8) guess->noteLine(text, number);
-      messages.end();
-      continue;
+    messages_.end();
+    stage_.flush();
+    result_.leftOut = messages_.leftOut();
+    countTheUnlisted();
+    return std::move(result_);
+  }
+
+ private:
+  bool utf8() const { return in_.encoding == TextEncoding::Utf8; }
+
+  void problem(std::string text) {
+    if (result_.problems.size() < kListedProblems) result_.problems.push_back(std::move(text));
+  }
+
+  // A byte-order mark goes; the first line tells a fortune file from one of "@@" separators.
+  void firstLine(std::string_view& text) {
+    if (utf8() && text.substr(0, 3) == "\xEF\xBB\xBF") {
+      text.remove_prefix(3);
+      // A byte-order mark speaks for UTF-8 text as a typed letter does.
+      if (in_.guess) in_.guess->validSequence(U'\u00A0');
     }
-    if (lines.lineCut()) {
-      problem(positionText(name, number) + ": the line is longer than " +
-              std::to_string(kLongestLine) + " bytes, the most one line may hold");
-      messages.refuse();
-      continue;
-    }
-    // Converted straight into the stage; a line with a backspace again, once mended.
-    messages.begin();
-    std::string& out = stage.lineBuffer();
+    fortune_ = in_.shape == InputShape::OneMessage || !isSeparatorLine(text);
+  }
+
+  // A "%" line of a fortune file or a separator line ends the message being read.
+  bool endsMessage(std::string_view text) {
+    if (in_.shape != InputShape::Messages) return false;
+    if (!(fortune_ ? text == "%" : isSeparatorLine(text))) return false;
+    if (in_.guess && utf8()) in_.guess->noteLine(text, number_);
+    messages_.end();
+    return true;
+  }
+
+  void bodyLine(std::string_view text) {
+    messages_.begin();
+    std::string& out = stage_.lineBuffer();
     const std::size_t at = out.size();
-    refusals.clear();
-    if (convertLine(text, encoding, number, out, refusals, guess)) {
-      if (const int strikes = mendOverstrike(text, encoding, mended); strikes > 0) {
-        result.mended += strikes;
-        out.resize(at);
-        refusals.clear();
-        convertLine(mended, encoding, number, out, refusals, guess);
-      }
-    }
+    convertMended(text, out, at);
     const std::string_view line(out.data() + at, out.size() - at);
-    for (const Refusal& refusal : refusals) {
-      if (++result.refused <= kListedLines) {
-        result.problems.push_back(name + ":" + describeRefusal(refusal));
+    for (const Refusal& refusal : refusals_) {
+      if (++result_.refused <= kListedLines) {
+        result_.problems.push_back(in_.name + ":" + describeRefusal(refusal));
       }
     }
-    if (!refusals.empty()) messages.refuse();
+    if (!refusals_.empty()) messages_.refuse();
     if (isSeparatorLine(line)) {
       out.resize(at);
-      if (++result.splitting <= kListedLines) {
-        result.problems.push_back(positionText(name, number) +
-                                  ": a line that begins with \"@@\" would split the message");
+      if (++result_.splitting <= kListedLines) {
+        result_.problems.push_back(positionText(in_.name, number_) +
+                                   ": a line that begins with \"@@\" would split the message");
       }
-      messages.refuse();
-      continue;
+      messages_.refuse();
+      return;
     }
-    const bool listed = result.warned < kListedLines;
+    warnAbout(line);
+    messages_.endLine(line);
+  }
+
+  // Converted straight into the stage from `at` on; a line with a backspace again, once mended.
+  void convertMended(std::string_view text, std::string& out, std::size_t at) {
+    refusals_.clear();
+    if (!convertLine(text, in_.encoding, number_, out, refusals_, in_.guess)) return;
+    if (const int strikes = mendOverstrike(text, in_.encoding, mended_); strikes > 0) {
+      result_.mended += strikes;
+      out.resize(at);
+      refusals_.clear();
+      convertLine(mended_, in_.encoding, number_, out, refusals_, in_.guess);
+    }
+  }
+
+  void warnAbout(std::string_view line) {
+    const bool listed = result_.warned < kListedLines;
     const bool tooLong = line.size() > kShownColumns;
     const bool holdsSeparator = line.find("@@") != std::string_view::npos;
-    if (tooLong || holdsSeparator) ++result.warned;
+    if (tooLong || holdsSeparator) ++result_.warned;
     if (listed && tooLong) {
-      result.warnings.push_back("warning: " + positionText(name, number) + ": the line is " +
-                                std::to_string(line.size()) +
-                                " columns long; the bulletin shows the first " +
-                                std::to_string(kShownColumns));
+      result_.warnings.push_back("warning: " + positionText(in_.name, number_) + ": the line is " +
+                                 std::to_string(line.size()) +
+                                 " columns long; the bulletin shows the first " +
+                                 std::to_string(kShownColumns));
     }
     if (listed && holdsSeparator) {
-      result.warnings.push_back("warning: " + positionText(name, number) +
-                                ": the line holds \"@@\"; the preview and the bulletin end the "
-                                "message there");
+      result_.warnings.push_back("warning: " + positionText(in_.name, number_) +
+                                 ": the line holds \"@@\"; the preview and the bulletin end the "
+                                 "message there");
     }
-    messages.endLine(line);
   }
-  messages.end();
-  stage.flush();
-  result.leftOut = messages.leftOut();
-  if (result.refused > kListedLines) {
-    result.problems.push_back(name + ": " + std::to_string(result.refused - kListedLines) +
-                              " more characters refused");
+
+  // One line each for the refusals and warnings past the listed ones.
+  void countTheUnlisted() {
+    const std::string& name = in_.name;
+    if (result_.refused > kListedLines) {
+      result_.problems.push_back(name + ": " + std::to_string(result_.refused - kListedLines) +
+                                 " more characters refused");
+    }
+    if (result_.splitting > kListedLines) {
+      result_.problems.push_back(name + ": " + std::to_string(result_.splitting - kListedLines) +
+                                 " more lines that begin with \"@@\" refused");
+    }
+    if (result_.warned > kListedLines) {
+      result_.warnings.push_back("warning: " + name + ": " +
+                                 std::to_string(result_.warned - kListedLines) +
+                                 " more lines warned about");
+    }
   }
-  if (result.splitting > kListedLines) {
-    result.problems.push_back(name + ": " + std::to_string(result.splitting - kListedLines) +
-                              " more lines that begin with \"@@\" refused");
-  }
-  if (result.warned > kListedLines) {
-    result.warnings.push_back("warning: " + name + ": " +
-                              std::to_string(result.warned - kListedLines) +
-                              " more lines warned about");
-  }
-  return result;
+
+  const ScanInput& in_;
+  StageWriter& stage_;
+  MessageCollector messages_;
+  ScanResult result_;
+  std::vector<Refusal> refusals_;
+  std::string mended_;
+  bool fortune_ = true;
+  int number_ = 0;
+};
+
+ScanResult scanText(const ScanInput& input, StageWriter& stage, KeptMessages& kept) {
+  return TextScan(input, stage, kept).run();
 }
 
 // Copies the stream into `fd`.
@@ -399,6 +447,35 @@ int IncomingMessages::count() const {
   return choices_.sample ? std::min(*choices_.sample, kept_.offered()) : kept_.offered();
 }
 
+namespace {
+
+// The text of `source` in a file that can be read again from its start: a regular file as it
+// stands; a pipe, a FIFO, a terminal or standard input read once, raw, into a scratch file.
+// Invalid, with the reason in `report`, for a directory.
+Descriptor openText(const TextSource& source, const std::string& name,
+                    const std::string& scratchDirectory, std::vector<std::string>& report) {
+  if (!source.path) {
+    Descriptor text = scratchFile(scratchDirectory);
+    ChunkReader in = source.stream ? ChunkReader(*source.stream) : ChunkReader(STDIN_FILENO);
+    spool(in, text);
+    return text;
+  }
+  Descriptor text = Descriptor::open(*source.path, O_RDONLY);
+  struct stat st {};
+  if (::fstat(text.get(), &st) != 0) raiseHostError(errno, *source.path);
+  if (S_ISDIR(st.st_mode)) {
+    report.push_back(name + " is a directory: name the files in it");
+    return {};
+  }
+  if (S_ISREG(st.st_mode)) return text;
+  Descriptor raw = scratchFile(scratchDirectory);
+  ChunkReader in(text.get());
+  spool(in, raw);
+  return raw;
+}
+
+}  // namespace
+
 bool IncomingMessages::holdsFinalDatabase() const {
   return !choices_.sample && kept_.offered() <= kMaxMessages;
 }
@@ -413,27 +490,8 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
       scratch_ = scratchFile(choices_.scratchDirectory);
       file_ = &scratch_;
     }
-    Descriptor text;
-    if (source.path) {
-      text = Descriptor::open(*source.path, O_RDONLY);
-      struct stat st {};
-      if (::fstat(text.get(), &st) != 0) raiseHostError(errno, *source.path);
-      if (S_ISDIR(st.st_mode)) {
-        report.push_back(name + " is a directory: name the files in it");
-        return false;
-      }
-      if (!S_ISREG(st.st_mode)) {
-        // A pipe, a FIFO, a terminal: read once, raw, into a file that can be read again.
-        Descriptor raw = scratchFile(choices_.scratchDirectory);
-        ChunkReader in(text.get());
-        spool(in, raw);
-        text = std::move(raw);
-      }
-    } else {
-      text = scratchFile(choices_.scratchDirectory);
-      ChunkReader in = source.stream ? ChunkReader(*source.stream) : ChunkReader(STDIN_FILENO);
-      spool(in, text);
-    }
+    Descriptor text = openText(source, name, choices_.scratchDirectory, report);
+    if (!text.valid()) return false;
     if (encoding == InputEncoding::Named) {
       Descriptor utf8 =
           convertedToUtf8(text, encoding.charset, name, choices_.scratchDirectory, report);
@@ -451,8 +509,8 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
     // such, and the guess looks for the signs of Latin-1 meanwhile.
     EncodingGuess guess;
     const bool guessing = encoding == InputEncoding::Guess;
-    ScanResult result = scanText(text, textEncoding, choices_.shape, name,
-                                 guessing ? &guess : nullptr, stage, kept_);
+    ScanResult result = scanText(
+        {text, textEncoding, choices_.shape, name, guessing ? &guess : nullptr}, stage, kept_);
     guess.finish();
     if (guessing && guess.mixed() && !choices_.skipRefused) {
       const TextPosition& at = guess.firstInvalid();
@@ -465,7 +523,7 @@ bool IncomingMessages::read(const TextSource& source, std::vector<std::string>& 
     if (guessing && !guess.mixed() && guess.encoding() == TextEncoding::Cp437 && !guess.ascii()) {
       textEncoding = TextEncoding::Cp437;
       rewind();
-      result = scanText(text, textEncoding, choices_.shape, name, &guess, stage, kept_);
+      result = scanText({text, textEncoding, choices_.shape, name, &guess}, stage, kept_);
       if (guess.latin1()) {
         const TextPosition& at = guess.firstLatin1();
         report.push_back(name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
