@@ -20,7 +20,7 @@
 #include "messages/half_done_pair.h"
 #include "store/installation_files.h"
 #include "store/run_refusals.h"
-#include "store/special_names.h"
+#include "store/special_files.h"
 
 namespace glim {
 namespace {

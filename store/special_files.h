@@ -9,7 +9,8 @@
 
 namespace glim {
 
-// The installation's special names (glimber(1) FILES) by what they are for.
+// The installation's special files that are there now, for --check: each name of the one list
+// (messages/special_names.h, glimber(1) FILES) sorted by what it is for, with its fate.
 enum class SpecialKind {
   Leftover,       // left by a program that was killed; the next run settles it
   KeptOnPurpose,  // kept by a program, to be used later

@@ -1,4 +1,4 @@
-#include "store/special_names.h"
+#include "store/special_files.h"
 
 #include <algorithm>
 #include <functional>
