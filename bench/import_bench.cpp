@@ -102,6 +102,18 @@ int importInto(const fs::path& installation, const fs::path& text) {
   return status;
 }
 
+// The end of an atomic replacement: the new file flushed and renamed over the target, then the
+// directory flushed. 0 when every step worked.
+int finishReplacement(int in, int out, const fs::path& temp, const fs::path& target) {
+  if (::fsync(out) != 0 || ::close(out) != 0) return 1;
+  ::close(in);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return 1;
+  const int directory = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  if (directory < 0 || ::fsync(directory) != 0) return 1;
+  ::close(directory);
+  return 0;
+}
+
 // Copy to a new file, flush it, rename it over the target, flush the directory.
 int copyReplace(const fs::path& from, const fs::path& target) {
   const int in = ::open(from.c_str(), O_RDONLY);
@@ -116,13 +128,7 @@ int copyReplace(const fs::path& from, const fs::path& target) {
     if (n == 0) break;
     if (::write(out, buffer.data(), static_cast<std::size_t>(n)) != n) return 1;
   }
-  if (::fsync(out) != 0 || ::close(out) != 0) return 1;
-  ::close(in);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return 1;
-  const int directory = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-  if (directory < 0 || ::fsync(directory) != 0) return 1;
-  ::close(directory);
-  return 0;
+  return finishReplacement(in, out, temp, target);
 }
 
 // What `iconv -f UTF-8 -t CP437//TRANSLIT` does, through the same library, then the flush and
@@ -157,13 +163,7 @@ int iconvReplace(const fs::path& from, const fs::path& target) {
     kept = left;
   }
   ::iconv_close(cd);
-  if (::fsync(out) != 0 || ::close(out) != 0) return 1;
-  ::close(in);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return 1;
-  const int directory = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-  if (directory < 0 || ::fsync(directory) != 0) return 1;
-  ::close(directory);
-  return 0;
+  return finishReplacement(in, out, temp, target);
 }
 
 }  // namespace
