@@ -129,9 +129,11 @@ class LineInput {
     return key.size() == 1 && key[0] >= '0' && key[0] <= '9';
   }
 
-  // A path whose first key is "/" is a host path: kept as typed, no drive completion.
+  // A path whose first key is "/" is a host path: kept as typed, no drive completion. A one-key
+  // answer replaces the text, so there the key alone tells.
   bool isHostPath(unsigned char code) const {
-    return options_.pathRules && (text_.empty() ? code == '/' : text_.front() == '/');
+    const bool firstKey = text_.empty() || options_.singleKey;
+    return options_.pathRules && (firstKey ? code == '/' : text_.front() == '/');
   }
 
   // A paste that the rules refuse in part beeps once, not once for each refused character.
