@@ -13,6 +13,7 @@
 
 #include "base/host_errors.h"
 #include "files/descriptor.h"
+#include "files/presence.h"
 #include "files/replace_file.h"
 #include "files/temp_file.h"
 
@@ -37,13 +38,6 @@ std::filesystem::path directoryOf(const std::filesystem::path& file) {
 
 bool endsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool present(const std::filesystem::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return true;
-  if (errno != ENOENT) raiseHostError(errno, path);
-  return false;
 }
 
 // The old file's bytes under the backup name, with its rights, flushed: for where links are
@@ -131,7 +125,7 @@ void FileTransaction::linkBackups(CommitReport& report) {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Entry& entry = entries_[i];
     try {
-      entry.hadOld = present(entry.target);
+      entry.hadOld = isPresent(entry.target);
       if (!entry.hadOld) continue;
       const std::filesystem::path backup = backupPathFor(entry.target);
       // What a run cut short left; if it cannot go, the link says why.

@@ -13,6 +13,7 @@
 #include "base/run_time_error.h"
 #include "config/config_record.h"
 #include "files/host_path.h"
+#include "files/presence.h"
 #include "files/replace_file.h"
 #include "files/same_file.h"
 #include "files/temp_file.h"
@@ -23,13 +24,6 @@
 
 namespace glim {
 namespace {
-
-bool present(const std::filesystem::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return true;
-  if (errno != ENOENT) raiseHostError(errno, path);
-  return false;
-}
 
 // The record in `path` when the file is exactly what the writer writes for it.
 std::optional<ConfigRecord> completeRecord(const std::filesystem::path& path) {
@@ -102,7 +96,7 @@ void planDatabaseLeftover(const std::string& installDir, const DriveMap& drives,
                           const PlanConfig& current, HalfDonePlan& plan) {
   if (!current.database) return;
   const std::filesystem::path leftover = TempFile::fixedPathFor(*current.database);
-  if (present(leftover) && !namedBy(current.record, installDir, drives, leftover))
+  if (isPresent(leftover) && !namedBy(current.record, installDir, drives, leftover))
     plan.removed.push_back(leftover);
 }
 
@@ -132,7 +126,7 @@ void planStaleBackups(const std::string& installDir, const DriveMap& drives,
     return false;
   };
   for (const std::filesystem::path& backup : backups) {
-    if (present(backup) && !namedAs(backup)) plan.backups.push_back(backup);
+    if (isPresent(backup) && !namedAs(backup)) plan.backups.push_back(backup);
   }
 }
 
@@ -153,7 +147,7 @@ void planDeadStages(const std::string& installDir, const DriveMap& drives, const
 void planPair(const std::string& installDir, const DriveMap& drives,
               const std::filesystem::path& config, const PlanConfig& read, HalfDonePlan& plan) {
   const std::filesystem::path newConfig = TempFile::fixedPathFor(config);
-  if (!present(newConfig)) {
+  if (!isPresent(newConfig)) {
     planDatabaseLeftover(installDir, drives, read, plan);
     return;
   }
@@ -182,7 +176,7 @@ void planPair(const std::string& installDir, const DriveMap& drives,
     plan.settled = PairSettled::Nothing;
     return;
   }
-  if (present(newDatabase)) {
+  if (isPresent(newDatabase)) {
     plan.removed = {newDatabase, newConfig};
     return;
   }
@@ -248,7 +242,7 @@ PairSettled settleHalfDonePair(const std::string& installDir, const DriveMap& dr
   }
   if (installHost) settleUndoState(*installHost, ops);
   for (const std::filesystem::path& backup : plan.backups) {
-    if (present(backup)) ops.remove(backup);
+    if (isPresent(backup)) ops.remove(backup);
   }
   // Looked at again under its own lock: a stage is removed only while no writer holds it.
   for (const std::filesystem::path& stage : plan.stages) TempFile::removeIfDead(stage, ops);

@@ -13,6 +13,7 @@
 
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
+#include "files/presence.h"
 #include "files/replace_file.h"
 #include "files/temp_file.h"
 #include "files/transaction.h"
@@ -65,11 +66,6 @@ std::optional<UndoRecord> readRecordFile(const std::filesystem::path& path) {
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
   if (in.bad()) raiseHostError(EIO, path);
   return parseRecord(bytes);
-}
-
-bool present(const std::filesystem::path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -157,14 +153,14 @@ bool UndoKeeping::committed(const CommitReport& report, FileOps& ops) {
       // The copy is the backup: under its kept name, or still under the transaction's when that
       // rename failed (settleUndoState gives it the kept name then).
       std::filesystem::path copy = undoBackupPath(database_, record_.slot);
-      if (!present(copy)) copy = FileTransaction::backupPathFor(database_);
+      if (!isPresentQuietly(copy)) copy = FileTransaction::backupPathFor(database_);
       if (const auto kept = identityOf(copy)) {
         record_.kept = *kept;
         replaceFile(undoRecordPath(installHost_), undoRecordText(record_), ops);
       }
     }
     const std::filesystem::path previous = undoBackupPath(database_, 1 - record_.slot);
-    if (present(previous)) ops.remove(previous);
+    if (isPresentQuietly(previous)) ops.remove(previous);
   } catch (const RunTimeError&) {
     // The change is made; a backup left over goes at the next change, and a record that does
     // not fit its copy makes --undo refuse rather than put back the wrong file.
@@ -206,7 +202,7 @@ void settlePendingRecord(const std::filesystem::path& installHost,
   ops.remove(pendingPath);
   if (pending && database && (!current || current->slot != pending->slot)) {
     const std::filesystem::path orphan = undoBackupPath(*database, pending->slot);
-    if (present(orphan)) ops.remove(orphan);
+    if (isPresentQuietly(orphan)) ops.remove(orphan);
   }
 }
 
@@ -215,14 +211,14 @@ void settlePendingRecord(const std::filesystem::path& installHost,
 void settleBackups(const UndoRecord& current, const std::filesystem::path& database, FileOps& ops) {
   const std::filesystem::path kept = undoBackupPath(database, current.slot);
   const std::filesystem::path leftBehind = FileTransaction::backupPathFor(database);
-  if (!present(kept) && present(leftBehind) &&
+  if (!isPresentQuietly(kept) && isPresentQuietly(leftBehind) &&
       identityOf(leftBehind) == std::optional<FileIdentity>(current.kept)) {
     // Cut short after the renames: the old database is still under the transaction's name.
     ops.rename(leftBehind, kept);
     ops.syncDirectory(kept.parent_path().empty() ? std::filesystem::path(".") : kept.parent_path());
   }
   const std::filesystem::path other = undoBackupPath(database, 1 - current.slot);
-  if (present(other)) ops.remove(other);
+  if (isPresentQuietly(other)) ops.remove(other);
 }
 
 }  // namespace
@@ -231,10 +227,11 @@ void settleUndoState(const std::filesystem::path& installHost, FileOps& ops) {
   const std::filesystem::path recordPath = undoRecordPath(installHost);
   const std::filesystem::path pendingPath = TempFile::fixedPathFor(recordPath);
   std::optional<UndoRecord> current = readRecordFile(recordPath);
-  if (present(pendingPath)) settlePendingRecord(installHost, recordPath, pendingPath, current, ops);
+  if (isPresentQuietly(pendingPath))
+    settlePendingRecord(installHost, recordPath, pendingPath, current, ops);
   // The record's own backup of a cut-short transaction goes.
   const std::filesystem::path recordBackup = FileTransaction::backupPathFor(recordPath);
-  if (present(recordBackup)) ops.remove(recordBackup);
+  if (isPresentQuietly(recordBackup)) ops.remove(recordBackup);
   if (!current) return;
   if (const auto database = recordedDatabase(installHost, *current))
     settleBackups(*current, *database, ops);

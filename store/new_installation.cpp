@@ -6,6 +6,7 @@
 #include "base/run_time_error.h"
 #include "config/config_record.h"
 #include "files/host_path.h"
+#include "files/presence.h"
 #include "files/transaction.h"
 #include "store/installation_files.h"
 #include "store/store_commands.h"
@@ -48,11 +49,6 @@ constexpr char kHowToAdd[] =
     "  glimber --list                 one line per message\n"
     "Change the settings with glimcfg; glimber --check tells whether tonight's run works.\n";
 
-bool present(const std::filesystem::path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 int runInit(GlimberIo& io) {
@@ -79,7 +75,7 @@ int runInit(GlimberIo& io) {
     const std::filesystem::path database = toHostPath(installDir + record.databaseFile, drives);
     bool refused = false;
     for (const std::filesystem::path& file : {config, database}) {
-      if (present(file)) {
+      if (isPresentQuietly(file)) {
         reportLine(io, printable(file.string()) +
                            " already exists: --init changes nothing in an installation");
         refused = true;

@@ -7,6 +7,7 @@
 
 #include "base/run_time_error.h"
 #include "config/recovery_record.h"
+#include "files/presence.h"
 #include "files/replace_file.h"
 #include "files/temp_file.h"
 #include "files/transaction.h"
@@ -135,18 +136,13 @@ const std::vector<SpecialName>& specialNames() {
   return names;
 }
 
-bool present(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
 }  // namespace
 
 std::vector<SpecialFile> specialFiles(const InstallationFiles& files, const HalfDonePlan& plan) {
   std::vector<SpecialFile> found;
   for (const SpecialName& name : specialNames()) {
     for (const std::filesystem::path& path : name.where(files)) {
-      if (!present(path)) continue;
+      if (!isPresentQuietly(path)) continue;
       std::string fate = name.fate(path, plan);
       if (fate.empty()) continue;
       found.push_back({name.kind, path, name.what, std::move(fate)});
@@ -155,7 +151,7 @@ std::vector<SpecialFile> specialFiles(const InstallationFiles& files, const Half
   // An import's stages have names of their own, any number of them: the plan holds those whose
   // import was killed, and never a live one.
   for (const std::filesystem::path& stage : plan.stages) {
-    if (present(stage)) {
+    if (isPresentQuietly(stage)) {
       found.push_back({SpecialKind::Leftover, stage, "the stage of an import that was killed",
                        "the next run removes it"});
     }
