@@ -18,9 +18,15 @@ namespace glim {
 namespace {
 
 constexpr std::size_t kReadChunk = 1 << 16;
+// Written bytes go out in calls of this size. Each write call into a journalling file system
+// costs far more than copying its bytes once more in memory: command 9 on 10 MB took a sixth
+// longer in 64 KB calls.
+constexpr std::size_t kWriteChunk = 1 << 18;
 constexpr std::uint64_t kWritebackStep = 1 << 20;
-// Runs of lines at least this long are written from where they stand, not through the buffer.
-constexpr std::size_t kDirectWrite = 1 << 14;
+// Runs of lines at least this long are written from where they stand. Shorter ones, as every run
+// the reader hands over is (at most one read chunk), are copied into the buffer: the copy costs
+// less than the write calls it saves.
+constexpr std::size_t kDirectWrite = kWriteChunk / 2;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -160,14 +166,14 @@ std::int16_t TextReader::readNumber() {
 TextWriter::TextWriter(const std::filesystem::path& hostPath, Mode mode) : path_(hostPath) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Create ? O_TRUNC : O_APPEND);
   fd_ = Descriptor::open(hostPath, flags, 0666);
-  buffer_.reserve(kReadChunk);
+  buffer_.reserve(kWriteChunk);
   // Appended bytes go after what the file holds; the writeback is started from there on.
   off_t end = mode == Mode::Append ? ::lseek(fd_.get(), 0, SEEK_END) : 0;
   written_ = writebackFrom_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
 }
 
 TextWriter::TextWriter(int fd, const std::filesystem::path& hostPath) : path_(hostPath), fd_(fd) {
-  buffer_.reserve(kReadChunk);
+  buffer_.reserve(kWriteChunk);
 }
 
 TextWriter::~TextWriter() = default;
@@ -219,17 +225,17 @@ void TextWriter::flushBuffer() {
 
 void TextWriter::writeBytes(std::string_view bytes) {
   if (!fd_.valid()) throw RunTimeError(kPathFileAccessError);
-  if (buffer_.size() + bytes.size() > kReadChunk) flushBuffer();
+  if (buffer_.size() + bytes.size() > kWriteChunk) flushBuffer();
   buffer_.append(bytes);
-  if (buffer_.size() >= kReadChunk) flushBuffer();
+  if (buffer_.size() >= kWriteChunk) flushBuffer();
 }
 
 void TextWriter::writeTextLine(std::string_view text) {
   if (!fd_.valid()) throw RunTimeError(kPathFileAccessError);
-  if (buffer_.size() + text.size() + 2 > kReadChunk) flushBuffer();
+  if (buffer_.size() + text.size() + 2 > kWriteChunk) flushBuffer();
   buffer_.append(text);
   buffer_.append("\r\n", 2);
-  if (buffer_.size() >= kReadChunk) flushBuffer();
+  if (buffer_.size() >= kWriteChunk) flushBuffer();
 }
 
 void TextWriter::writeLines(std::string_view lines) {
@@ -240,9 +246,9 @@ void TextWriter::writeLines(std::string_view lines) {
     buffer_.clear();
     return;
   }
-  if (buffer_.size() + lines.size() > kReadChunk) flushBuffer();
+  if (buffer_.size() + lines.size() > kWriteChunk) flushBuffer();
   buffer_.append(lines);
-  if (buffer_.size() >= kReadChunk) flushBuffer();
+  if (buffer_.size() >= kWriteChunk) flushBuffer();
 }
 
 void TextWriter::copyLinesFrom(const Descriptor& from, const std::filesystem::path& fromPath,
@@ -250,10 +256,10 @@ void TextWriter::copyLinesFrom(const Descriptor& from, const std::filesystem::pa
   if (!fd_.valid()) throw RunTimeError(kPathFileAccessError);
   // Read straight into the buffer's free end: the bytes are copied once, as by a plain copy.
   while (length > 0) {
-    if (buffer_.size() >= kReadChunk) flushBuffer();
+    if (buffer_.size() >= kWriteChunk) flushBuffer();
     const std::size_t used = buffer_.size();
     const std::size_t room =
-        static_cast<std::size_t>(std::min<std::uint64_t>(length, kReadChunk - used));
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, kWriteChunk - used));
     buffer_.resize(used + room);
     ssize_t n = from.pread(buffer_.data() + used, room, static_cast<off_t>(offset));
     if (n <= 0) {
@@ -266,7 +272,7 @@ void TextWriter::copyLinesFrom(const Descriptor& from, const std::filesystem::pa
     offset += static_cast<std::uint64_t>(n);
     length -= static_cast<std::uint64_t>(n);
   }
-  if (buffer_.size() >= kReadChunk) flushBuffer();
+  if (buffer_.size() >= kWriteChunk) flushBuffer();
 }
 
 void TextWriter::writeNumberLine(std::int16_t value) {
