@@ -53,14 +53,11 @@ ssize_t Descriptor::write(const void* data, std::size_t size) const {
   return retryInterrupted([&] { return ::write(fd_, data, size); });
 }
 
-ssize_t Descriptor::writev(const iovec* parts, int count) const {
-  return retryInterrupted([&] { return ::writev(fd_, parts, count); });
-}
-
 int Descriptor::writeAll(std::string_view bytes) const {
   while (!bytes.empty()) {
     const ssize_t n = write(bytes.data(), bytes.size());
     if (n < 0) return errno;
+    if (n == 0) return EIO;  // a write that takes nothing would loop for ever
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <sys/types.h>
-#include <sys/uio.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -49,7 +48,6 @@ class Descriptor {
   ssize_t read(void* data, std::size_t size) const;
   ssize_t pread(void* data, std::size_t size, off_t offset) const;
   ssize_t write(const void* data, std::size_t size) const;
-  ssize_t writev(const iovec* parts, int count) const;
   // Writes every byte; 0, or the errno of the write that failed.
   int writeAll(std::string_view bytes) const;
 

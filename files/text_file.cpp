@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,15 +17,11 @@ namespace glim {
 namespace {
 
 constexpr std::size_t kReadChunk = 1 << 16;
-// Written bytes go out in calls of this size. Each write call into a journalling file system
-// costs far more than copying its bytes once more in memory: command 9 on 10 MB took a sixth
-// longer in 64 KB calls.
+// Written bytes go out in calls of this size, even runs of lines that could go out from where
+// they stand: each write call into a journalling file system costs far more than copying its
+// bytes once more in memory (command 9 on 10 MB took a sixth longer in 64 KB calls).
 constexpr std::size_t kWriteChunk = 1 << 18;
 constexpr std::uint64_t kWritebackStep = 1 << 20;
-// Runs of lines at least this long are written from where they stand. Shorter ones, as every run
-// the reader hands over is (at most one read chunk), are copied into the buffer: the copy costs
-// less than the write calls it saves.
-constexpr std::size_t kDirectWrite = kWriteChunk / 2;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -178,33 +173,12 @@ TextWriter::TextWriter(int fd, const std::filesystem::path& hostPath) : path_(ho
 
 TextWriter::~TextWriter() = default;
 
-void TextWriter::sendBytes(std::string_view first, std::string_view second) {
-  // One call for both parts: a large run does not cost a second write for the line before it.
-  iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
-                    {const_cast<char*>(second.data()), second.size()}};
-  const std::size_t total = first.size() + second.size();
-  std::size_t done = 0;
-  while (done < total) {
-    iovec rest[2];
-    int count = 0;
-    std::size_t skip = done;
-    for (const iovec& part : parts) {
-      if (skip >= part.iov_len) {
-        skip -= part.iov_len;
-        continue;
-      }
-      rest[count++] = {static_cast<char*>(part.iov_base) + skip, part.iov_len - skip};
-      skip = 0;
-    }
-    ssize_t n = fd_.writev(rest, count);
-    if (n <= 0) {
-      int err = n < 0 ? errno : EIO;
-      buffer_.clear();
-      raiseHostError(err, path_);
-    }
-    done += static_cast<std::size_t>(n);
+void TextWriter::sendBytes(std::string_view bytes) {
+  if (const int err = fd_.writeAll(bytes)) {
+    buffer_.clear();
+    raiseHostError(err, path_);
   }
-  sent(total);
+  sent(bytes.size());
 }
 
 void TextWriter::sent(std::uint64_t bytes) {
@@ -238,18 +212,7 @@ void TextWriter::writeTextLine(std::string_view text) {
   if (buffer_.size() >= kWriteChunk) flushBuffer();
 }
 
-void TextWriter::writeLines(std::string_view lines) {
-  if (!fd_.valid()) throw RunTimeError(kPathFileAccessError);
-  if (lines.size() >= kDirectWrite) {
-    // A large run goes out from where it stands, after what is buffered.
-    sendBytes(buffer_, lines);
-    buffer_.clear();
-    return;
-  }
-  if (buffer_.size() + lines.size() > kWriteChunk) flushBuffer();
-  buffer_.append(lines);
-  if (buffer_.size() >= kWriteChunk) flushBuffer();
-}
+void TextWriter::writeLines(std::string_view lines) { writeBytes(lines); }
 
 void TextWriter::copyLinesFrom(const Descriptor& from, const std::filesystem::path& fromPath,
                                std::uint64_t offset, std::uint64_t length) {

@@ -87,8 +87,8 @@ class TextWriter {
   void closeFile(FileOps* ops);
   // Sends the buffered bytes to the file.
   void flushBuffer();
-  // Sends `first`, then `second`, to the file.
-  void sendBytes(std::string_view first, std::string_view second = {});
+  // Sends `bytes` to the file.
+  void sendBytes(std::string_view bytes);
   // Counts bytes sent to the file and starts their writeback now and then.
   void sent(std::uint64_t bytes);
 
