@@ -143,8 +143,11 @@ std::filesystem::path destinationDirectory(const InstallationFiles& files) {
   return directory;
 }
 
-void raiseCommitFailure(const std::string& what, const TransactionFailed& failure) {
-  if (dynamic_cast<const PutBackFailed*>(&failure) == nullptr) throw GlimberFailure(what);
+void raiseCommitFailure(const std::string& what, const TransactionFailed& failure,
+                        const std::string& nothingDone) {
+  if (dynamic_cast<const PutBackFailed*>(&failure) == nullptr) {
+    throw GlimberFailure(what + nothingDone);
+  }
   std::string line = what + "; not all could be put back:";
   const char* comma = " ";
   for (const TransactionFile& file : failure.files()) {

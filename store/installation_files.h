@@ -27,8 +27,10 @@ class GlimberPartlyDone : public GlimberFailure {
 };
 
 // The failure of a transaction's commit: `what` ("cannot write ...: ..."), as a GlimberFailure
-// when every file is old, as a GlimberPartlyDone naming each file new and old when not.
-[[noreturn]] void raiseCommitFailure(const std::string& what, const TransactionFailed& failure);
+// followed by `nothingDone` when every file is old, as a GlimberPartlyDone naming each file new
+// and old when not.
+[[noreturn]] void raiseCommitFailure(const std::string& what, const TransactionFailed& failure,
+                                     const std::string& nothingDone = "");
 
 // The fix for a database whose separators or count are wrong.
 inline constexpr char kCountAdvice[] = "count the messages with command 9 of glimcfg";

@@ -140,42 +140,58 @@ StoreResult changeDatabase(const StoreChange& change, GlimberIo& io) {
   result.after.messageCount = static_cast<std::int16_t>(database->messageCount());
   result.after.nextMessage = change.nextMessage(result.before, database->messageCount());
 
-  // The database first, then GLIMBER.CFG, in the order of a half-done pair (half_done_pair.h),
-  // then the undo record; the old database is kept as the undo backup.
-  std::unique_ptr<TempFile> newDatabase = database->releaseNewFile();
-  const std::filesystem::path newFile = newDatabase->path();
-  const std::filesystem::path databaseTarget = newDatabase->target();
   const std::filesystem::path installHost = installationHostDirectory(installDir, drives);
-  FileTransaction transaction(io.files);
-  transaction.replace(std::move(newDatabase));
+  ChangeFailureWords words;
+  words.failed = [&](ChangedFile file, int code) {
+    switch (file) {
+      case ChangedFile::Database:
+        return cannotWriteText("the database " + databaseName, code);
+      case ChangedFile::Config:
+        return cannotWriteText(configHost.string(), code);
+      case ChangedFile::UndoRecord:
+        break;
+    }
+    return "cannot keep the database for --undo in " + installHost.string() + ": " +
+           describeError(code);
+  };
+  words.nothingDone = ": nothing was changed";
+  result.backupCopied = commitDatabaseChange(
+      {database->releaseNewFile(), configHost, installHost, result.before, result.after}, io.files,
+      words);
+  return result;
+}
+
+bool commitDatabaseChange(DatabaseCommit commit, FileOps& ops, const ChangeFailureWords& words) {
+  const std::filesystem::path newFile = commit.newDatabase->path();
+  const std::filesystem::path databaseTarget = commit.newDatabase->target();
+  auto fail = [&](ChangedFile file, int code) -> void {
+    throw GlimberFailure(words.failed(file, code) + words.nothingDone);
+  };
+  FileTransaction transaction(ops);
+  transaction.replace(std::move(commit.newDatabase));
   try {
-    transaction.replace(configHost, configFileText(result.after));
+    transaction.replace(commit.configHost, configFileText(commit.after));
   } catch (const RunTimeError& error) {
-    throw GlimberFailure(cannotWriteText(configHost.string(), error.code()));
+    fail(ChangedFile::Config, error.code());
   }
   std::optional<UndoKeeping> keep;
   try {
-    keep.emplace(installHost, result.before.databaseFile, databaseTarget,
-                 result.before.messageCount, result.before.nextMessage, io.files);
+    keep.emplace(commit.installHost, commit.before.databaseFile, databaseTarget,
+                 commit.before.messageCount, commit.before.nextMessage, ops);
     keep->addTo(transaction, newFile);
   } catch (const RunTimeError& error) {
-    throw GlimberFailure("cannot keep the database for --undo in " + installHost.string() + ": " +
-                         describeError(error.code()) + ": nothing was changed");
+    fail(ChangedFile::UndoRecord, error.code());
   }
   CommitReport report;
   try {
     report = transaction.commit();
   } catch (const TransactionFailed& failure) {
-    const int code = failure.code();
-    raiseCommitFailure(failure.target() == configHost ? cannotWriteText(configHost.string(), code)
-                       : failure.target() == databaseTarget
-                           ? cannotWriteText("the database " + databaseName, code)
-                           : "cannot keep the database for --undo in " + installHost.string() +
-                                 ": " + describeError(code),
-                       failure);
+    const ChangedFile file = failure.target() == commit.configHost ? ChangedFile::Config
+                             : failure.target() == databaseTarget  ? ChangedFile::Database
+                                                                   : ChangedFile::UndoRecord;
+    raiseCommitFailure(words.failed(file, failure.code()), failure, words.nothingDone);
   }
-  result.backupCopied = keep->committed(report, io.files);
-  return result;
+  return keep->committed(report, ops);
 }
 
 }  // namespace glim

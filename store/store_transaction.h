@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "config/config_record.h"
 #include "files/installation_lock.h"
+#include "files/temp_file.h"
 #include "messages/message_store.h"
 #include "store/glimber_io.h"
 #include "store/installation_files.h"
@@ -44,6 +46,33 @@ struct StoreResult {
 };
 
 StoreResult changeDatabase(const StoreChange& change, GlimberIo& io);
+
+// The files of one change of the database, ready to be committed: the new database, written and
+// flushed beside its target, and GLIMBER.CFG's new record. The database as it stands is kept for
+// --undo with the name, messageCount and nextMessage of `before`.
+struct DatabaseCommit {
+  std::unique_ptr<TempFile> newDatabase;
+  std::filesystem::path configHost;  // GLIMBER.CFG, its links followed
+  std::filesystem::path installHost;
+  ConfigRecord before;
+  ConfigRecord after;
+};
+
+// The file of a change that a failure came with.
+enum class ChangedFile { Database, Config, UndoRecord };
+
+// How a change tells its failures: the words for the file and the error code, then
+// `nothingDone` (": nothing was changed") where every file is as it was.
+struct ChangeFailureWords {
+  std::function<std::string(ChangedFile file, int code)> failed;
+  std::string nothingDone;
+};
+
+// Replaces the database, then GLIMBER.CFG (the order of a half-done pair, half_done_pair.h), then
+// the undo record, in one FileTransaction, the old database kept as the undo backup. A failure
+// raises GlimberFailure, or GlimberPartlyDone naming each file new and old where a put-back failed
+// too; nothing is changed before the commit. Returns whether the undo backup is a copy.
+bool commitDatabaseChange(DatabaseCommit commit, FileOps& ops, const ChangeFailureWords& words);
 
 // The installation as it stands (unlocked), with the refusals that the locked change would meet
 // looked for first, so that a text is refused before a person types it, not after. Each refuses

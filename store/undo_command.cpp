@@ -117,32 +117,30 @@ int runUndo(GlimberIo& io) {
     // one transaction with GLIMBER.CFG and the new record; the database as it is now is kept in
     // the other slot, so that another --undo swaps back.
     bool copied = false;
-    FileTransaction transaction(io.files);
-    std::optional<UndoKeeping> keep;
+    std::unique_ptr<TempFile> newDatabase;
     try {
-      std::unique_ptr<TempFile> newDatabase = secondNameOf(backup, database, io.files, copied);
-      const std::filesystem::path newFile = newDatabase->path();
-      transaction.replace(std::move(newDatabase));
-      transaction.replace(configHost, configFileText(after));
-      keep.emplace(installHost, before.databaseFile, database, before.messageCount,
-                   before.nextMessage, io.files);
-      keep->addTo(transaction, newFile);
+      newDatabase = secondNameOf(backup, database, io.files, copied);
     } catch (const RunTimeError& error) {
       throw GlimberFailure("cannot prepare the undo in " + installHost.string() + ": " +
                            describeError(error.code()) + ": nothing was undone");
     }
-    CommitReport report;
-    try {
-      report = transaction.commit();
-    } catch (const TransactionFailed& failure) {
-      const int code = failure.code();
-      const std::string line =
-          failure.target() == configHost
-              ? cannotWriteText(configHost.string(), code)
-              : "cannot put back the database " + database.string() + ": " + describeError(code);
-      raiseCommitFailure(line + ": nothing was undone", failure);
-    }
-    copied = keep->committed(report, io.files) || copied;
+    ChangeFailureWords words;
+    words.failed = [&](ChangedFile file, int code) {
+      switch (file) {
+        case ChangedFile::Database:
+          return "cannot put back the database " + database.string() + ": " + describeError(code);
+        case ChangedFile::Config:
+          return cannotWriteText(configHost.string(), code);
+        case ChangedFile::UndoRecord:
+          break;
+      }
+      return "cannot keep the database for another --undo in " + installHost.string() + ": " +
+             describeError(code);
+    };
+    words.nothingDone = ": nothing was undone";
+    copied = commitDatabaseChange({std::move(newDatabase), configHost, installHost, before, after},
+                                  io.files, words) ||
+             copied;
     const std::string done =
         "put back " + what + " (glimber --undo again undoes this)" + backupNote(copied);
     io.change = done;

@@ -163,6 +163,36 @@ TEST_F(Undo, AnUndoThatFailsAtAnyStepChangesNothing) {
   EXPECT_EQ(database(), threeLineMessages(4));
 }
 
+TEST_F(Undo, APutBackThatFailsTooIsStatusFourAndNeverSaysNothingWasDone) {
+  // After a change, the second rename (GLIMBER.CFG) fails, and so does the first put-back (the
+  // database's).
+  struct Row {
+    std::vector<std::string> args;
+    const char* nothingDone;
+  };
+  const Row rows[] = {{{"--remove", "1"}, "nothing was changed"},
+                      {{"--undo"}, "nothing was undone"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0]);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      std::filesystem::remove_all(entry.path());
+    SetUp();
+    ASSERT_EQ(glimber({"--remove", "1"}).status, 0);
+    int renames = 0;
+    Ops files(Ops::kRename, 0, [&renames](const std::filesystem::path&) {
+      ++renames;
+      if (renames == 2 || renames == 3) throw RunTimeError(kDiskFull, {}, ENOSPC);
+    });
+    const GlimberResult result = glimber(row.args, files);
+    EXPECT_EQ(result.status, 4) << result.err;
+    EXPECT_TRUE(oneLine(result.err)) << result.err;
+    EXPECT_NE(result.err.find("not all could be put back: " + path("GLIMBER.DAT") + " is new"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find(row.nothingDone), std::string::npos) << result.err;
+  }
+}
+
 TEST_F(Undo, ABackupLeftUnderTheTransactionsNameIsKeptByTheNextProgramThatLocks) {
   const std::string before = database();
   // No links (the undo name's and the transaction's backups' are refused): the transaction's copy
