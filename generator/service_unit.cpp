@@ -23,18 +23,6 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-std::string unquoted(const std::string& value) {
-  if (value.size() < 2 || value.front() != value.back()) return value;
-  if (value.front() == '\'') return value.substr(1, value.size() - 2);
-  if (value.front() != '"') return value;
-  std::string text;
-  for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-    if (value[i] == '\\' && i + 2 < value.size()) ++i;
-    text += value[i];
-  }
-  return text;
-}
-
 // The last User= of the [Service] section of `unit`; none when it says nothing of it.
 std::optional<std::string> userOf(const std::filesystem::path& unit) {
   std::ifstream in(unit);
@@ -188,19 +176,136 @@ std::optional<std::filesystem::path> unitHostPath(
   return path;
 }
 
-std::map<std::string, std::string> readEnvironmentFile(const std::filesystem::path& file) {
+std::map<std::string, std::string> parseEnvironmentText(std::string_view text) {
+  // The same rules as packaging/50-glimber's reader, which the login message uses.
+  enum class State {
+    PreKey,
+    Key,
+    PreValue,
+    Value,
+    Escape,
+    Single,
+    Double,
+    DoubleEscape,
+    Comment,
+    CommentEscape
+  };
   std::map<std::string, std::string> environment;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    line = trimmed(line);
-    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-    const std::size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    std::string key = trimmed(line.substr(0, equals));
-    if (key.starts_with("export ")) key = trimmed(key.substr(7));
-    environment[key] = unquoted(trimmed(line.substr(equals + 1)));
+  State state = State::PreKey;
+  std::string key, value;
+  std::size_t kept = 0;  // the value's length without its trailing blanks (unquoted ones)
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  auto take = [&] {
+    key.erase(key.find_last_not_of(" \t") + 1);
+    environment[key] = value;  // a later assignment wins
+    key.clear();
+    value.clear();
+    kept = 0;
+  };
+  std::string all(text);
+  all += '\n';
+  std::replace(all.begin(), all.end(), '\r', '\n');
+  for (const char c : all) {
+    switch (state) {
+      case State::PreKey:
+        if (c == '#' || c == ';') {
+          state = State::Comment;
+        } else if (!blank(c) && c != '\n') {
+          key = c;
+          state = State::Key;
+        }
+        break;
+      case State::Key:
+        if (c == '\n') {
+          key.clear();
+          state = State::PreKey;
+        } else if (c == '=') {
+          state = State::PreValue;
+        } else {
+          key += c;
+        }
+        break;
+      case State::PreValue:
+        if (c == '\n') {
+          take();
+          state = State::PreKey;
+        } else if (c == '\'') {
+          state = State::Single;
+        } else if (c == '"') {
+          state = State::Double;
+        } else if (c == '\\') {
+          state = State::Escape;
+        } else if (!blank(c)) {
+          value += c;
+          kept = value.size();
+          state = State::Value;
+        }
+        break;
+      case State::Value:
+        if (c == '\n') {
+          value.resize(kept);
+          take();
+          state = State::PreKey;
+        } else if (c == '\\') {
+          state = State::Escape;
+        } else {
+          value += c;
+          if (!blank(c)) kept = value.size();
+        }
+        break;
+      case State::Escape:
+        // A backslash takes the next character; before a line end it continues the line.
+        if (c != '\n') {
+          value += c;
+          kept = value.size();
+        }
+        state = State::Value;
+        break;
+      case State::Single:
+        if (c == '\'') {
+          kept = value.size();
+          state = State::PreValue;
+        } else {
+          value += c;
+        }
+        break;
+      case State::Double:
+        if (c == '"') {
+          kept = value.size();
+          state = State::PreValue;
+        } else if (c == '\\') {
+          state = State::DoubleEscape;
+        } else {
+          value += c;
+        }
+        break;
+      case State::DoubleEscape:
+        if (c == '"' || c == '\\' || c == '`' || c == '$') {
+          value += c;
+        } else if (c != '\n') {
+          value += '\\';
+          value += c;
+        }
+        state = State::Double;
+        break;
+      case State::Comment:
+        if (c == '\\') {
+          state = State::CommentEscape;
+        } else if (c == '\n') {
+          state = State::PreKey;
+        }
+        break;
+      case State::CommentEscape:
+        state = State::Comment;
+        break;
+    }
   }
   return environment;
+}
+
+std::map<std::string, std::string> readEnvironmentFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return parseEnvironmentText(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 std::optional<ServiceBoard> boardNaming(const std::filesystem::path& installation,

@@ -36,8 +36,11 @@ void addReadWritePaths(std::string_view unitText, std::vector<std::filesystem::p
 std::optional<std::filesystem::path> unitHostPath(
     std::string_view text, const std::map<std::string, std::string>& environment);
 
-// The environment file as systemd reads it: KEY=VALUE lines, "#" and ";" comments, a value in
-// single or double quotes taken without them.
+// An environment file as systemd reads it: KEY=VALUE lines, whitespace around the key and before
+// the value dropped, and trailing blanks of an unquoted value; '...' literal, "..." taking a
+// backslash before " \ ` $ only, a backslash outside quotes taking the next character (a line
+// end: the line goes on); "#" and ";" begin a comment line. A later assignment wins.
+std::map<std::string, std::string> parseEnvironmentText(std::string_view text);
 std::map<std::string, std::string> readEnvironmentFile(const std::filesystem::path& file);
 
 // The board whose GLM (through its own GLM_DRIVE_<letter>) is the directory `installation`;

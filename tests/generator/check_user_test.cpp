@@ -123,6 +123,40 @@ TEST(ServiceUnit, EnvironmentFileAsSystemdReadsIt) {
   EXPECT_EQ(readEnvironmentFile(etc.path() / "board.conf"), expected);
 }
 
+// What the service is given, so that --check looks where the service will.
+TEST(ServiceUnit, EnvironmentTextTakesBackslashesAndBlanksAsSystemdDoes) {
+  struct Row {
+    const char* text;
+    const char* glm;  // nullptr: no GLM
+  };
+  const Row rows[] = {
+      {"GLM=C:\\GLIMBER\n", "C:GLIMBER"},  // an unquoted backslash takes the next character
+      {"GLM=C:\\\\GLIMBER\n", "C:\\GLIMBER"},
+      {"GLM=\"C:\\GLIMBER\"\n", "C:\\GLIMBER"},  // kept before any other than \" \\ ` $
+      {"GLM=\"C:\\\\GLIMBER\"\n", "C:\\GLIMBER"},
+      {"GLM='C:\\GLIMBER'\n", "C:\\GLIMBER"},
+      {"GLM=/srv/bbs/  \t\n", "/srv/bbs/"},  // trailing blanks go, quoted ones stay
+      {"GLM='/srv/bbs '\n", "/srv/bbs "},
+      {"GLM=/srv/\\\nbbs\n", "/srv/bbs"},          // a backslash at the end continues the line
+      {"GLM=/srv/a\r\nGLM=/srv/b\r\n", "/srv/b"},  // CR LF lines; the later one wins
+      {"GLM='/srv/a'b c\n", "/srv/ab c"},
+      {"# GLM=/srv/a \\\nGLM=/srv/b\n", nullptr},  // and so does a comment
+      {"export GLM=/srv/a\n", nullptr},            // no shell here: the key is "export GLM"
+      {"GLM\n", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::map<std::string, std::string> environment = parseEnvironmentText(row.text);
+    const auto glm = environment.find("GLM");
+    if (row.glm == nullptr) {
+      EXPECT_EQ(glm, environment.end());
+    } else {
+      ASSERT_NE(glm, environment.end());
+      EXPECT_EQ(glm->second, row.glm);
+    }
+  }
+}
+
 // A DOS GLM goes through the board's own drive mapping, letter case aside; a board that names
 // another directory, or none that can be told, is passed over.
 TEST(ServiceUnit, TheBoardThatNamesTheInstallation) {
