@@ -2,56 +2,18 @@
 
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 
 #include "base/ascii.h"
 #include "base/host_errors.h"
 #include "base/run_time_error.h"
+#include "files/crlf_pairs.h"
 
 namespace glim {
 namespace {
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-// Whether every CR among the bytes is followed by a LF and every LF follows a CR (a LF at the
-// start follows none); `lfs` counts the LFs. Sixteen bytes at a time where the machine can.
-bool onlyCrLfPairs(const char* bytes, std::size_t size, std::size_t& lfs) {
-  lfs = 0;
-  std::size_t i = 0;
-  unsigned previousCr = 0;  // the byte before bytes[i] is a CR
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  while (i + 16 <= size) {
-    // The LFs are counted byte-wise (a match is -1) for up to 255 chunks, then summed.
-    __m128i counts = _mm_setzero_si128();
-    for (int chunks = 0; chunks < 255 && i + 16 <= size; ++chunks, i += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-      const __m128i lfBytes = _mm_cmpeq_epi8(chunk, lf);
-      const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)));
-      const unsigned lfsHere = static_cast<unsigned>(_mm_movemask_epi8(lfBytes));
-      if (lfsHere != (((crs << 1) | previousCr) & 0xFFFFu)) return false;
-      previousCr = crs >> 15;
-      counts = _mm_sub_epi8(counts, lfBytes);
-    }
-    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-    lfs += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
-           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-  }
-#endif
-  for (; i < size; ++i) {
-    const bool isLf = bytes[i] == '\n';
-    if (isLf != (previousCr != 0)) return false;
-    lfs += isLf;
-    previousCr = bytes[i] == '\r';
-  }
-  return previousCr == 0;
-}
 
 }  // namespace
 
