@@ -197,10 +197,10 @@ void TextWriter::flushBuffer() {
   buffer_.clear();
 }
 
-void TextWriter::writeBytes(std::string_view bytes) {
+void TextWriter::writeLines(std::string_view lines) {
   if (!fd_.valid()) throw RunTimeError(kPathFileAccessError);
-  if (buffer_.size() + bytes.size() > kWriteChunk) flushBuffer();
-  buffer_.append(bytes);
+  if (buffer_.size() + lines.size() > kWriteChunk) flushBuffer();
+  buffer_.append(lines);
   if (buffer_.size() >= kWriteChunk) flushBuffer();
 }
 
@@ -211,8 +211,6 @@ void TextWriter::writeTextLine(std::string_view text) {
   buffer_.append("\r\n", 2);
   if (buffer_.size() >= kWriteChunk) flushBuffer();
 }
-
-void TextWriter::writeLines(std::string_view lines) { writeBytes(lines); }
 
 void TextWriter::copyLinesFrom(const Descriptor& from, const std::filesystem::path& fromPath,
                                std::uint64_t offset, std::uint64_t length) {
@@ -238,10 +236,7 @@ void TextWriter::copyLinesFrom(const Descriptor& from, const std::filesystem::pa
   if (buffer_.size() >= kWriteChunk) flushBuffer();
 }
 
-void TextWriter::writeNumberLine(std::int16_t value) {
-  writeBytes(numberLineText(value));
-  writeBytes("\r\n");
-}
+void TextWriter::writeNumberLine(std::int16_t value) { writeTextLine(numberLineText(value)); }
 
 void TextWriter::close() { closeFile(nullptr); }
 

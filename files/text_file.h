@@ -82,7 +82,6 @@ class TextWriter {
   void syncAndClose(FileOps& ops);
 
  private:
-  void writeBytes(std::string_view bytes);
   // close() and syncAndClose(): a flush to the disk only with `ops`.
   void closeFile(FileOps* ops);
   // Sends the buffered bytes to the file.
