@@ -193,6 +193,30 @@ void TempFile::write(std::string_view bytes) {
   if (const int err = fd_.writeAll(bytes)) raiseHostError(err, path_);
 }
 
+void TempFile::copyFrom(const std::filesystem::path& source) {
+  const Descriptor from = Descriptor::open(source, O_RDONLY);
+  bool inKernel = true;
+  std::string chunk;
+  for (;;) {
+    ssize_t n = -1;
+    if (inKernel) {
+      n = retryInterrupted(
+          [&] { return ::copy_file_range(from.get(), nullptr, fd_.get(), nullptr, 1 << 20, 0); });
+      if (n < 0 && errno != EIO && errno != ENOSPC) {
+        // Where the kernel cannot copy between these files, the bytes go through here.
+        inKernel = false;
+        continue;
+      }
+    } else {
+      chunk.resize(1 << 16);
+      n = from.read(chunk.data(), chunk.size());
+      if (n > 0) write(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    }
+    if (n < 0) raiseHostError(errno, inKernel ? path_ : source);
+    if (n == 0) break;
+  }
+}
+
 void TempFile::syncAndClose(FileOps& ops) {
   if (!fd_.valid()) return;
   ops.syncFile(fd_.get());

@@ -93,6 +93,9 @@ class TempFile {
 
   // Writes all the bytes; failures raise the mapped RunTimeError.
   void write(std::string_view bytes);
+  // Writes the bytes of the file `source`, copied in the kernel where it can be. A failure to read
+  // `source` raises with its path; one to write, with the new file's.
+  void copyFrom(const std::filesystem::path& source);
   // Flushes the file to the disk through `ops` and closes it.
   void syncAndClose(FileOps& ops);
   // Renames the file over the target and flushes the directory. The file is the target then.

@@ -1,18 +1,14 @@
 #include "files/transaction.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "base/host_errors.h"
-#include "files/descriptor.h"
 #include "files/presence.h"
 #include "files/replace_file.h"
 #include "files/temp_file.h"
@@ -41,31 +37,11 @@ bool endsWith(const std::string& text, std::string_view end) {
 }
 
 // The old file's bytes under the backup name, with its rights, flushed: for where links are
-// refused. The copy is made in the kernel where it can be.
+// refused.
 void copyToBackup(const std::filesystem::path& file, const std::filesystem::path& backup,
                   FileOps& ops) {
-  const Descriptor from = Descriptor::open(file, O_RDONLY);
   TempFile copy(file, TempFile::workFile(backup));
-  bool inKernel = true;
-  std::string chunk;
-  for (;;) {
-    ssize_t n = -1;
-    if (inKernel) {
-      n = retryInterrupted(
-          [&] { return ::copy_file_range(from.get(), nullptr, copy.fd(), nullptr, 1 << 20, 0); });
-      if (n < 0 && errno != EIO && errno != ENOSPC) {
-        // Where the kernel cannot copy between these files, the bytes go through here.
-        inKernel = false;
-        continue;
-      }
-    } else {
-      chunk.resize(1 << 16);
-      n = from.read(chunk.data(), chunk.size());
-      if (n > 0) copy.write(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-    }
-    if (n < 0) raiseHostError(errno, inKernel ? backup : file);
-    if (n == 0) break;
-  }
+  copy.copyFrom(file);
   copy.takeRightsOf(file);
   copy.syncAndClose(ops);
   copy.keep();

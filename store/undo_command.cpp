@@ -1,19 +1,13 @@
 // --undo: the state before the last change put back, the state it replaces kept in its place.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 
-#include "base/host_errors.h"
 #include "base/run_time_error.h"
-#include "files/descriptor.h"
 #include "files/host_path.h"
 #include "files/replace_file.h"
 #include "files/temp_file.h"
-#include "files/text_file.h"
 #include "messages/half_done_pair.h"
 #include "messages/message_database.h"
 #include "messages/undo_state.h"
@@ -42,12 +36,7 @@ std::unique_ptr<TempFile> secondNameOf(const std::filesystem::path& backup,
   }
   copied = true;
   auto copy = std::make_unique<TempFile>(database);
-  const Descriptor from = Descriptor::open(backup, O_RDONLY);
-  struct stat st {};
-  if (::fstat(from.get(), &st) != 0) raiseHostError(errno, backup);
-  readRange(
-      from.get(), 0, static_cast<std::uint64_t>(st.st_size),
-      [&](std::string_view bytes) { copy->write(bytes); }, backup);
+  copy->copyFrom(backup);
   copy->takeRightsOf(backup);
   copy->syncAndClose(ops);
   return copy;
