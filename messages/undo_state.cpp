@@ -109,7 +109,10 @@ UndoKeeping::UndoKeeping(const std::filesystem::path& installHost, const std::st
   record_.messageCount = count;
   record_.nextMessage = next;
   // The backup is a second name of the database as it is now, until the copy says otherwise.
-  if (const auto kept = identityOf(databaseTarget)) record_.kept = *kept;
+  if (const auto kept = identityOf(databaseTarget)) {
+    record_.kept = *kept;
+    databaseStood_ = true;
+  }
 }
 
 void UndoKeeping::addTo(FileTransaction& transaction, const std::filesystem::path& newFile) {
@@ -124,7 +127,7 @@ void UndoKeeping::addTo(FileTransaction& transaction, const std::filesystem::pat
   const std::filesystem::path written = record->path();
   transaction.replace(
       std::make_unique<TempFile>(undoRecordPath(installHost_), TempFile::Adopted{written}));
-  if (!identityOf(database_)) return;
+  if (!databaseStood_) return;
   // The old database gets its kept name now, a link that the directory's flush after the renames
   // makes durable with them; where links are refused, the transaction's own backup (a copy) is
   // kept under that name instead.

@@ -85,6 +85,7 @@ class UndoKeeping {
   std::filesystem::path database_;
   UndoRecord record_;
   FileOps& ops_;
+  bool databaseStood_ = false;    // there was a database when the change began
   std::filesystem::path linked_;  // the kept name linked before the commit
   bool committed_ = false;
   int previousSlot_ = -1;
