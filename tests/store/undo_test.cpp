@@ -34,6 +34,30 @@ class Undo : public GlimberFixture {
     const ConfigRecord r = readBack();
     return {r.messageCount, r.nextMessage};
   }
+  // One step of a change through FileOps: its kind and which of that kind.
+  struct Step {
+    Ops::Op op;
+    int nth;
+  };
+  // `args` run with each of `steps` failing in turn on a full disk: status 1, one line on standard
+  // error (that holds `says`, when given), and every file as it was.
+  void expectEachFailedStepChangesNothing(const std::vector<std::string>& args,
+                                          const std::vector<Step>& steps,
+                                          const char* says = nullptr) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::to_string(step.op) + " #" + std::to_string(step.nth));
+      Ops files(step.op, step.nth,
+                [](const std::filesystem::path&) { throw RunTimeError(kDiskFull, {}, ENOSPC); });
+      const auto before = snapshot();
+      const GlimberResult result = glimber(args, files);
+      EXPECT_EQ(result.status, 1) << result.out;
+      EXPECT_TRUE(oneLine(result.err)) << result.err;
+      if (says != nullptr) {
+        EXPECT_NE(result.err.find(says), std::string::npos) << result.err;
+      }
+      EXPECT_EQ(snapshot(), before);
+    }
+  }
 };
 
 TEST_F(Undo, PutsBackTheStateBeforeTheLastChangeWhateverRunsCameBetweenAndUndoesItself) {
@@ -108,24 +132,11 @@ TEST_F(Undo, AChangeThatFailsAtAnyStepLeavesTheUndoStateAsItWas) {
   // The --remove that fails: its flushes (database, GLIMBER.CFG), the link of the old database to
   // its undo name and of the old files to the transaction's backups, the renames (database,
   // GLIMBER.CFG, undo record) and the flush of the directory after them.
-  struct Row {
-    Ops::Op op;
-    int nth;
-  };
-  const Row rows[] = {{Ops::kSyncFile, 1},     {Ops::kSyncFile, 2}, {Ops::kLink, 1},
-                      {Ops::kLink, 2},         {Ops::kLink, 3},     {Ops::kLink, 4},
-                      {Ops::kRename, 1},       {Ops::kRename, 2},   {Ops::kRename, 3},
-                      {Ops::kSyncDirectory, 1}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::to_string(row.op) + " #" + std::to_string(row.nth));
-    Ops files(row.op, row.nth,
-              [](const std::filesystem::path&) { throw RunTimeError(kDiskFull, {}, ENOSPC); });
-    const auto before = snapshot();
-    const GlimberResult removed = glimber({"--remove", "1"}, files);
-    EXPECT_EQ(removed.status, 1) << removed.out;
-    EXPECT_TRUE(oneLine(removed.err)) << removed.err;
-    EXPECT_EQ(snapshot(), before);
-  }
+  const std::vector<Step> steps = {{Ops::kSyncFile, 1},     {Ops::kSyncFile, 2}, {Ops::kLink, 1},
+                                   {Ops::kLink, 2},         {Ops::kLink, 3},     {Ops::kLink, 4},
+                                   {Ops::kRename, 1},       {Ops::kRename, 2},   {Ops::kRename, 3},
+                                   {Ops::kSyncDirectory, 1}};
+  expectEachFailedStepChangesNothing({"--remove", "1"}, steps);
   // The undo still puts back the state before the import.
   ASSERT_EQ(glimber({"--undo"}).status, 0);
   EXPECT_EQ(database(), original);
@@ -140,25 +151,11 @@ TEST_F(Undo, AnUndoThatFailsAtAnyStepChangesNothing) {
   // The kept database linked as the new one; the database linked to the other undo name; the
   // links of the database, GLIMBER.CFG and the record to the transaction's backups; the flush of
   // GLIMBER.CFG; the renames (database, GLIMBER.CFG, record) and the flush of the directory.
-  struct Row {
-    Ops::Op op;
-    int nth;
-  };
-  const Row rows[] = {{Ops::kLink, 1},         {Ops::kLink, 2},   {Ops::kLink, 3},
-                      {Ops::kLink, 4},         {Ops::kLink, 5},   {Ops::kSyncFile, 1},
-                      {Ops::kRename, 1},       {Ops::kRename, 2}, {Ops::kRename, 3},
-                      {Ops::kSyncDirectory, 1}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::to_string(row.op) + " #" + std::to_string(row.nth));
-    Ops files(row.op, row.nth,
-              [](const std::filesystem::path&) { throw RunTimeError(kDiskFull, {}, ENOSPC); });
-    const auto before = snapshot();
-    const GlimberResult undo = glimber({"--undo"}, files);
-    EXPECT_EQ(undo.status, 1) << undo.out;
-    EXPECT_TRUE(oneLine(undo.err)) << undo.err;
-    EXPECT_NE(undo.err.find("nothing was undone"), std::string::npos) << undo.err;
-    EXPECT_EQ(snapshot(), before);
-  }
+  const std::vector<Step> steps = {{Ops::kLink, 1},         {Ops::kLink, 2},   {Ops::kLink, 3},
+                                   {Ops::kLink, 4},         {Ops::kLink, 5},   {Ops::kSyncFile, 1},
+                                   {Ops::kRename, 1},       {Ops::kRename, 2}, {Ops::kRename, 3},
+                                   {Ops::kSyncDirectory, 1}};
+  expectEachFailedStepChangesNothing({"--undo"}, steps, "nothing was undone");
   ASSERT_EQ(glimber({"--undo"}).status, 0);
   EXPECT_EQ(database(), threeLineMessages(4));
 }
