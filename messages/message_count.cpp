@@ -11,7 +11,6 @@
 #include "files/replace_file.h"
 #include "files/same_file.h"
 #include "files/temp_file.h"
-#include "files/transaction.h"
 #include "messages/half_done_pair.h"
 #include "messages/special_names.h"
 #include "messages/undo_state.h"
@@ -65,19 +64,6 @@ std::optional<UndoKeeping> countUndo(const DatabaseFiles& files,
   });
 }
 
-// Plain order: the flushed work file is renamed over the database, so the database is complete
-// under its name at every moment.
-void replaceDatabase(std::unique_ptr<TempFile> work, FileOps& ops,
-                     std::optional<UndoKeeping>& undo) {
-  work->takeRightsOf(work->target());
-  const std::filesystem::path newFile = work->path();
-  FileTransaction transaction(ops);
-  transaction.replace(std::move(work));
-  if (undo) undo->addTo(transaction, newFile);
-  const CommitReport report = transaction.commit();
-  if (undo) undo->committed(report, ops);
-}
-
 LockAttempt lockFor(const DatabaseFiles& files, const CountCallbacks& callbacks) {
   return tryInstallationLock(toHostDirectory(files.installDir, files.drives), callbacks.lockWait,
                              callbacks.keepWaiting);
@@ -119,7 +105,12 @@ CountReport countMessages(const DatabaseFiles& files, bool randomOrder,
         if (error.hostPath() == opened.databaseHost) error.nameFile(files.databasePath);
         throw;
       }
-      if (!pass.overLimit) replaceDatabase(std::move(opened.work), *files.files, undo);
+      if (!pass.overLimit) {
+        // The flushed work file is renamed over the database, so the database is complete under
+        // its name at every moment.
+        opened.work->takeRightsOf(opened.work->target());
+        commitNewDatabase(std::move(opened.work), *files.files, undo ? &*undo : nullptr);
+      }
     });
     if (pass.overLimit) return {LockOutcome::Acquired, CountOutcome::TooManyMessages, pass.count};
     // A new order that a killed run left half written goes too.

@@ -8,7 +8,6 @@
 #include "base/run_time_error.h"
 #include "files/host_path.h"
 #include "files/temp_file.h"
-#include "files/transaction.h"
 #include "messages/undo_state.h"
 
 namespace glim {
@@ -83,12 +82,7 @@ void writeInOrder(const std::filesystem::path& databaseHost, FileOps& ops, TextR
   database.close();
   output.syncAndClose(ops);
   temp->takeRightsOf(databaseHost);
-  const std::filesystem::path newFile = temp->path();
-  FileTransaction transaction(ops);
-  transaction.replace(std::move(temp));
-  if (undo != nullptr) undo->addTo(transaction, newFile);
-  const CommitReport report = transaction.commit();
-  if (undo != nullptr) undo->committed(report, ops);
+  commitNewDatabase(std::move(temp), ops, undo);
 }
 
 }  // namespace

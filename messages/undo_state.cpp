@@ -171,6 +171,15 @@ bool UndoKeeping::committed(const CommitReport& report, FileOps& ops) {
   return copied;
 }
 
+void commitNewDatabase(std::unique_ptr<TempFile> newDatabase, FileOps& ops, UndoKeeping* undo) {
+  const std::filesystem::path newFile = newDatabase->path();
+  FileTransaction transaction(ops);
+  transaction.replace(std::move(newDatabase));
+  if (undo != nullptr) undo->addTo(transaction, newFile);
+  const CommitReport report = transaction.commit();
+  if (undo != nullptr) undo->committed(report, ops);
+}
+
 namespace {
 
 // The database a record names, through its links; none when the name is no plain one or the

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,7 @@ std::optional<UndoRecord> readUndoRecord(const std::filesystem::path& installHos
 std::string undoRecordText(const UndoRecord& record);
 
 class FileTransaction;
+class TempFile;
 struct CommitReport;
 
 // One change's keeping of the state before it:
@@ -90,6 +92,11 @@ class UndoKeeping {
   bool committed_ = false;
   int previousSlot_ = -1;
 };
+
+// Renames `newDatabase` (written, flushed, given its rights) over the database it was made for, in
+// one FileTransaction with `undo`'s record when there is an undo to keep (see UndoKeeping).
+// Raises as FileTransaction::commit does.
+void commitNewDatabase(std::unique_ptr<TempFile> newDatabase, FileOps& ops, UndoKeeping* undo);
 
 // Settles the undo state that a change cut short left (called by settleHalfDonePair, after the
 // pair and before the stale backups go): a new record still beside the old one is renamed into
