@@ -36,18 +36,25 @@ bool endsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The old file's bytes under the backup name, with its rights, flushed: for where links are
-// refused.
-void copyToBackup(const std::filesystem::path& file, const std::filesystem::path& backup,
-                  FileOps& ops) {
-  TempFile copy(file, TempFile::workFile(backup));
+}  // namespace
+
+bool linkOrCopy(const std::filesystem::path& file, const std::filesystem::path& name,
+                FileOps& ops) {
+  // What a run cut short left; if it cannot go, the link says why.
+  ::unlink(name.c_str());
+  try {
+    ops.link(file, name);
+    return false;
+  } catch (const RunTimeError& error) {
+    if (!linksRefused(error.hostErrno())) throw;
+  }
+  TempFile copy(file, TempFile::workFile(name));
   copy.copyFrom(file);
   copy.takeRightsOf(file);
   copy.syncAndClose(ops);
   copy.keep();
+  return true;
 }
-
-}  // namespace
 
 TransactionFailed::TransactionFailed(const RunTimeError& cause, std::filesystem::path target,
                                      std::vector<TransactionFile> files)
@@ -104,15 +111,7 @@ void FileTransaction::linkBackups(CommitReport& report) {
       entry.hadOld = isPresent(entry.target);
       if (!entry.hadOld) continue;
       const std::filesystem::path backup = backupPathFor(entry.target);
-      // What a run cut short left; if it cannot go, the link says why.
-      ::unlink(backup.c_str());
-      try {
-        ops_->link(entry.target, backup);
-      } catch (const RunTimeError& error) {
-        if (!linksRefused(error.hostErrno())) throw;
-        copyToBackup(entry.target, backup, *ops_);
-        report.copied.push_back(entry.given);
-      }
+      if (linkOrCopy(entry.target, backup, *ops_)) report.copied.push_back(entry.given);
       entry.backup = backup;
     } catch (...) {
       putBack(std::current_exception(), i);

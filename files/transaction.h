@@ -39,6 +39,11 @@ class TempFile;
 // The programs that use it hold the installation lock meanwhile, so that no two work on the same
 // fixed names at once; a backup that a killed run left behind is replaced by the next one.
 
+// A second name `name` for `file`, replacing what stands there: a hard link, or where the file
+// system refuses links a copy with the file's rights, flushed through `ops` (then true).
+// Failures raise the mapped RunTimeError.
+bool linkOrCopy(const std::filesystem::path& file, const std::filesystem::path& name, FileOps& ops);
+
 // Where one file stands after a failed commit.
 struct TransactionFile {
   // The target as the caller named it.

@@ -8,6 +8,7 @@
 #include "files/host_path.h"
 #include "files/replace_file.h"
 #include "files/temp_file.h"
+#include "files/transaction.h"
 #include "messages/half_done_pair.h"
 #include "messages/message_database.h"
 #include "messages/undo_state.h"
@@ -26,20 +27,8 @@ std::unique_ptr<TempFile> secondNameOf(const std::filesystem::path& backup,
                                        const std::filesystem::path& database, FileOps& ops,
                                        bool& copied) {
   const std::filesystem::path newFile = TempFile::fixedPathFor(database);
-  ::unlink(newFile.c_str());
-  try {
-    ops.link(backup, newFile);
-    copied = false;
-    return std::make_unique<TempFile>(database, TempFile::Adopted{newFile});
-  } catch (const RunTimeError& error) {
-    if (!linksRefused(error.hostErrno())) throw;
-  }
-  copied = true;
-  auto copy = std::make_unique<TempFile>(database);
-  copy->copyFrom(backup);
-  copy->takeRightsOf(backup);
-  copy->syncAndClose(ops);
-  return copy;
+  copied = linkOrCopy(backup, newFile, ops);
+  return std::make_unique<TempFile>(database, TempFile::Adopted{newFile});
 }
 
 std::string nothingToUndo() { return "there is nothing to undo: no change was kept"; }
